@@ -1,0 +1,42 @@
+// Shared by the geometry module's sources: the runtime, the module's
+// definition tables and helpers that several classes use.
+#pragma once
+
+#include "runtime/definitions.hpp"
+#include "runtime/errors.hpp"
+#include "runtime/generator.hpp"
+#include "runtime/names.hpp"
+#include "runtime/unpack.hpp"
+
+namespace quarnel::geometry {
+
+namespace py = pybind11;
+namespace rt = quarnel::runtime;
+using rt::Frame;
+using rt::Name;
+
+// The definitions of the module body, in source order.
+const std::vector<rt::Definition>& module_definitions();
+
+// Names used by more than one source file.
+namespace names {
+inline const Name x{"x"}, y{"y"}, z{"z"};
+inline const Name class_{"__class__"};
+inline const Name math{"math"}, np{"np"}, isclose{"isclose"}, sqrt{"sqrt"};
+inline const Name rel_tol{"rel_tol"}, abs_tol{"abs_tol"};
+inline const Name isclose_atol{"ISCLOSE_ATOL"}, isclose_rtol{"ISCLOSE_RTOL"};
+inline const Name Vector{"Vector"}, Point{"Point"};
+}  // namespace names
+
+// math.isclose(a, b, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL), every name
+// looked up in the module globals at this call.
+bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b);
+
+// The "list indices must be integers" / "list index out of range" rule of
+// point and vector indexing: the component position 0, 1 or 2.
+int coordinate_index(py::handle index);
+
+// Calls the class of `self` (read as its __class__) with three components.
+py::object new_of_class(py::handle self, py::handle x, py::handle y, py::handle z);
+
+}  // namespace quarnel::geometry

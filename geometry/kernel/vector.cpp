@@ -1,0 +1,274 @@
+// Vector: a 3D vector whose components are whatever objects it was given;
+// all arithmetic is the interpreter's number protocol on those objects.
+#include "kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+using names::x;
+using names::y;
+using names::z;
+
+const Name squared_magnitude_name{"squared_magnitude"};
+const Name magnitude_name{"magnitude"};
+const Name mul_name{"__mul__"};
+
+py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
+    return rt::steal(operation(a.ptr(), b.ptr()));
+}
+
+py::object vector_init(Frame& f) {
+    rt::setattr(f[0], x, f[1]);
+    rt::setattr(f[0], y, f[2]);
+    rt::setattr(f[0], z, f[3]);
+    return py::none();
+}
+
+py::object vector_getitem(Frame& f) {
+    switch (coordinate_index(f[1])) {
+        case 0: return rt::getattr(f[0], x);
+        case 1: return rt::getattr(f[0], y);
+        default: return rt::getattr(f[0], z);
+    }
+}
+
+// The first step reads all three components; later assignments do not
+// reach an iteration already started.
+py::object vector_components(py::handle self) {
+    py::object a = rt::getattr(self, x), b = rt::getattr(self, y), c = rt::getattr(self, z);
+    return py::make_tuple(a, b, c);
+}
+
+py::object vector_iter(Frame& f) {
+    return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f[0], vector_components));
+}
+
+py::object vector_eq(Frame& f) {
+    py::handle self = f[0], other = f[1];
+    py::object cls = f.global(names::Vector);
+    if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr()))) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    for (const Name* component : {&x, &y, &z}) {
+        py::object a = rt::getattr(self, *component), b = rt::getattr(other, *component);
+        if (!tolerant_isclose(f, a, b)) return py::bool_(false);
+    }
+    return py::bool_(true);
+}
+
+py::object vector_repr(Frame& f) {
+    py::object empty = py::str("");
+    py::object a = rt::steal(PyObject_Format(rt::getattr(f[0], x).ptr(), empty.ptr()));
+    py::object b = rt::steal(PyObject_Format(rt::getattr(f[0], y).ptr(), empty.ptr()));
+    py::object c = rt::steal(PyObject_Format(rt::getattr(f[0], z).ptr(), empty.ptr()));
+    return rt::steal(PyUnicode_FromFormat("Vector(%U, %U, %U)", a.ptr(), b.ptr(), c.ptr()));
+}
+
+py::object vector_neg(Frame& f) {
+    py::handle self = f[0];
+    py::object a = rt::steal(PyNumber_Negative(rt::getattr(self, x).ptr()));
+    py::object b = rt::steal(PyNumber_Negative(rt::getattr(self, y).ptr()));
+    py::object c = rt::steal(PyNumber_Negative(rt::getattr(self, z).ptr()));
+    return new_of_class(self, a, b, c);
+}
+
+// (self.x OP other.x, self.y OP other.y, self.z OP other.z), pair by pair.
+py::object componentwise(Frame& f, PyObject* (*operation)(PyObject*, PyObject*)) {
+    py::handle self = f[0], other = f[1];
+    py::object a = binary(operation, rt::getattr(self, x), rt::getattr(other, x));
+    py::object b = binary(operation, rt::getattr(self, y), rt::getattr(other, y));
+    py::object c = binary(operation, rt::getattr(self, z), rt::getattr(other, z));
+    return new_of_class(self, a, b, c);
+}
+
+py::object vector_add(Frame& f) { return componentwise(f, PyNumber_Add); }
+py::object vector_sub(Frame& f) { return componentwise(f, PyNumber_Subtract); }
+
+py::object vector_mul(Frame& f) {
+    py::handle self = f[0], factor = f[1];
+    py::object a = binary(PyNumber_Multiply, rt::getattr(self, x), factor);
+    py::object b = binary(PyNumber_Multiply, rt::getattr(self, y), factor);
+    py::object c = binary(PyNumber_Multiply, rt::getattr(self, z), factor);
+    return new_of_class(self, a, b, c);
+}
+
+py::object vector_rmul(Frame& f) { return rt::call_method(f[0], mul_name, f[1]); }
+
+py::object square(py::handle value) {
+    py::object two = rt::steal(PyLong_FromLong(2));
+    return rt::steal(PyNumber_Power(value.ptr(), two.ptr(), Py_None));
+}
+
+py::object vector_squared_magnitude(Frame& f) {
+    py::handle self = f[0];
+    py::object sum = square(rt::getattr(self, x));
+    sum = binary(PyNumber_Add, sum, square(rt::getattr(self, y)));
+    return binary(PyNumber_Add, sum, square(rt::getattr(self, z)));
+}
+
+py::object vector_magnitude(Frame& f) {
+    py::object sqrt = rt::getattr(f.global(names::math), names::sqrt);
+    return rt::call(sqrt, rt::getattr(f[0], squared_magnitude_name));
+}
+
+py::object vector_coordinates(Frame& f) {
+    return vector_components(f[0]);
+}
+
+py::object vector_normalize(Frame& f) {
+    py::handle self = f[0];
+    py::object magnitude = rt::getattr(self, magnitude_name);
+    try {
+        py::object a = binary(PyNumber_TrueDivide, rt::getattr(self, x), magnitude);
+        py::object b = binary(PyNumber_TrueDivide, rt::getattr(self, y), magnitude);
+        py::object c = binary(PyNumber_TrueDivide, rt::getattr(self, z), magnitude);
+        return new_of_class(self, a, b, c);
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_ZeroDivisionError)) throw;
+        rt::raise_from(PyExc_ValueError, "Null vector can't be normalized", error);
+    }
+}
+
+py::object vector_dot(Frame& f) {
+    py::handle self = f[0], other = f[1];
+    py::object sum = binary(PyNumber_Multiply, rt::getattr(self, x), rt::getattr(other, x));
+    sum = binary(PyNumber_Add, sum, binary(PyNumber_Multiply, rt::getattr(self, y), rt::getattr(other, y)));
+    return binary(PyNumber_Add, sum, binary(PyNumber_Multiply, rt::getattr(self, z), rt::getattr(other, z)));
+}
+
+// self.p * other.q - self.q * other.p
+py::object cross_term(py::handle self, py::handle other, const Name& p, const Name& q) {
+    py::object left = binary(PyNumber_Multiply, rt::getattr(self, p), rt::getattr(other, q));
+    py::object right = binary(PyNumber_Multiply, rt::getattr(self, q), rt::getattr(other, p));
+    return binary(PyNumber_Subtract, left, right);
+}
+
+py::object vector_cross(Frame& f) {
+    py::handle self = f[0], other = f[1];
+    py::object a = cross_term(self, other, y, z);
+    py::object b = cross_term(self, other, z, x);
+    py::object c = cross_term(self, other, x, y);
+    return new_of_class(self, a, b, c);
+}
+
+constexpr const char* vector_doc = R"(
+    A 3-dimensional vector in space.
+
+    The following operations are supported:
+
+    - Negation::
+
+        >>> -Vector(1, 2, 3)
+        Vector(-1, -2, -3)
+
+    - Addition::
+
+        >>> Vector(1, 2, 3) + Vector(1, 2, 3)
+        Vector(2, 4, 6)
+
+    - Subtraction::
+
+        >>> Vector(1, 2, 3) - Vector(1, 2, 3)
+        Vector(0, 0, 0)
+
+    - (reverse) Multiplication::
+
+        >>> Vector(1, 2, 3) * 3
+        Vector(3, 6, 9)
+        >>> 3 * Vector(1, 2, 3)
+        Vector(3, 6, 9)
+
+    - Dot product::
+
+        >>> Vector(1, 2, 3).dot(Vector(1, 2, 3))
+        14
+
+    - Cross product::
+
+        >>> Vector(1, 0, 0).cross(Vector(0, 1, 0))
+        Vector(0, 0, 1)
+    )";
+
+using rt::positional;
+using rt::self_parameter;
+namespace defaults = rt::defaults;
+namespace decorators = rt::decorators;
+
+rt::Member read_only(const char* name, const char* result, const char* doc, rt::Implementation body) {
+    return rt::method({.name = name, .parameters = {self_parameter()}, .return_annotation = result, .doc = doc,
+                       .implementation = body},
+                      {decorators::property()});
+}
+
+}  // namespace
+
+extern const rt::ClassSpec vector_class = {
+    .name = "Vector",
+    .doc = vector_doc,
+    .members = {
+        rt::method({.name = "__init__",
+                    .parameters = {self_parameter(), positional("x", "float"), positional("y", "float"),
+                                   positional("z", "float", defaults::integer(0))},
+                    .doc = R"(
+        :param x: X-coordinate.
+        :param y: Y-coordinate.
+        :param z: Z-coordinate (default: 0).
+        )",
+                    .implementation = vector_init}),
+        rt::method({.name = "__getitem__",
+                    .parameters = {self_parameter(), positional("index", "int")},
+                    .return_annotation = "float",
+                    .implementation = vector_getitem}),
+        rt::method({.name = "__iter__",
+                    .parameters = {self_parameter()},
+                    .return_annotation = "Iterator[float]",
+                    .implementation = vector_iter,
+                    .generator = true}),
+        rt::method({.name = "__eq__",
+                    .parameters = {self_parameter(), positional("other", "object")},
+                    .return_annotation = "bool",
+                    .implementation = vector_eq}),
+        rt::method({.name = "__repr__", .parameters = {self_parameter()}, .return_annotation = "str",
+                    .implementation = vector_repr}),
+        rt::method({.name = "__neg__", .parameters = {self_parameter()}, .return_annotation = "'Vector'",
+                    .implementation = vector_neg}),
+        rt::method({.name = "__add__", .parameters = {self_parameter(), positional("other", "'Vector'")},
+                    .return_annotation = "'Vector'", .implementation = vector_add}),
+        rt::method({.name = "__sub__", .parameters = {self_parameter(), positional("other", "'Vector'")},
+                    .return_annotation = "'Vector'", .implementation = vector_sub}),
+        rt::method({.name = "__mul__", .parameters = {self_parameter(), positional("other", "float")},
+                    .return_annotation = "'Vector'", .implementation = vector_mul}),
+        rt::method({.name = "__rmul__", .parameters = {self_parameter(), positional("other", "float")},
+                    .return_annotation = "'Vector'", .implementation = vector_rmul}),
+        read_only("squared_magnitude", "float", "Vector magnitude without square root; faster than magnitude.",
+                  vector_squared_magnitude),
+        read_only("magnitude", "float", "Magnitude of the Vector.", vector_magnitude),
+        read_only("coordinates", "Tuple[float, float, float]", "Coordinates of the Vector as tuple (X, Y, Z).",
+                  vector_coordinates),
+        rt::method({.name = "normalize",
+                    .parameters = {self_parameter()},
+                    .return_annotation = "'Vector'",
+                    .doc = R"(Return the normalized vector (with unit-length).
+
+        :raises ValueError: if vector is a null-vector.
+        )",
+                    .implementation = vector_normalize}),
+        rt::method({.name = "dot",
+                    .parameters = {self_parameter(), positional("other", "'Vector'")},
+                    .return_annotation = "float",
+                    .doc = R"(Scalar product of two vectors.
+
+        :param other: Second Vector
+        )",
+                    .implementation = vector_dot}),
+        rt::method({.name = "cross",
+                    .parameters = {self_parameter(), positional("other", "'Vector'")},
+                    .return_annotation = "'Vector'",
+                    .doc = R"(Vector product of two vectors.
+
+        :param other: Second Vector
+        )",
+                    .implementation = vector_cross}),
+    },
+};
+
+}  // namespace quarnel::geometry

@@ -58,22 +58,27 @@ class BoundArguments {
 
     // Released by its own destructor, so a binding error part way through
     // (thrown from the constructor) still drops what was bound.
+    // Only the first `size` items are in use: they start null.
     struct OwnedValues {
-        PyObject* items[max_parameters] = {};  // strong
+        explicit OwnedValues(std::size_t used) : size(used) {
+            for (std::size_t i = 0; i < size; ++i) items[i] = nullptr;
+        }
         ~OwnedValues() {
-            for (PyObject* item : items) Py_XDECREF(item);
+            for (std::size_t i = 0; i < size; ++i) Py_XDECREF(items[i]);
         }
         PyObject*& operator[](std::size_t i) { return items[i]; }
         PyObject*& operator[](Py_ssize_t i) { return items[i]; }
+        std::size_t size;
+        PyObject* items[max_parameters];  // strong
     } values_;
-    std::size_t count_ = 0;
+    std::size_t count_;
     std::uint64_t consumed_ = 0;  // keywords already bound (first 64)
     std::vector<bool> consumed_more_;
 };
 
 BoundArguments::BoundArguments(NativeFunction* function, PyObject* const* args, Py_ssize_t nargs,
-                               PyObject* kwnames) {
-    count_ = static_cast<std::size_t>(PyTuple_GET_SIZE(function->parameter_names));
+                               PyObject* kwnames)
+    : values_(static_cast<std::size_t>(PyTuple_GET_SIZE(function->parameter_names))), count_(values_.size) {
     Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
     if (keyword_count > 64) consumed_more_.assign(static_cast<std::size_t>(keyword_count), false);
     PyObject* const* keyword_values = args + nargs;
@@ -190,10 +195,45 @@ void BoundArguments::bind_remaining_keywords(NativeFunction* function, PyObject*
 // ---------------------------------------------------------------------------
 // Type slots.
 
+// Runs the body on arguments that are already in code order (borrowed).
+PyObject* run_body(NativeFunction* function, PyObject* const* values) noexcept {
+    return guard_object([&] {
+        Frame frame(function, values);
+        return function->spec->implementation(frame);
+    });
+}
+
+// A call without keywords to a function of positional parameters only, with
+// `nargs` between the required count and the parameter count: the missing
+// ones take their defaults. The defaults tuple is held for the call, since
+// the body may replace __defaults__ while it runs.
+PyObject* call_with_positional_defaults(NativeFunction* function, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* defaults) noexcept {
+    Py_ssize_t positional = function->positional_count;
+    Py_ssize_t first_default = positional - PyTuple_GET_SIZE(defaults);
+    PyObject* values[max_parameters];  // borrowed
+    for (Py_ssize_t i = 0; i < nargs; ++i) values[i] = args[i];
+    for (Py_ssize_t i = nargs; i < positional; ++i) values[i] = PyTuple_GET_ITEM(defaults, i - first_default);
+    Py_INCREF(defaults);
+    PyObject* result = run_body(function, values);
+    Py_DECREF(defaults);
+    return result;
+}
+
 PyObject* native_function_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
                                      PyObject* kwnames) noexcept {
     NativeFunction* function = as_function(callable);
     Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    bool no_keywords = kwnames == nullptr || PyTuple_GET_SIZE(kwnames) == 0;
+    if (no_keywords && function->only_positional) {
+        // The caller's array outlives the call, so it is the frame as it is.
+        if (nargs == function->positional_count) return run_body(function, args);
+        PyObject* defaults = function->func_defaults;  // read live
+        if (nargs < function->positional_count && defaults != nullptr &&
+            nargs >= function->positional_count - PyTuple_GET_SIZE(defaults)) {
+            return call_with_positional_defaults(function, args, nargs, defaults);
+        }
+    }
     return guard_object([&] {
         BoundArguments bound(function, args, nargs, kwnames);
         Frame frame(function, bound.values());
@@ -575,6 +615,7 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
     f->keyword_only_count = layout.keyword_only_count;
     f->has_var_positional = layout.has_var_positional;
     f->has_var_keyword = layout.has_var_keyword;
+    f->only_positional = layout.keyword_only_count == 0 && !layout.has_var_positional && !layout.has_var_keyword;
     PyObject_GC_Track(f);
     return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
 }

@@ -108,6 +108,7 @@ struct NativeFunction {
     std::uint16_t keyword_only_count;
     bool has_var_positional;
     bool has_var_keyword;
+    bool only_positional;  // no *args, keyword-only parameters or **kwargs
 };
 
 // The most parameters a native function may declare.

@@ -41,6 +41,18 @@ py::object calculate_metaclass(py::handle bases) {
     return py::reinterpret_borrow<py::object>(winner);
 }
 
+const Name init_key{"__init__"};
+
+// Whether the class's own namespace defines __init__ as a native function.
+bool defines_native_init(py::handle cls) {
+    if (!PyType_Check(cls.ptr())) return false;
+    py::object dict = steal(PyType_GetDict(reinterpret_cast<PyTypeObject*>(cls.ptr())));
+    PyObject* init = nullptr;  // strong
+    check(PyDict_GetItemRef(dict.ptr(), init_key.get(), &init));
+    py::object held = py::reinterpret_steal<py::object>(init);
+    return init != nullptr && is_native_function(held);
+}
+
 void store(py::handle mapping, py::handle key, py::handle value) {
     check(PyObject_SetItem(mapping.ptr(), key.ptr(), value.ptr()));
 }
@@ -142,6 +154,7 @@ py::object build_class(py::handle module, const RuntimeState& state, const Class
 
     py::object cls = call(metaclass, name, bases, namespace_);
     for (const py::object& function : made_functions) set_defining_class(function, cls);
+    if (defines_native_init(cls)) enable_native_construction(cls);
     return cls;
 }
 

@@ -4,6 +4,8 @@
 #include "generator.hpp"
 
 #include <cstddef>
+#include <iterator>
+#include <new>
 
 namespace quarnel::runtime {
 
@@ -297,6 +299,105 @@ void native_function_dealloc(PyObject* self) noexcept {
 // Functions pickle by reference, as Python functions do.
 PyObject* native_function_reduce(PyObject* self, PyObject*) noexcept {
     return Py_NewRef(as_function(self)->func_qualname);
+}
+
+// ---------------------------------------------------------------------------
+// Class calls.
+
+const Name init_name{"__init__"};
+
+[[gnu::cold]] PyObject* init_result_error(PyObject* result) noexcept {
+    PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'", Py_TYPE(result)->tp_name);
+    Py_DECREF(result);
+    return nullptr;
+}
+
+// type.__call__ itself: the arguments packed as a tuple and a dict.
+PyObject* call_through_metaclass(PyObject* cls, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames) noexcept {
+    PyObject* positional = PyTuple_New(nargs);  // strong
+    if (positional == nullptr) return nullptr;
+    for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(positional, i, Py_NewRef(args[i]));
+    PyObject* keywords = nullptr;  // strong
+    Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    if (keyword_count > 0) {
+        keywords = PyDict_New();
+        for (Py_ssize_t j = 0; keywords != nullptr && j < keyword_count; ++j) {
+            if (PyDict_SetItem(keywords, PyTuple_GET_ITEM(kwnames, j), args[nargs + j]) < 0) Py_CLEAR(keywords);
+        }
+        if (keywords == nullptr) {
+            Py_DECREF(positional);
+            return nullptr;
+        }
+    }
+    PyObject* result = Py_TYPE(cls)->tp_call(cls, positional, keywords);
+    Py_DECREF(positional);
+    Py_XDECREF(keywords);
+    return result;
+}
+
+// Runs `init` on a new instance of `type`, with self put before the caller's
+// arguments (in the slot before them when the caller lends it).
+PyObject* construct(PyTypeObject* type, PyObject* init, PyObject* const* args, std::size_t nargsf,
+                    PyObject* kwnames) noexcept {
+    Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    Py_ssize_t total = nargs + (kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames));
+    PyObject* self = type->tp_alloc(type, 0);  // strong
+    if (self == nullptr) return nullptr;
+    PyObject* result;  // strong
+    if (nargsf & PY_VECTORCALL_ARGUMENTS_OFFSET) {
+        PyObject** stack = const_cast<PyObject**>(args) - 1;
+        PyObject* lent = stack[0];
+        stack[0] = self;
+        result = native_function_vectorcall(init, stack, static_cast<std::size_t>(nargs + 1), kwnames);
+        stack[0] = lent;
+    } else {
+        PyObject* small[max_parameters + 1];
+        std::unique_ptr<PyObject*[]> large;
+        PyObject** stack = small;
+        if (total + 1 > static_cast<Py_ssize_t>(std::size(small))) {
+            large.reset(new (std::nothrow) PyObject*[static_cast<std::size_t>(total + 1)]);
+            if (!large) {
+                Py_DECREF(self);
+                return PyErr_NoMemory();
+            }
+            stack = large.get();
+        }
+        stack[0] = self;
+        for (Py_ssize_t i = 0; i < total; ++i) stack[i + 1] = args[i];
+        result = native_function_vectorcall(init, stack, static_cast<std::size_t>(nargs + 1), kwnames);
+    }
+    if (result == nullptr) {
+        Py_DECREF(self);
+        return nullptr;
+    }
+    if (result != Py_None) {
+        Py_DECREF(self);
+        return init_result_error(result);
+    }
+    Py_DECREF(result);
+    return self;
+}
+
+// The vectorcall of a class whose __init__ is a native function: while the
+// class's metaclass is type, its __new__ is object.__new__ and its __init__
+// (looked up at this call) is a native function, does what type.__call__
+// does for it (object.__new__, then __init__, which must return None)
+// without packing the arguments; otherwise it is type.__call__ itself.
+PyObject* native_class_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
+                                  PyObject* kwnames) noexcept {
+    auto* type = reinterpret_cast<PyTypeObject*>(callable);
+    if (Py_IS_TYPE(callable, &PyType_Type) && type->tp_new == PyBaseObject_Type.tp_new &&
+        !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
+        PyObject* init = _PyType_LookupRef(type, init_name.object());  // strong
+        if (init != nullptr && is_native_function(init)) {
+            PyObject* result = construct(type, init, args, nargsf, kwnames);
+            Py_DECREF(init);
+            return result;
+        }
+        Py_XDECREF(init);
+    }
+    return call_through_metaclass(callable, args, PyVectorcall_NARGS(nargsf), kwnames);
 }
 
 // ---------------------------------------------------------------------------
@@ -622,6 +723,12 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
 
 bool is_native_function(py::handle object) {
     return Py_TYPE(object.ptr())->tp_dealloc == native_function_dealloc;
+}
+
+void enable_native_construction(py::handle cls) {
+    if (!PyType_Check(cls.ptr()) || !Py_IS_TYPE(cls.ptr(), &PyType_Type)) return;
+    init_name.get();  // made here, so that class calls find it made
+    reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_vectorcall = native_class_vectorcall;
 }
 
 void set_defining_class(py::handle function, py::handle cls) {

@@ -161,6 +161,11 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
                          py::handle kwdefaults);
 
 bool is_native_function(py::handle object);
+
+// Lets calls of `cls` (a class made by type) run its native __init__ without
+// going through type.__call__'s argument tuple; the call falls back to
+// type.__call__ whenever __new__, __init__ or the metaclass make it differ.
+void enable_native_construction(py::handle cls);
 void set_defining_class(py::handle function, py::handle cls);
 
 }  // namespace quarnel::runtime

@@ -22,6 +22,8 @@ class Name {
         return object_;
     }
     py::handle handle() const { return get(); }
+    // borrowed; null before the first get()
+    PyObject* object() const { return object_; }
     operator py::handle() const { return get(); }
 
   private:

@@ -379,16 +379,23 @@ PyObject* construct(PyTypeObject* type, PyObject* init, PyObject* const* args, s
     return self;
 }
 
-// The vectorcall of a class whose __init__ is a native function: while the
-// class's metaclass is type, its __new__ is object.__new__ and its __init__
-// (looked up at this call) is a native function, does what type.__call__
-// does for it (object.__new__, then __init__, which must return None)
-// without packing the arguments; otherwise it is type.__call__ itself.
+// Whether type.__call__ on `type` is object.__new__ and then __init__ with
+// no further step: the metaclass is type itself, __new__ is object's and
+// the class is not abstract.
+bool plain_construction(PyTypeObject* type) {
+    return Py_IS_TYPE(reinterpret_cast<PyObject*>(type), &PyType_Type) && type->tp_new == PyBaseObject_Type.tp_new &&
+           !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT);
+}
+
+// The vectorcall of a class whose __init__ is a native function: while
+// plain_construction holds and its __init__ (looked up at this call) is a
+// native function, does what type.__call__ does (object.__new__, then
+// __init__, which must return None) without packing the arguments;
+// otherwise it is type.__call__ itself.
 PyObject* native_class_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
                                   PyObject* kwnames) noexcept {
     auto* type = reinterpret_cast<PyTypeObject*>(callable);
-    if (Py_IS_TYPE(callable, &PyType_Type) && type->tp_new == PyBaseObject_Type.tp_new &&
-        !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
+    if (plain_construction(type)) {
         PyObject* init = _PyType_LookupRef(type, init_name.object());  // strong
         if (init != nullptr && is_native_function(init)) {
             PyObject* result = construct(type, init, args, nargsf, kwnames);
@@ -716,6 +723,7 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
     f->keyword_only_count = layout.keyword_only_count;
     f->has_var_positional = layout.has_var_positional;
     f->has_var_keyword = layout.has_var_keyword;
+    new (&f->type_memo) TypeMemo();
     f->only_positional = layout.keyword_only_count == 0 && !layout.has_var_positional && !layout.has_var_keyword;
     PyObject_GC_Track(f);
     return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
@@ -729,6 +737,21 @@ void enable_native_construction(py::handle cls) {
     if (!PyType_Check(cls.ptr()) || !Py_IS_TYPE(cls.ptr(), &PyType_Type)) return;
     init_name.get();  // made here, so that class calls find it made
     reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_vectorcall = native_class_vectorcall;
+}
+
+PyObject* native_initializer(PyTypeObject* cls) {
+    if (!plain_construction(cls)) return nullptr;
+    PyObject* init = _PyType_Lookup(cls, init_name.get());  // borrowed
+    return init != nullptr && is_native_function(init) ? init : nullptr;
+}
+
+py::object construct_instance(PyTypeObject* cls, PyObject* init, PyObject** stack, std::size_t nargs) {
+    if (!plain_construction(cls)) {
+        return steal(PyObject_Vectorcall(reinterpret_cast<PyObject*>(cls), stack + 1,
+                                         nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    }
+    py::object held = py::reinterpret_borrow<py::object>(init);
+    return steal(construct(cls, init, stack + 1, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 void set_defining_class(py::handle function, py::handle cls) {

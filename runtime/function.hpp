@@ -85,6 +85,27 @@ struct FunctionSpec {
     bool generator = false;  // the code object carries CO_GENERATOR
 };
 
+// What a function body last verified about one class, as the interpreter's
+// own inline caches do: the version tag of the class (0: nothing verified).
+// The interpreter gives a class a new tag whenever it or one of its bases is
+// changed, so a class whose tag still matches is in the verified state.
+// Along with the tag it may keep one object that the class held in that
+// state (borrowed: the class holds it for as long as the tag stays).
+class TypeMemo {
+  public:
+    bool holds(PyTypeObject* type) const { return version_ != 0 && type->tp_version_tag == version_; }
+    PyObject* subject() const { return subject_; }
+    // Remembers `type` as verified; a class without a valid tag is not remembered.
+    void remember(PyTypeObject* type, PyObject* subject = nullptr) {
+        version_ = PyUnstable_Type_AssignVersionTag(type) ? type->tp_version_tag : 0;
+        subject_ = subject;
+    }
+
+  private:
+    unsigned int version_ = 0;
+    PyObject* subject_ = nullptr;  // borrowed; owner is the remembered class
+};
+
 // The function object; fields mirror CPython's PyFunctionObject.
 struct NativeFunction {
     PyObject_HEAD
@@ -109,6 +130,7 @@ struct NativeFunction {
     bool has_var_positional;
     bool has_var_keyword;
     bool only_positional;  // no *args, keyword-only parameters or **kwargs
+    TypeMemo type_memo;    // for the body's own use
 };
 
 // The most parameters a native function may declare.
@@ -122,6 +144,8 @@ class Frame {
     py::handle operator[](std::size_t index) const { return values_[index]; }
     NativeFunction* function() const { return function_; }
     py::handle globals() const { return function_->func_globals; }
+    // The memo that this function keeps about a class, for its body's checks.
+    TypeMemo& type_memo() const { return function_->type_memo; }
     // The class whose body defined this function (what super() needs).
     py::handle defining_class() const;
 
@@ -166,6 +190,16 @@ bool is_native_function(py::handle object);
 // going through type.__call__'s argument tuple; the call falls back to
 // type.__call__ whenever __new__, __init__ or the metaclass make it differ.
 void enable_native_construction(py::handle cls);
+
+// The native __init__ (borrowed from the class) through which calling `cls`
+// is object.__new__ and then that __init__ alone, or null when calling it
+// does anything else.
+PyObject* native_initializer(PyTypeObject* cls);
+
+// Calls `cls` with stack[1..nargs] (stack[0] is scratch space), where
+// native_initializer(cls) gave `init`: makes the instance and runs `init`
+// directly, or calls the class when its construction has changed since.
+py::object construct_instance(PyTypeObject* cls, PyObject* init, PyObject** stack, std::size_t nargs);
 void set_defining_class(py::handle function, py::handle cls);
 
 }  // namespace quarnel::runtime

@@ -1,11 +1,69 @@
 #include "kernel.hpp"
 
+#include "arithmetic.hpp"
+
+#include <cmath>
+#include <cstring>
+
 namespace quarnel::geometry {
 
+namespace {
+
+// math.isclose's own steps on its four arguments as doubles.
+bool isclose_on_doubles(double a, double b, double rel_tol, double abs_tol) {
+    if (a == b) return true;                                   // also two equal infinities
+    if (std::isinf(a) || std::isinf(b)) return false;          // an infinity and anything else
+    double difference = std::fabs(b - a);
+    return difference <= std::fabs(rel_tol * b) ||             // relative to b
+           difference <= std::fabs(rel_tol * a) ||             // relative to a
+           difference <= abs_tol;                              // absolute
+}
+
+// type(self) is what reading self.__class__ gives: the class has the generic
+// attribute lookup and its __class__ is object's own descriptor.
+bool class_attribute_is_type(PyTypeObject* type) {
+    if (type->tp_getattro != PyObject_GenericGetAttr) return false;
+    PyObject* descriptor = _PyType_Lookup(type, names::class_.get());  // borrowed
+    return descriptor != nullptr && Py_IS_TYPE(descriptor, &PyGetSetDescr_Type) &&
+           PyDescr_TYPE(descriptor) == &PyBaseObject_Type;
+}
+
+}  // namespace
+
+bool is_math_builtin(py::handle callable, const char* name) {
+    PyObject* function = callable.ptr();
+    if (!PyCFunction_Check(function)) return false;
+    PyObject* module = PyCFunction_GET_SELF(function);  // borrowed
+    if (module == nullptr || !PyModule_Check(module)) return false;
+    PyModuleDef* definition = PyModule_GetDef(module);
+    return definition != nullptr && definition->m_name != nullptr && std::strcmp(definition->m_name, "math") == 0 &&
+           std::strcmp(reinterpret_cast<PyCFunctionObject*>(function)->m_ml->ml_name, name) == 0;
+}
+
+py::object module_attribute(py::handle module, const Name& name) {
+    // The module type and object are immutable and define no such name, so
+    // generic lookup on an exact module finds its dict's entry first.
+    if (PyModule_CheckExact(module.ptr())) {
+        PyObject* value = nullptr;  // strong
+        if (rt::check(PyDict_GetItemRef(PyModule_GetDict(module.ptr()), name.get(), &value)) > 0) {
+            return py::reinterpret_steal<py::object>(value);
+        }
+    }
+    return rt::getattr(module, name);
+}
+
 bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
+    py::object isclose = module_attribute(frame.global(names::math), names::isclose);
     py::object rel_tol = frame.global(names::isclose_rtol);
     py::object abs_tol = frame.global(names::isclose_atol);
+    // The builtin converts exact floats and small ints exactly and raises
+    // only for negative tolerances, which the call itself reports.
+    double values[4];
+    if (is_math_builtin(isclose, "isclose") && exact_double(a.ptr(), values[0]) &&
+        exact_double(b.ptr(), values[1]) && exact_double(rel_tol.ptr(), values[2]) &&
+        exact_double(abs_tol.ptr(), values[3]) && !(values[2] < 0.0 || values[3] < 0.0)) {
+        return isclose_on_doubles(values[0], values[1], values[2], values[3]);
+    }
     py::object result =
         rt::call_with_keywords(isclose, {a, b}, {{&names::rel_tol, rel_tol}, {&names::abs_tol, abs_tol}});
     return rt::check(PyObject_IsTrue(result.ptr())) != 0;
@@ -18,9 +76,12 @@ int coordinate_index(py::handle index) {
         rt::raise(PyExc_TypeError, "list indices must be integers, not %U", type_name.ptr());
     }
     if (PyLong_CheckExact(object) || PyBool_Check(object)) {
-        int overflow = 0;
-        long value = PyLong_AsLongAndOverflow(object, &overflow);
-        if (!overflow && value >= 0 && value <= 2) return static_cast<int>(value);
+        // 0, 1 and 2 are compact; any other value is out of range
+        auto* number = reinterpret_cast<PyLongObject*>(object);
+        if (PyUnstable_Long_IsCompact(number)) {
+            Py_ssize_t value = PyUnstable_Long_CompactValue(number);
+            if (value >= 0 && value <= 2) return static_cast<int>(value);
+        }
     } else {
         // An int subclass compares by its own equality.
         for (long candidate = 0; candidate <= 2; ++candidate) {
@@ -34,6 +95,19 @@ int coordinate_index(py::handle index) {
 py::object new_of_class(py::handle self, py::handle x, py::handle y, py::handle z) {
     py::object cls = rt::getattr(self, names::class_);
     return rt::call(cls, x, y, z);
+}
+
+py::object new_of_class(const Frame& frame, py::handle self, py::handle x, py::handle y, py::handle z) {
+    PyTypeObject* type = Py_TYPE(self.ptr());
+    rt::TypeMemo& memo = frame.type_memo();
+    if (!memo.holds(type)) {
+        if (!class_attribute_is_type(type)) return new_of_class(self, x, y, z);
+        memo.remember(type, rt::native_initializer(type));
+    }
+    PyObject* stack[4] = {nullptr, x.ptr(), y.ptr(), z.ptr()};
+    if (PyObject* init = memo.subject()) return rt::construct_instance(type, init, stack, 3);
+    return rt::steal(PyObject_Vectorcall(reinterpret_cast<PyObject*>(type), stack + 1,
+                                         3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 }  // namespace quarnel::geometry

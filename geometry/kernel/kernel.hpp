@@ -38,5 +38,15 @@ int coordinate_index(py::handle index);
 
 // Calls the class of `self` (read as its __class__) with three components.
 py::object new_of_class(py::handle self, py::handle x, py::handle y, py::handle z);
+// The same; the class of `self` is taken as its type while the frame's type
+// memo holds that reading __class__ gives the type (the body must leave the
+// memo to this function).
+py::object new_of_class(const Frame& frame, py::handle self, py::handle x, py::handle y, py::handle z);
+
+// module.name, for a name that the module type itself does not define.
+py::object module_attribute(py::handle module, const Name& name);
+
+// Whether `callable` is the interpreter's own builtin function math.<name>.
+bool is_math_builtin(py::handle callable, const char* name);
 
 }  // namespace quarnel::geometry

@@ -2,6 +2,10 @@
 // all arithmetic is the interpreter's number protocol on those objects.
 #include "kernel.hpp"
 
+#include "arithmetic.hpp"
+
+#include <cmath>
+
 namespace quarnel::geometry {
 
 namespace {
@@ -13,10 +17,6 @@ using names::z;
 const Name squared_magnitude_name{"squared_magnitude"};
 const Name magnitude_name{"magnitude"};
 const Name mul_name{"__mul__"};
-
-py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
-    return rt::steal(operation(a.ptr(), b.ptr()));
-}
 
 py::object vector_init(Frame& f) {
     rt::setattr(f[0], x, f[1]);
@@ -33,11 +33,21 @@ py::object vector_getitem(Frame& f) {
     }
 }
 
+// The tuple of three new references.
+py::object triple(py::object a, py::object b, py::object c) {
+    PyObject* tuple = PyTuple_New(3);  // strong
+    if (tuple == nullptr) rt::throw_current();
+    PyTuple_SET_ITEM(tuple, 0, a.release().ptr());
+    PyTuple_SET_ITEM(tuple, 1, b.release().ptr());
+    PyTuple_SET_ITEM(tuple, 2, c.release().ptr());
+    return py::reinterpret_steal<py::object>(tuple);
+}
+
 // The first step reads all three components; later assignments do not
 // reach an iteration already started.
 py::object vector_components(py::handle self) {
     py::object a = rt::getattr(self, x), b = rt::getattr(self, y), c = rt::getattr(self, z);
-    return py::make_tuple(a, b, c);
+    return triple(std::move(a), std::move(b), std::move(c));
 }
 
 py::object vector_iter(Frame& f) {
@@ -65,49 +75,63 @@ py::object vector_repr(Frame& f) {
 
 py::object vector_neg(Frame& f) {
     py::handle self = f[0];
-    py::object a = rt::steal(PyNumber_Negative(rt::getattr(self, x).ptr()));
-    py::object b = rt::steal(PyNumber_Negative(rt::getattr(self, y).ptr()));
-    py::object c = rt::steal(PyNumber_Negative(rt::getattr(self, z).ptr()));
-    return new_of_class(self, a, b, c);
+    py::object a = arithmetic::negative(rt::getattr(self, x));
+    py::object b = arithmetic::negative(rt::getattr(self, y));
+    py::object c = arithmetic::negative(rt::getattr(self, z));
+    return new_of_class(f, self, a, b, c);
 }
 
 // (self.x OP other.x, self.y OP other.y, self.z OP other.z), pair by pair.
-py::object componentwise(Frame& f, PyObject* (*operation)(PyObject*, PyObject*)) {
+template <py::object (*operation)(py::handle, py::handle)>
+py::object componentwise(Frame& f) {
     py::handle self = f[0], other = f[1];
-    py::object a = binary(operation, rt::getattr(self, x), rt::getattr(other, x));
-    py::object b = binary(operation, rt::getattr(self, y), rt::getattr(other, y));
-    py::object c = binary(operation, rt::getattr(self, z), rt::getattr(other, z));
-    return new_of_class(self, a, b, c);
+    py::object a = rt::getattr(self, x);
+    a = operation(a, rt::getattr(other, x));
+    py::object b = rt::getattr(self, y);
+    b = operation(b, rt::getattr(other, y));
+    py::object c = rt::getattr(self, z);
+    c = operation(c, rt::getattr(other, z));
+    return new_of_class(f, self, a, b, c);
 }
 
-py::object vector_add(Frame& f) { return componentwise(f, PyNumber_Add); }
-py::object vector_sub(Frame& f) { return componentwise(f, PyNumber_Subtract); }
+py::object vector_add(Frame& f) { return componentwise<arithmetic::add>(f); }
+py::object vector_sub(Frame& f) { return componentwise<arithmetic::subtract>(f); }
 
 py::object vector_mul(Frame& f) {
     py::handle self = f[0], factor = f[1];
-    py::object a = binary(PyNumber_Multiply, rt::getattr(self, x), factor);
-    py::object b = binary(PyNumber_Multiply, rt::getattr(self, y), factor);
-    py::object c = binary(PyNumber_Multiply, rt::getattr(self, z), factor);
-    return new_of_class(self, a, b, c);
+    py::object a = arithmetic::multiply(rt::getattr(self, x), factor);
+    py::object b = arithmetic::multiply(rt::getattr(self, y), factor);
+    py::object c = arithmetic::multiply(rt::getattr(self, z), factor);
+    return new_of_class(f, self, a, b, c);
 }
 
 py::object vector_rmul(Frame& f) { return rt::call_method(f[0], mul_name, f[1]); }
 
-py::object square(py::handle value) {
-    py::object two = rt::steal(PyLong_FromLong(2));
-    return rt::steal(PyNumber_Power(value.ptr(), two.ptr(), Py_None));
-}
-
 py::object vector_squared_magnitude(Frame& f) {
     py::handle self = f[0];
-    py::object sum = square(rt::getattr(self, x));
-    sum = binary(PyNumber_Add, sum, square(rt::getattr(self, y)));
-    return binary(PyNumber_Add, sum, square(rt::getattr(self, z)));
+    Sum sum;
+    for (const Name* component : {&x, &y, &z}) {
+        py::object value = rt::getattr(self, *component);
+        double square;
+        if (sum.on_doubles() && float_square(value.ptr(), square)) {
+            sum.add(square);
+        } else {
+            sum.add(arithmetic::square(value));
+        }
+    }
+    return sum.result();
 }
 
 py::object vector_magnitude(Frame& f) {
-    py::object sqrt = rt::getattr(f.global(names::math), names::sqrt);
-    return rt::call(sqrt, rt::getattr(f[0], squared_magnitude_name));
+    py::object sqrt = module_attribute(f.global(names::math), names::sqrt);
+    py::object squared = rt::getattr(f[0], squared_magnitude_name);
+    // The builtin takes a non-negative finite float or small int exactly and
+    // returns its correctly rounded square root, as the C library's does.
+    double value;
+    if (is_math_builtin(sqrt, "sqrt") && exact_double(squared.ptr(), value) && std::isfinite(value) && value >= 0.0) {
+        return rt::steal(PyFloat_FromDouble(std::sqrt(value)));
+    }
+    return rt::call(sqrt, squared);
 }
 
 py::object vector_coordinates(Frame& f) {
@@ -118,10 +142,10 @@ py::object vector_normalize(Frame& f) {
     py::handle self = f[0];
     py::object magnitude = rt::getattr(self, magnitude_name);
     try {
-        py::object a = binary(PyNumber_TrueDivide, rt::getattr(self, x), magnitude);
-        py::object b = binary(PyNumber_TrueDivide, rt::getattr(self, y), magnitude);
-        py::object c = binary(PyNumber_TrueDivide, rt::getattr(self, z), magnitude);
-        return new_of_class(self, a, b, c);
+        py::object a = arithmetic::true_divide(rt::getattr(self, x), magnitude);
+        py::object b = arithmetic::true_divide(rt::getattr(self, y), magnitude);
+        py::object c = arithmetic::true_divide(rt::getattr(self, z), magnitude);
+        return new_of_class(f, self, a, b, c);
     } catch (py::error_already_set& error) {
         if (!error.matches(PyExc_ZeroDivisionError)) throw;
         rt::raise_from(PyExc_ValueError, "Null vector can't be normalized", error);
@@ -130,16 +154,38 @@ py::object vector_normalize(Frame& f) {
 
 py::object vector_dot(Frame& f) {
     py::handle self = f[0], other = f[1];
-    py::object sum = binary(PyNumber_Multiply, rt::getattr(self, x), rt::getattr(other, x));
-    sum = binary(PyNumber_Add, sum, binary(PyNumber_Multiply, rt::getattr(self, y), rt::getattr(other, y)));
-    return binary(PyNumber_Add, sum, binary(PyNumber_Multiply, rt::getattr(self, z), rt::getattr(other, z)));
+    Sum sum;
+    for (const Name* component : {&x, &y, &z}) {
+        py::object a = rt::getattr(self, *component);
+        py::object b = rt::getattr(other, *component);
+        double u, v;
+        if (sum.on_doubles() && float_operands(a.ptr(), b.ptr(), u, v)) {
+            sum.add(u * v);
+        } else {
+            sum.add(arithmetic::multiply(a, b));
+        }
+    }
+    return sum.result();
 }
 
-// self.p * other.q - self.q * other.p
+// self.p * other.q - self.q * other.p, the operands read in that order; a
+// float product stays a double until the subtraction.
 py::object cross_term(py::handle self, py::handle other, const Name& p, const Name& q) {
-    py::object left = binary(PyNumber_Multiply, rt::getattr(self, p), rt::getattr(other, q));
-    py::object right = binary(PyNumber_Multiply, rt::getattr(self, q), rt::getattr(other, p));
-    return binary(PyNumber_Subtract, left, right);
+    py::object a = rt::getattr(self, p);
+    py::object b = rt::getattr(other, q);
+    double u, v;
+    if (float_operands(a.ptr(), b.ptr(), u, v)) {
+        double left = u * v;
+        py::object c = rt::getattr(self, q);
+        py::object d = rt::getattr(other, p);
+        if (float_operands(c.ptr(), d.ptr(), u, v)) return rt::steal(PyFloat_FromDouble(left - u * v));
+        py::object right = arithmetic::multiply(c, d);
+        return arithmetic::subtract(rt::steal(PyFloat_FromDouble(left)), right);
+    }
+    py::object left = arithmetic::multiply(a, b);
+    py::object c = rt::getattr(self, q);
+    py::object d = rt::getattr(other, p);
+    return arithmetic::subtract(left, arithmetic::multiply(c, d));
 }
 
 py::object vector_cross(Frame& f) {
@@ -147,7 +193,7 @@ py::object vector_cross(Frame& f) {
     py::object a = cross_term(self, other, y, z);
     py::object b = cross_term(self, other, z, x);
     py::object c = cross_term(self, other, x, y);
-    return new_of_class(self, a, b, c);
+    return new_of_class(f, self, a, b, c);
 }
 
 constexpr const char* vector_doc = R"(

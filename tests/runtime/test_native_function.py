@@ -181,3 +181,67 @@ class TestGenerators:
         with pytest.raises(AttributeError):
             next(iterator)
         assert list(iterator) == []
+
+
+class TestOtherParameterKinds:
+    """Keyword-only parameters, *args and **kwargs, on functions that have them."""
+
+    @pytest.mark.parametrize(
+        "call, message",
+        [
+            (lambda: geometry.Group(), "__init__() takes exactly 2 positional arguments (1 given)"),
+            (lambda: geometry.Group([], "id"), "__init__() takes exactly 2 positional arguments (3 given)"),
+            (lambda: geometry.Group([], name="id"), "__init__() got an unexpected keyword argument 'name'"),
+            (
+                lambda: geometry._GLTF.add_geometry_to_scene(None),
+                "add_geometry_to_scene() takes exactly 2 positional arguments (1 given)",
+            ),
+            (
+                lambda: geometry._GLTF.add_geometry_to_scene(1, 2, 3),
+                "add_geometry_to_scene() takes exactly 2 positional arguments (3 given)",
+            ),
+            (
+                lambda: geometry._GLTF.add_geometry_to_scene(1, 2, scene=3),
+                "add_geometry_to_scene() got multiple values for keyword argument 'scene'",
+            ),
+            (lambda: geometry._GLTF.to_gltf(objects=1), "to_gltf() got an unexpected keyword argument 'objects'"),
+        ],
+    )
+    def test_messages(self, call, message):
+        with pytest.raises(TypeError) as info:
+            call()
+        assert str(info.value) == message
+
+    def test_code_flags_and_counts(self):
+        add = geometry._GLTF.add_geometry_to_scene
+        code = add.__code__
+        assert (code.co_argcount, code.co_kwonlyargcount) == (2, 1)
+        assert code.co_varnames[:4] == ("scene", "geometry", "transform", "metadata")
+        assert code.co_flags & inspect.CO_VARKEYWORDS and not code.co_flags & inspect.CO_VARARGS
+        assert str(inspect.signature(add)) == (
+            "(scene: 'trimesh.Scene', geometry: 'trimesh.parent.Geometry3D', *, "
+            "transform: 'np.ndarray' = None, **metadata: 'Any') -> 'str'"
+        )
+        to_gltf = vars(geometry._GLTF)["to_gltf"].__func__
+        assert to_gltf.__code__.co_flags & inspect.CO_VARARGS
+        assert str(inspect.signature(geometry._GLTF.to_gltf)) == "(*objects: \"'TransformableObject'\") -> 'File'"
+
+    def test_keyword_only_defaults_are_read_live(self):
+        init = vars(geometry.Group)["__init__"]
+        assert init.__kwdefaults__ == {"identifier": None}
+        saved = init.__kwdefaults__
+        try:
+            init.__kwdefaults__ = {"identifier": "from-default"}
+            assert geometry.Group([])._identifier == "from-default"
+            init.__kwdefaults__ = None
+            with pytest.raises(TypeError, match=r"^__init__\(\) needs keyword-only argument identifier$"):
+                geometry.Group([])
+        finally:
+            init.__kwdefaults__ = saved
+
+    def test_extra_keywords_are_collected(self):
+        scene = geometry.trimesh.Scene()
+        box = geometry.trimesh.creation.box()
+        name = geometry._GLTF.add_geometry_to_scene(scene, box, **{"odd-key": 1, "other": 2})
+        edge = scene.graph.transforms.edge_data[(scene.graph.base_frame, name)]
+        assert edge["metadata"] == {"odd-key": 1, "other": 2}

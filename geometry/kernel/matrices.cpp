@@ -12,7 +12,7 @@ namespace {
 
 const Name array_name{"array"}, asarray_name{"asarray"}, identity_name{"identity"}, zeros_name{"zeros"};
 const Name diag_name{"diag"}, outer_name{"outer"}, dot_name{"dot"}, sum_name{"sum"}, sqrt_name{"sqrt"};
-const Name atleast_1d_name{"atleast_1d"}, expand_dims_name{"expand_dims"}, float64_name{"float64"};
+const Name atleast_1d_name{"atleast_1d"}, expand_dims_name{"expand_dims"};
 const Name dtype_name{"dtype"}, copy_name{"copy"}, ndim_name{"ndim"};
 const Name coordinates_name{"coordinates"}, unit_vector_name{"unit_vector"};
 const Name sin_name{"sin"}, cos_name{"cos"};
@@ -34,11 +34,18 @@ py::object leading(long stop) {
     return rt::steal(PySlice_New(nullptr, end.ptr(), nullptr));
 }
 
-// The key `[:3, column]` of a matrix assignment.
-py::object upper_column(long column) { return py::make_tuple(leading(3), integer(column)); }
+// The key `[:3, 3]`: the translation column of a homogeneous matrix. Keys
+// are immutable constants, made once like the constants of compiled code.
+py::handle translation_column() {
+    static PyObject* key = py::make_tuple(leading(3), integer(3)).release().ptr();  // immortal by intent
+    return key;
+}
 
 // The key `[:3, :3]`: the linear part of a homogeneous matrix.
-py::object upper_block() { return py::make_tuple(leading(3), leading(3)); }
+py::handle upper_block() {
+    static PyObject* key = py::make_tuple(leading(3), leading(3)).release().ptr();  // immortal by intent
+    return key;
+}
 
 void set_item(py::handle container, py::handle key, py::handle value) {
     rt::check(PyObject_SetItem(container.ptr(), key.ptr(), value.ptr()));
@@ -74,7 +81,7 @@ py::object identity(const Frame& f) { return rt::call(numpy_function(f, identity
 py::object translation_matrix(Frame& f) {
     py::object direction = vector_like(f, f[0]);
     py::object matrix = identity(f);
-    set_item(matrix, upper_column(3), direction);
+    set_item(matrix, translation_column(), direction);
     return matrix;
 }
 
@@ -135,7 +142,7 @@ py::object rotation_matrix(Frame& f) {
         py::object p = rt::call_with_keywords(numpy_function(f, asarray_name), {coordinates},
                                               {{&dtype_name, float_type()}});
         py::object rotated = rt::call(numpy_function(f, dot_name), rotation, p);
-        set_item(matrix, upper_column(3), binary(PyNumber_Subtract, p, rotated));
+        set_item(matrix, translation_column(), binary(PyNumber_Subtract, p, rotated));
     }
     return matrix;
 }
@@ -148,7 +155,7 @@ py::object reflection_matrix(Frame& f) {
     // M[:3, :3] -= 2.0 * outer(n, n), as the statement does it: read the
     // block, subtract in place, assign the result back.
     py::object outer = rt::call(numpy_function(f, outer_name), n, n);
-    py::object key = upper_block();
+    py::handle key = upper_block();
     py::object block = get_item(matrix, key);
     block = binary(PyNumber_InPlaceSubtract, block, binary(PyNumber_Multiply, real(2.0), outer));
     set_item(matrix, key, block);
@@ -156,7 +163,7 @@ py::object reflection_matrix(Frame& f) {
     py::object p = rt::steal(PySequence_Tuple(point.ptr()));
     py::object distance = rt::call(numpy_function(f, dot_name), p, n);
     py::object offset = binary(PyNumber_Multiply, binary(PyNumber_Multiply, real(2.0), distance), n);
-    set_item(matrix, upper_column(3), offset);
+    set_item(matrix, translation_column(), offset);
     return matrix;
 }
 
@@ -185,9 +192,9 @@ py::object unit_vector(Frame& f) {
     py::handle data = f[0], axis = f[1], out = f[2];
     if (is_none(out)) {
         // Always a copy: the caller's array, even a float64 one, stays as it was.
-        py::object float64 = numpy_function(f, float64_name);
+        // dtype=float is numpy's float64.
         py::object vector = rt::call_with_keywords(numpy_function(f, array_name), {data},
-                                                   {{&dtype_name, float64}, {&copy_name, py::bool_(true)}});
+                                                   {{&dtype_name, float_type()}, {&copy_name, Py_True}});
         py::object one = integer(1);
         py::object ndim = rt::getattr(vector, ndim_name);
         py::object single_axis = rt::steal(PyObject_RichCompare(ndim.ptr(), one.ptr(), Py_EQ));

@@ -32,7 +32,19 @@ class Name {
 };
 
 // Attribute access through interned names.
+//
+// A plain module (exactly ModuleType) keeps its attributes in its dict, and
+// its type defines no descriptor for a name that does not start with "__",
+// so for those names the dict entry is what attribute lookup returns. Names
+// that are not found take the ordinary path (module __getattr__, errors).
 inline py::object getattr(py::handle object, const Name& name) {
+    if (PyModule_CheckExact(object.ptr()) && name.text()[0] != '_') {
+        PyObject* value = nullptr;  // strong
+        if (PyDict_GetItemRef(PyModule_GetDict(object.ptr()), name.get(), &value) > 0) {
+            return py::reinterpret_steal<py::object>(value);
+        }
+        PyErr_Clear();
+    }
     return steal(PyObject_GetAttr(object.ptr(), name.get()));
 }
 inline void setattr(py::handle object, const Name& name, py::handle value) {

@@ -1,0 +1,78 @@
+"""Build a small scene of grouped, coloured boxes and export it as a GLB file.
+
+    python examples/scene.py OUT.glb
+
+The scene is a pavilion: a floor slab, a row of columns, a roof and a glass
+wall. The floor, the roof and the glass carry identifiers, so the file names
+those nodes by them; the columns and the column group have none and stay
+unnamed.
+"""
+
+import json
+import struct
+import sys
+
+from quarnel._vendor import trimesh
+from quarnel.geometry import Group, Material, TransformableObject, _GLTF
+
+
+class Block(TransformableObject):
+    """An axis-aligned box of the given extents, centred on the origin."""
+
+    def __init__(self, extents, material, *, identifier=None):
+        super().__init__(identifier=identifier)
+        self.extents = extents
+        self.material = material
+
+    def _to_trimesh(self):
+        mesh = trimesh.creation.box(extents=self.extents)
+        mesh.visual = self.material._to_trimesh(len(mesh.vertices))
+        return mesh
+
+
+def build_pavilion():
+    concrete = Material("concrete", density=2400, color=(180, 180, 175), roughness=0.9, metalness=0.0)
+    steel = Material("steel", density=7850, color="#44546a", roughness=0.3, metalness=0.9)
+    glass = Material("glass", color=(170, 210, 230), roughness=0.05, metalness=0.1, opacity=0.35)
+
+    floor = Block((12.0, 0.3, 6.0), concrete, identifier="floor slab")
+
+    columns = []
+    for i in range(4):
+        column = Block((0.3, 3.0, 0.3), steel)
+        column.translate((-4.5 + 3.0 * i, 1.65, -2.5))
+        columns.append(column)
+    colonnade = Group(columns)
+
+    roof = Block((12.0, 0.25, 6.0), concrete, identifier="roof")
+    roof.translate((0.0, 3.275, 0.0))
+
+    pane = Block((9.0, 3.0, 0.02), glass, identifier="glass wall")
+    pane.translate((0.0, 1.65, 2.5))
+
+    structure = Group([floor, colonnade, roof], identifier="structure")
+    return structure, Group([pane])
+
+
+def count_nodes(glb):
+    """The number of nodes, and of named nodes, in a GLB file's JSON chunk."""
+    (json_length,) = struct.unpack_from("<I", glb, 12)
+    nodes = json.loads(glb[20 : 20 + json_length]).get("nodes", [])
+    return len(nodes), sum("name" in node for node in nodes)
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(f"usage: {argv[0]} OUT.glb", file=sys.stderr)
+        return 2
+    objects = build_pavilion()
+    glb = _GLTF.to_gltf(*objects).getvalue()
+    with open(argv[1], "wb") as out:
+        out.write(glb)
+    nodes, named = count_nodes(glb)
+    print(f"wrote {argv[1]}: {len(glb)} bytes, {nodes} nodes ({named} named)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,162 @@
+// Conversions of one coordinate triple between Cartesian, spherical and
+// cylindrical coordinates. The components keep their own arithmetic (Python
+// numbers, numpy scalars, ...); only the final array makes them float64.
+#include "kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name sin_name{"sin"}, cos_name{"cos"}, acos_name{"acos"}, atan2_name{"atan2"};
+const Name array_name{"array"};
+const Name dtype_name{"dtype"};
+
+py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
+    return rt::steal(operation(a.ptr(), b.ptr()));
+}
+
+// math.<name>, with `math` looked up as a module global at each use.
+py::object math_function(const Frame& f, const Name& name) {
+    return rt::getattr(f.global(names::math), name);
+}
+
+// value ** 2, by the power operator with the integer exponent.
+py::object square(py::handle value) {
+    py::object two = rt::steal(PyLong_FromLong(2));
+    return rt::steal(PyNumber_Power(value.ptr(), two.ptr(), Py_None));
+}
+
+// np.array([a, b, c], dtype=float)
+py::object float_array(const Frame& f, py::handle a, py::handle b, py::handle c) {
+    py::object array = rt::getattr(f.global(names::np), array_name);
+    py::object values = rt::steal(PyList_New(3));
+    PyList_SET_ITEM(values.ptr(), 0, Py_NewRef(a.ptr()));
+    PyList_SET_ITEM(values.ptr(), 1, Py_NewRef(b.ptr()));
+    PyList_SET_ITEM(values.ptr(), 2, Py_NewRef(c.ptr()));
+    py::handle float_type = reinterpret_cast<PyObject*>(&PyFloat_Type);
+    return rt::call_with_keywords(array, {values}, {{&dtype_name, float_type}});
+}
+
+// coordinates[index], read afresh with the argument's own item access.
+py::object element(py::handle coordinates, long index) {
+    py::object position = rt::steal(PyLong_FromLong(index));
+    return rt::steal(PyObject_GetItem(coordinates.ptr(), position.ptr()));
+}
+
+py::object spherical_to_cartesian(Frame& f) {
+    auto [r, theta, phi] = rt::unpack<3>(f[0]);
+    // (r * sin(theta)) * cos(phi), (r * sin(theta)) * sin(phi), r * cos(theta)
+    py::object x = binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
+    x = binary(PyNumber_Multiply, x, rt::call(math_function(f, cos_name), phi));
+    py::object y = binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
+    y = binary(PyNumber_Multiply, y, rt::call(math_function(f, sin_name), phi));
+    py::object z = binary(PyNumber_Multiply, r, rt::call(math_function(f, cos_name), theta));
+    return float_array(f, x, y, z);
+}
+
+py::object cartesian_to_spherical(Frame& f) {
+    py::handle c = f[0];
+    // sqrt((c[0] ** 2 + c[1] ** 2) + c[2] ** 2), unscaled
+    py::object sqrt = math_function(f, names::sqrt);
+    py::object sum = square(element(c, 0));
+    sum = binary(PyNumber_Add, sum, square(element(c, 1)));
+    sum = binary(PyNumber_Add, sum, square(element(c, 2)));
+    py::object r = rt::call(sqrt, sum);
+    // The quotient reaches acos unclamped; a zero r divides by zero under the
+    // element's own rules (an error for Python numbers, nan for numpy scalars).
+    py::object acos = math_function(f, acos_name);
+    py::object theta = rt::call(acos, binary(PyNumber_TrueDivide, element(c, 2), r));
+    py::object atan2 = math_function(f, atan2_name);
+    py::object y = element(c, 1);
+    py::object phi = rt::call(atan2, y, element(c, 0));
+    return float_array(f, r, theta, phi);
+}
+
+py::object cylindrical_to_cartesian(Frame& f) {
+    auto [rho, phi, z] = rt::unpack<3>(f[0]);
+    py::object x = binary(PyNumber_Multiply, rho, rt::call(math_function(f, cos_name), phi));
+    py::object y = binary(PyNumber_Multiply, rho, rt::call(math_function(f, sin_name), phi));
+    return float_array(f, x, y, z);
+}
+
+py::object cartesian_to_cylindrical(Frame& f) {
+    auto [x, y, z] = rt::unpack<3>(f[0]);
+    py::object sqrt = math_function(f, names::sqrt);
+    py::object rho = rt::call(sqrt, binary(PyNumber_Add, square(x), square(y)));
+    py::object phi = rt::call(math_function(f, atan2_name), y, x);
+    return float_array(f, rho, phi, z);
+}
+
+using rt::positional;
+
+constexpr const char* triple = "Tuple[float, float, float]";
+
+}  // namespace
+
+extern const rt::FunctionSpec spherical_to_cartesian_function = {
+    .name = "spherical_to_cartesian",
+    .parameters = {positional("spherical_coordinates", triple)},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Converts spherical coordinates to Cartesian coordinates.
+
+    Using ISO/physical convention: r is the radial distance, theta the polar angle measured from the
+    positive z-axis and phi the azimuthal angle in the xy-plane, measured from the positive x-axis
+    (angles in radians).
+
+    :param spherical_coordinates: Spherical coordinates (r, theta, phi).
+    :return: Cartesian coordinates (x, y, z).
+    )",
+    .implementation = spherical_to_cartesian,
+};
+
+extern const rt::FunctionSpec cartesian_to_spherical_function = {
+    .name = "cartesian_to_spherical",
+    .parameters = {positional("cartesian_coordinates", triple)},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Converts Cartesian coordinates to spherical coordinates.
+
+    Using ISO/physical convention: r is the radial distance, theta the polar angle measured from the
+    positive z-axis and phi the azimuthal angle in the xy-plane, measured from the positive x-axis
+    (angles in radians).
+
+    :param cartesian_coordinates: Cartesian coordinates (x, y, z).
+    :return: Spherical coordinates (r, theta, phi).
+    )",
+    .implementation = cartesian_to_spherical,
+};
+
+extern const rt::FunctionSpec cylindrical_to_cartesian_function = {
+    .name = "cylindrical_to_cartesian",
+    .parameters = {positional("cylindrical_coordinates", triple)},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Converts cylindrical coordinates to Cartesian coordinates.
+
+    Using ISO convention: the reference plane is the former Cartesian xy-plane and the cylindrical
+    axis is the Cartesian z-axis (angles in radians).
+
+    :param cylindrical_coordinates: Cylindrical coordinates (rho, phi, z).
+    :return: Cartesian coordinates (x, y, z).
+    )",
+    .implementation = cylindrical_to_cartesian,
+};
+
+extern const rt::FunctionSpec cartesian_to_cylindrical_function = {
+    .name = "cartesian_to_cylindrical",
+    .parameters = {positional("cartesian_coordinates", triple)},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Converts Cartesian coordinates to cylindrical coordinates.
+
+    Using ISO convention: the reference plane is the former Cartesian xy-plane and the cylindrical
+    axis is the Cartesian z-axis (angles in radians).
+
+    :param cartesian_coordinates: Cartesian coordinates (x, y, z).
+    :return: Cylindrical coordinates (rho, phi, z), with phi between -pi and +pi.
+    )",
+    .implementation = cartesian_to_cylindrical,
+};
+
+}  // namespace quarnel::geometry

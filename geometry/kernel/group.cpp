@@ -1,0 +1,176 @@
+// Group: an ordered list of scene objects, moved, duplicated and exported as
+// one. The group owns its `_children` list object but not the children:
+// they are held by reference and never copied.
+#include "kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name children_name{"_children"};
+const Name transformation_name{"_transformation"};
+const Name identifier_name{"_identifier"};
+const Name identifier_keyword{"identifier"};
+const Name init_name{"__init__"};
+const Name name_name{"__name__"};
+const Name extend_name{"extend"};
+const Name append_name{"append"};
+const Name duplicate_name{"duplicate"};
+const Name to_trimesh_name{"_to_trimesh"};
+const Name group_name{"Group"};
+const Name gltf_name{"_GLTF"};
+const Name add_geometry_name{"add_geometry_to_scene"};
+const Name trimesh_name{"trimesh"};
+const Name scene_name{"Scene"};
+const Name base_frame_keyword{"base_frame"};
+const Name uuid_name{"uuid"};
+const Name uuid4_name{"uuid4"};
+const Name hex_name{"hex"};
+const Name transform_keyword{"transform"};
+const Name default_identifier_key{"default-identifier"};
+const Name explicit_identifier_key{"explicit-identifier"};
+
+// super().__init__ as seen from the class that defined the running method.
+py::object super_init(const Frame& f) {
+    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
+    py::object bound = rt::call(super_type, f.defining_class(), f[0]);
+    return rt::getattr(bound, init_name);
+}
+
+bool is_true(py::handle value) { return rt::check(PyObject_IsTrue(value.ptr())) != 0; }
+
+bool is_instance(py::handle object, py::handle cls) {
+    return rt::check(PyObject_IsInstance(object.ptr(), cls.ptr())) != 0;
+}
+
+// Calls `body(child)` for each element of `children`, iterating as a Python
+// `for` loop does (changes made to the list during the loop are seen).
+template <class Body>
+void for_each_child(py::handle children, Body&& body) {
+    py::object iterator = rt::steal(PyObject_GetIter(children.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        body(py::reinterpret_steal<py::object>(next));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+}
+
+py::object group_init(Frame& f) {
+    py::handle objects = f[1], identifier = f[2];
+    rt::call_with_keywords(super_init(f), {}, {{&identifier_keyword, identifier}});
+    rt::setattr(f[0], children_name, rt::steal(PySequence_List(objects.ptr())));
+    return py::none();
+}
+
+// A list or tuple (subclasses included) contributes its elements; anything
+// else, other iterables too, is one child.
+py::object group_add(Frame& f) {
+    py::handle objects = f[1];
+    py::object children = rt::getattr(f[0], children_name);
+    py::handle list_type = reinterpret_cast<PyObject*>(&PyList_Type);
+    py::handle tuple_type = reinterpret_cast<PyObject*>(&PyTuple_Type);
+    if (is_instance(objects, list_type) || is_instance(objects, tuple_type)) {
+        rt::call_method(children, extend_name, objects);
+    } else {
+        rt::call_method(children, append_name, objects);
+    }
+    return py::none();
+}
+
+py::object group_children(Frame& f) { return rt::getattr(f[0], children_name); }
+
+// A plain Group without identifier: nested groups (any subclass) are
+// duplicated level by level, leaves are shared, and the matrix object is
+// shared too, which is sound because transforms never edit a matrix in place.
+py::object group_duplicate(Frame& f) {
+    py::handle self = f[0];
+    py::list copied;
+    for_each_child(rt::getattr(self, children_name), [&](py::handle child) {
+        if (is_instance(child, f.global(group_name))) {
+            copied.append(rt::call_method(child, duplicate_name));
+        } else {
+            copied.append(child);
+        }
+    });
+    py::object duplicate = rt::call(f.global(group_name), copied);
+    rt::setattr(duplicate, transformation_name, rt::getattr(self, transformation_name));
+    return duplicate;
+}
+
+// The node labels of one child: its exact class name and, when truthy, its
+// identifier.
+py::object child_labels(py::handle child) {
+    py::object labels = rt::steal(PyDict_New());
+    py::handle type = reinterpret_cast<PyObject*>(Py_TYPE(child.ptr()));
+    rt::check(PyDict_SetItem(labels.ptr(), default_identifier_key.get(), rt::getattr(type, name_name).ptr()));
+    py::object identifier = rt::getattr(child, identifier_name);
+    if (is_true(identifier)) {
+        rt::check(PyDict_SetItem(labels.ptr(), explicit_identifier_key.get(), identifier.ptr()));
+    }
+    return labels;
+}
+
+// _GLTF.add_geometry_to_scene(scene, child._to_trimesh(),
+//                             transform=child._transformation, **labels),
+// evaluated in that order: the child's geometry is built before its matrix
+// is read.
+void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
+    py::object labels = child_labels(child);
+    py::object add_geometry = rt::getattr(f.global(gltf_name), add_geometry_name);
+    py::object geometry = rt::call_method(child, to_trimesh_name);
+    py::object keywords = rt::steal(PyDict_New());
+    rt::check(PyDict_SetItem(keywords.ptr(), transform_keyword.get(), rt::getattr(child, transformation_name).ptr()));
+    rt::check(PyDict_Update(keywords.ptr(), labels.ptr()));
+    py::object arguments = py::make_tuple(scene, geometry);
+    rt::steal(PyObject_Call(add_geometry.ptr(), arguments.ptr(), keywords.ptr()));
+}
+
+// A new sub-scene whose root frame is a fresh random UUID in hex; every child
+// hangs under it with its own matrix and labels. The group's own matrix and
+// identifier belong on the edge that whoever adds this scene creates.
+py::object group_to_trimesh(Frame& f) {
+    py::object scene_class = rt::getattr(f.global(trimesh_name), scene_name);
+    py::object root = rt::getattr(rt::call(rt::getattr(f.global(uuid_name), uuid4_name)), hex_name);
+    py::object scene = rt::call_with_keywords(scene_class, {}, {{&base_frame_keyword, root}});
+    for_each_child(rt::getattr(f[0], children_name),
+                   [&](py::handle child) { add_child_to_scene(f, scene, child); });
+    return scene;
+}
+
+using rt::keyword_only;
+using rt::positional;
+using rt::self_parameter;
+namespace defaults = rt::defaults;
+namespace decorators = rt::decorators;
+
+}  // namespace
+
+extern const rt::ClassSpec group_class = {
+    .name = "Group",
+    .bases = {"TransformableObject"},
+    .members = {
+        rt::method({.name = "__init__",
+                    .parameters = {self_parameter(), positional("objects", "Sequence[TransformableObject]"),
+                                   keyword_only("identifier", "str", defaults::none())},
+                    .implementation = group_init}),
+        rt::method({.name = "add",
+                    .parameters = {self_parameter(),
+                                   positional("objects", "Union[list, tuple, TransformableObject]")},
+                    .return_annotation = "None",
+                    .implementation = group_add}),
+        rt::method({.name = "children",
+                    .parameters = {self_parameter()},
+                    .return_annotation = "List[TransformableObject]",
+                    .implementation = group_children},
+                   {decorators::property()}),
+        rt::method({.name = "duplicate",
+                    .parameters = {self_parameter()},
+                    .return_annotation = "'Group'",
+                    .implementation = group_duplicate}),
+        rt::method({.name = "_to_trimesh",
+                    .parameters = {self_parameter()},
+                    .return_annotation = "trimesh.parent.Geometry3D",
+                    .implementation = group_to_trimesh}),
+    },
+};
+
+}  // namespace quarnel::geometry

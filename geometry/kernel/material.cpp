@@ -1,0 +1,180 @@
+// Material: what a mesh is made of and how it looks; its appearance becomes
+// a trimesh PBR material through _to_trimesh.
+#include "kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name uuid_module{"uuid"}, uuid1{"uuid1"};
+const Name uuid_attribute{"uuid"}, name_attribute{"name"}, density{"density"}, price{"price"};
+const Name color{"color"}, roughness{"roughness"}, metalness{"metalness"}, opacity{"opacity"};
+const Name trimesh{"trimesh"}, visual{"visual"}, material{"material"}, PBRMaterial{"PBRMaterial"};
+const Name TextureVisuals{"TextureVisuals"}, uv{"uv"}, zeros{"zeros"};
+const Name Color{"Color"}, hex_to_rgb{"hex_to_rgb"}, str{"str"}, tuple{"tuple"};
+const Name name_keyword{"name"}, metallic_factor{"metallicFactor"}, roughness_factor{"roughnessFactor"};
+const Name alpha_mode{"alphaMode"}, alpha_cutoff{"alphaCutoff"}, base_color_factor{"baseColorFactor"};
+const Name double_sided{"doubleSided"};
+
+py::object material_init(Frame& f) {
+    py::handle self = f[0];
+    // Parameters in code order: name, density, price, then the keyword-only
+    // threejs_type (accepted and dropped), roughness, metalness, opacity, color.
+    py::object identity = rt::call(rt::getattr(f.global(uuid_module), uuid1));
+    rt::setattr(self, uuid_attribute, identity);
+    rt::setattr(self, name_attribute, f[1]);
+    rt::setattr(self, density, f[2]);
+    rt::setattr(self, price, f[3]);
+    rt::setattr(self, color, f[8]);
+    rt::setattr(self, roughness, f[5]);
+    rt::setattr(self, metalness, f[6]);
+    rt::setattr(self, opacity, f[7]);
+    return py::none();
+}
+
+bool is_instance(py::handle object, py::handle cls) {
+    return rt::check(PyObject_IsInstance(object.ptr(), cls.ptr())) != 0;
+}
+
+// "OPAQUE" when the opacity is 1 within math.isclose's default tolerances.
+py::object alpha_mode_of(Frame& f, py::handle self) {
+    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
+    py::object one = rt::steal(PyLong_FromLong(1));
+    py::object opaque = rt::call(isclose, rt::getattr(self, opacity), one);
+    return py::str(rt::check(PyObject_IsTrue(opaque.ptr())) ? "OPAQUE" : "BLEND");
+}
+
+// The (r, g, b) of the colour: a hex text read by Color.hex_to_rgb, or any
+// tuple (Color included) taken as it is; exactly three items either way.
+std::array<py::object, 3> color_components(Frame& f, py::handle self) {
+    py::object value = rt::getattr(self, color);
+    if (is_instance(value, f.global(str))) {
+        py::object rgb = rt::call(rt::getattr(f.global(Color), hex_to_rgb), value);
+        return rt::unpack<3>(rgb);
+    }
+    if (is_instance(value, f.global(tuple))) return rt::unpack<3>(value);
+    PyErr_SetNone(PyExc_NotImplementedError);
+    rt::throw_current();
+}
+
+// [r / 255, g / 255, b / 255, opacity]
+py::object base_color_factor_of(py::handle self, const std::array<py::object, 3>& rgb) {
+    py::object full = rt::steal(PyLong_FromLong(255));
+    py::object factors = rt::steal(PyList_New(4));
+    for (Py_ssize_t i = 0; i < 3; ++i) {
+        py::object scaled = rt::steal(PyNumber_TrueDivide(rgb[i].ptr(), full.ptr()));
+        PyList_SET_ITEM(factors.ptr(), i, scaled.release().ptr());
+    }
+    PyList_SET_ITEM(factors.ptr(), 3, rt::getattr(self, opacity).release().ptr());
+    return factors;
+}
+
+py::object material_to_trimesh(Frame& f) {
+    py::handle self = f[0], n_vertices = f[1];
+    py::object mode = alpha_mode_of(f, self);
+    std::array<py::object, 3> rgb = color_components(f, self);
+
+    py::object visual_module = rt::getattr(f.global(trimesh), visual);
+    py::object pbr_class = rt::getattr(rt::getattr(visual_module, material), PBRMaterial);
+    py::object name = rt::getattr(self, name_attribute);
+    py::object metallic = rt::getattr(self, metalness);
+    py::object rough = rt::getattr(self, roughness);
+    py::object cutoff = rt::steal(PyFloat_FromDouble(1.0));
+    py::object factors = base_color_factor_of(self, rgb);
+    py::object pbr = rt::call_with_keywords(pbr_class, {},
+                                            {{&name_keyword, name},
+                                             {&metallic_factor, metallic},
+                                             {&roughness_factor, rough},
+                                             {&alpha_mode, mode},
+                                             {&alpha_cutoff, cutoff},
+                                             {&base_color_factor, factors},
+                                             {&double_sided, py::bool_(true)}});
+
+    py::object texture = rt::call_with_keywords(rt::getattr(visual_module, TextureVisuals), {}, {{&material, pbr}});
+    py::object shape = py::make_tuple(n_vertices, 2);
+    rt::setattr(texture, uv, rt::call(rt::getattr(f.global(names::np), zeros), shape));
+    return texture;
+}
+
+// Color(221, 221, 221), made once when the class body runs and shared by
+// every material made without a colour.
+py::object default_color(rt::DefinitionContext& context) {
+    py::object channel = rt::steal(PyLong_FromLong(221));
+    return rt::call(context.lookup("Color"), channel, channel, channel);
+}
+
+constexpr long deprecation_version = 87;
+
+// _renamed_argument_deprecation(old, new, 87), looked up in the class body.
+py::object renamed_argument(rt::DefinitionContext& context, const char* old_name, const char* new_name) {
+    py::object version = rt::steal(PyLong_FromLong(deprecation_version));
+    return rt::call(context.lookup("_renamed_argument_deprecation"), py::str(old_name), py::str(new_name), version);
+}
+
+// _removed_argument_deprecation(name, position, 87), looked up in the class body.
+py::object removed_argument(rt::DefinitionContext& context, const char* name, long position) {
+    py::object index = rt::steal(PyLong_FromLong(position));
+    py::object version = rt::steal(PyLong_FromLong(deprecation_version));
+    return rt::call(context.lookup("_removed_argument_deprecation"), py::str(name), index, version);
+}
+
+py::object renamed_roughness(rt::DefinitionContext& context) {
+    return renamed_argument(context, "threejs_roughness", "roughness");
+}
+py::object renamed_metalness(rt::DefinitionContext& context) {
+    return renamed_argument(context, "threejs_metalness", "metalness");
+}
+py::object renamed_opacity(rt::DefinitionContext& context) {
+    return renamed_argument(context, "threejs_opacity", "opacity");
+}
+py::object removed_type(rt::DefinitionContext& context) { return removed_argument(context, "threejs_type", 4); }
+
+constexpr const char* material_init_doc = R"(
+        :param name: Optional name of the material.
+        :param density: Optional density of the material.
+        :param price: Optional price of the material.
+        :param threejs_type: Deprecated; accepted and ignored.
+        :param roughness: Between 0 - 1 where closer to 1 gives the material a rough texture
+            (formerly named "threejs_roughness").
+        :param metalness: Between 0 - 1 where closer to 1 gives the material a shiny metal look
+            (formerly named "threejs_metalness").
+        :param opacity: Between 0 - 1 where closer to 0 makes the material less visible
+            (formerly named "threejs_opacity").
+        :param color: Color of the material, given as a hex value or as a tuple (r, g, b)
+            of integers 0 - 255.
+        )";
+
+using rt::keyword_only;
+using rt::positional;
+using rt::self_parameter;
+namespace defaults = rt::defaults;
+namespace decorators = rt::decorators;
+
+}  // namespace
+
+extern const rt::ClassSpec material_class = {
+    .name = "Material",
+    .members = {
+        rt::method({.name = "__init__",
+                    .parameters = {self_parameter(), positional("name", "str", defaults::none()),
+                                   positional("density", "float", defaults::none()),
+                                   positional("price", "float", defaults::none()),
+                                   keyword_only("threejs_type", "str", defaults::text("MeshStandardMaterial")),
+                                   keyword_only("roughness", "float", defaults::real(1.0)),
+                                   keyword_only("metalness", "float", defaults::real(0.5)),
+                                   keyword_only("opacity", "float", defaults::real(1.0)),
+                                   keyword_only("color", "Union[str, tuple[int, int, int], Color]",
+                                                defaults::expression(default_color))},
+                    .return_annotation = "None",
+                    .doc = material_init_doc,
+                    .implementation = material_init},
+                   {decorators::expression(renamed_roughness), decorators::expression(renamed_metalness),
+                    decorators::expression(renamed_opacity), decorators::expression(removed_type)}),
+        rt::method({.name = "_to_trimesh",
+                    .parameters = {self_parameter(), positional("n_vertices", "int")},
+                    .return_annotation = "trimesh.visual.TextureVisuals",
+                    .implementation = material_to_trimesh}),
+    },
+};
+
+}  // namespace quarnel::geometry

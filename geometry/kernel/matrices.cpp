@@ -1,0 +1,291 @@
+// The 4x4 homogeneous transformation matrices (for column vectors) and the
+// vector normalisation they use. Every step is a numpy call through the
+// module global `np`, so dtypes, broadcasting and warnings are numpy's own.
+//
+// No function changes an argument it was given, except the explicit `out`
+// of unit_vector: each makes its own float64 arrays before working in place.
+#include "kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name array_name{"array"}, asarray_name{"asarray"}, identity_name{"identity"}, zeros_name{"zeros"};
+const Name diag_name{"diag"}, outer_name{"outer"}, dot_name{"dot"}, sum_name{"sum"}, sqrt_name{"sqrt"};
+const Name atleast_1d_name{"atleast_1d"}, expand_dims_name{"expand_dims"};
+const Name dtype_name{"dtype"}, copy_name{"copy"}, ndim_name{"ndim"};
+const Name coordinates_name{"coordinates"}, unit_vector_name{"unit_vector"};
+const Name sin_name{"sin"}, cos_name{"cos"};
+
+py::handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }
+
+py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
+    return rt::steal(operation(a.ptr(), b.ptr()));
+}
+
+py::object numpy_function(const Frame& f, const Name& name) { return rt::getattr(f.global(names::np), name); }
+
+py::object integer(long value) { return rt::steal(PyLong_FromLong(value)); }
+py::object real(double value) { return rt::steal(PyFloat_FromDouble(value)); }
+
+// slice(None, stop, None), the `[:stop]` of an index expression.
+py::object leading(long stop) {
+    py::object end = integer(stop);
+    return rt::steal(PySlice_New(nullptr, end.ptr(), nullptr));
+}
+
+// The key `[:3, 3]`: the translation column of a homogeneous matrix. Keys
+// are immutable constants, made once like the constants of compiled code.
+py::handle translation_column() {
+    static PyObject* key = py::make_tuple(leading(3), integer(3)).release().ptr();  // immortal by intent
+    return key;
+}
+
+// The key `[:3, :3]`: the linear part of a homogeneous matrix.
+py::handle upper_block() {
+    static PyObject* key = py::make_tuple(leading(3), leading(3)).release().ptr();  // immortal by intent
+    return key;
+}
+
+void set_item(py::handle container, py::handle key, py::handle value) {
+    rt::check(PyObject_SetItem(container.ptr(), key.ptr(), value.ptr()));
+}
+
+py::object get_item(py::handle container, py::handle key) {
+    return rt::steal(PyObject_GetItem(container.ptr(), key.ptr()));
+}
+
+bool is_none(py::handle value) { return value.ptr() == Py_None; }
+
+// A Vector stands for its coordinates tuple; anything else is used as given.
+py::object vector_like(const Frame& f, py::handle value) {
+    py::object vector_class = f.global(names::Vector);
+    if (rt::check(PyObject_IsInstance(value.ptr(), vector_class.ptr()))) {
+        return rt::getattr(value, coordinates_name);
+    }
+    return py::reinterpret_borrow<py::object>(value);
+}
+
+// value[:stop]; a type without item access is "unsliceable".
+py::object leading_items(py::handle value, long stop) {
+    PyMappingMethods* mapping = Py_TYPE(value.ptr())->tp_as_mapping;
+    if (mapping == nullptr || mapping->mp_subscript == nullptr) {
+        rt::raise(PyExc_TypeError, "'%.200s' object is unsliceable", Py_TYPE(value.ptr())->tp_name);
+    }
+    return get_item(value, leading(stop));
+}
+
+// np.identity(4)
+py::object identity(const Frame& f) { return rt::call(numpy_function(f, identity_name), integer(4)); }
+
+py::object translation_matrix(Frame& f) {
+    py::object direction = vector_like(f, f[0]);
+    py::object matrix = identity(f);
+    set_item(matrix, translation_column(), direction);
+    return matrix;
+}
+
+py::object scaling_matrix(Frame& f) {
+    py::object scaling_vector = vector_like(f, f[0]);
+    py::object shape = py::make_tuple(integer(4), integer(4));
+    py::object matrix = rt::call(numpy_function(f, zeros_name), shape);
+    for (long i = 0; i < 3; ++i) {
+        set_item(matrix, py::make_tuple(integer(i), integer(i)), get_item(scaling_vector, integer(i)));
+    }
+    set_item(matrix, py::make_tuple(integer(3), integer(3)), integer(1));
+    return matrix;
+}
+
+// [a, b, c] as a list.
+py::object list_of(py::handle a, py::handle b, py::handle c) {
+    py::object items = rt::steal(PyList_New(3));
+    PyList_SET_ITEM(items.ptr(), 0, Py_NewRef(a.ptr()));
+    PyList_SET_ITEM(items.ptr(), 1, Py_NewRef(b.ptr()));
+    PyList_SET_ITEM(items.ptr(), 2, Py_NewRef(c.ptr()));
+    return items;
+}
+
+// The cross-product matrix [u]x of the (already scaled) axis u, as float64.
+py::object cross_product_matrix(const Frame& f, py::handle u) {
+    py::object ux = get_item(u, integer(0)), uy = get_item(u, integer(1)), uz = get_item(u, integer(2));
+    auto negated = [](py::handle value) { return rt::steal(PyNumber_Negative(value.ptr())); };
+    py::object zero = real(0.0);
+    py::object rows = list_of(list_of(zero, negated(uz), uy), list_of(uz, zero, negated(ux)),
+                              list_of(negated(uy), ux, zero));
+    return rt::call_with_keywords(numpy_function(f, array_name), {rows}, {{&dtype_name, float_type()}});
+}
+
+// Rodrigues' formula: R = c I + (1 - c) u u^T + s [u]x for the unit axis u.
+py::object rotation_block(const Frame& f, py::handle angle, py::handle direction) {
+    py::object s = rt::call(rt::getattr(f.global(names::math), sin_name), angle);
+    py::object c = rt::call(rt::getattr(f.global(names::math), cos_name), angle);
+    py::object u = rt::call(f.global(unit_vector_name), leading_items(direction, 3));
+    py::object rotation = rt::call(numpy_function(f, diag_name), list_of(c, c, c));
+    py::object outer = rt::call(numpy_function(f, outer_name), u, u);
+    py::object weight = binary(PyNumber_Subtract, real(1.0), c);
+    rotation = binary(PyNumber_InPlaceAdd, rotation, binary(PyNumber_Multiply, outer, weight));
+    // s u as a new array: whatever unit_vector returned is left as it was,
+    // whoever else may hold it.
+    u = binary(PyNumber_Multiply, u, s);
+    return binary(PyNumber_InPlaceAdd, rotation, cross_product_matrix(f, u));
+}
+
+py::object rotation_matrix(Frame& f) {
+    py::handle angle = f[0], point = f[2];
+    py::object direction = vector_like(f, f[1]);
+    py::object rotation = rotation_block(f, angle, direction);
+    py::object matrix = identity(f);
+    set_item(matrix, upper_block(), rotation);
+    if (!is_none(point)) {
+        // p - R p moves the axis from the origin to run through p.
+        py::object coordinates = rt::steal(PySequence_Tuple(point.ptr()));
+        py::object p = rt::call_with_keywords(numpy_function(f, asarray_name), {coordinates},
+                                              {{&dtype_name, float_type()}});
+        py::object rotated = rt::call(numpy_function(f, dot_name), rotation, p);
+        set_item(matrix, translation_column(), binary(PyNumber_Subtract, p, rotated));
+    }
+    return matrix;
+}
+
+py::object reflection_matrix(Frame& f) {
+    py::handle point = f[0];
+    py::object normal = vector_like(f, f[1]);
+    py::object n = rt::call(f.global(unit_vector_name), normal);
+    py::object matrix = identity(f);
+    // M[:3, :3] -= 2.0 * outer(n, n), as the statement does it: read the
+    // block, subtract in place, assign the result back.
+    py::object outer = rt::call(numpy_function(f, outer_name), n, n);
+    py::handle key = upper_block();
+    py::object block = get_item(matrix, key);
+    block = binary(PyNumber_InPlaceSubtract, block, binary(PyNumber_Multiply, real(2.0), outer));
+    set_item(matrix, key, block);
+    // M[:3, 3] = (2.0 * dot(p, n)) * n
+    py::object p = rt::steal(PySequence_Tuple(point.ptr()));
+    py::object distance = rt::call(numpy_function(f, dot_name), p, n);
+    py::object offset = binary(PyNumber_Multiply, binary(PyNumber_Multiply, real(2.0), distance), n);
+    set_item(matrix, translation_column(), offset);
+    return matrix;
+}
+
+// out[:] = value; a type without item assignment refuses slice assignment.
+void assign_all(py::handle out, py::handle value) {
+    PyMappingMethods* mapping = Py_TYPE(out.ptr())->tp_as_mapping;
+    if (mapping == nullptr || mapping->mp_ass_subscript == nullptr) {
+        rt::raise(PyExc_TypeError, "'%.200s' object does not support slice assignment", Py_TYPE(out.ptr())->tp_name);
+    }
+    py::object everything = rt::steal(PySlice_New(nullptr, nullptr, nullptr));
+    set_item(out, everything, value);
+}
+
+// data / sqrt(sum(data * data, axis)), in place in `data`, the root sum of
+// squares broadcast along `axis` (over all elements when axis is None).
+py::object divide_by_length(const Frame& f, py::handle data, py::handle axis) {
+    py::object squares = binary(PyNumber_Multiply, data, data);
+    py::object sum = rt::call(numpy_function(f, sum_name), squares, axis);
+    py::object length = rt::call(numpy_function(f, atleast_1d_name), sum);
+    rt::call(numpy_function(f, sqrt_name), length, length);
+    if (!is_none(axis)) length = rt::call(numpy_function(f, expand_dims_name), length, axis);
+    return binary(PyNumber_InPlaceTrueDivide, data, length);
+}
+
+py::object unit_vector(Frame& f) {
+    py::handle data = f[0], axis = f[1], out = f[2];
+    if (is_none(out)) {
+        // Always a copy: the caller's array, even a float64 one, stays as it was.
+        // dtype=float is numpy's float64.
+        py::object vector = rt::call_with_keywords(numpy_function(f, array_name), {data},
+                                                   {{&dtype_name, float_type()}, {&copy_name, Py_True}});
+        py::object one = integer(1);
+        py::object ndim = rt::getattr(vector, ndim_name);
+        py::object single_axis = rt::steal(PyObject_RichCompare(ndim.ptr(), one.ptr(), Py_EQ));
+        if (rt::check(PyObject_IsTrue(single_axis.ptr()))) {
+            py::object product = rt::call(numpy_function(f, dot_name), vector, vector);
+            py::object length = rt::call(rt::getattr(f.global(names::math), names::sqrt), product);
+            return binary(PyNumber_InPlaceTrueDivide, vector, length);
+        }
+        return divide_by_length(f, vector, axis);
+    }
+    if (out.ptr() != data.ptr()) {
+        assign_all(out, rt::call(numpy_function(f, asarray_name), data));
+    }
+    divide_by_length(f, out, axis);
+    return py::none();
+}
+
+using rt::positional;
+namespace defaults = rt::defaults;
+
+constexpr const char* vector_or_triple = "Union[Vector, Tuple[float, float, float]]";
+constexpr const char* point_or_triple = "Union[Point, Tuple[float, float, float]]";
+
+}  // namespace
+
+extern const rt::FunctionSpec translation_matrix_function = {
+    .name = "translation_matrix",
+    .parameters = {positional("direction", vector_or_triple)},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Returns the matrix to translate by a three-dimensional direction vector.
+
+    :param direction: Direction vector of the translation.
+    )",
+    .implementation = translation_matrix,
+};
+
+extern const rt::FunctionSpec scaling_matrix_function = {
+    .name = "scaling_matrix",
+    .parameters = {positional("scaling_vector", vector_or_triple)},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Returns the matrix to scale by a three-dimensional scaling vector (about the origin).
+
+    :param scaling_vector: Scaling factors in x, y and z.
+    )",
+    .implementation = scaling_matrix,
+};
+
+extern const rt::FunctionSpec rotation_matrix_function = {
+    .name = "rotation_matrix",
+    .parameters = {positional("angle", "float"), positional("direction", vector_or_triple),
+                   positional("point", point_or_triple, defaults::none())},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Returns the matrix to rotate about an axis defined by a point and a direction.
+
+    :param angle: Rotation angle [rad].
+    :param direction: Direction of the rotation axis; the rotation follows the right-hand rule.
+    :param point: A point on the rotation axis (default: the origin).
+
+    >>> angle = math.pi / 2
+    >>> direction = [0, 0, 1]
+    >>> point = [1, 0, 0]
+    >>> R = rotation_matrix(angle, direction, point)
+    >>> np.allclose(np.dot(R, [0, 0, 0, 1]), [1, -1, 0, 1])
+    True
+    )",
+    .implementation = rotation_matrix,
+};
+
+extern const rt::FunctionSpec reflection_matrix_function = {
+    .name = "reflection_matrix",
+    .parameters = {positional("point", point_or_triple), positional("normal", vector_or_triple)},
+    .return_annotation = "np.ndarray",
+    .doc = R"(
+    Returns the matrix to mirror at a plane defined by a point and a normal vector.
+
+    :param point: A point on the mirror plane.
+    :param normal: Normal vector of the mirror plane.
+    )",
+    .implementation = reflection_matrix,
+};
+
+extern const rt::FunctionSpec unit_vector_function = {
+    .name = "unit_vector",
+    .parameters = {positional("data", "Any"), positional("axis", "int", defaults::none()),
+                   positional("out", "Any", defaults::none())},
+    .return_annotation = "Optional[np.ndarray]",
+    .doc = "Returns the unit vector of a given vector.",
+    .implementation = unit_vector,
+};
+
+}  // namespace quarnel::geometry

@@ -1,0 +1,174 @@
+// TransformableObject: the abstract base of every scene object, holding a
+// 4x4 placement matrix and an optional identifier; and mirror_object, which
+// returns a mirrored deep copy of a scene object.
+//
+// Invariant: the transforms never write into the matrix they find. Each one
+// builds a new product and then rebinds `_transformation`, so one matrix
+// object may be shared by several objects (Group.duplicate relies on it).
+#include "kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name transformation_name{"_transformation"};
+const Name identifier_name{"_identifier"};
+const Name uuid_field_name{"_uuid"};
+const Name translation_matrix_name{"translation_matrix"};
+const Name scaling_matrix_name{"scaling_matrix"};
+const Name rotation_matrix_name{"rotation_matrix"};
+const Name reflection_matrix_name{"reflection_matrix"};
+const Name copy_name{"copy"};
+const Name deepcopy_name{"deepcopy"};
+const Name uuid_name{"uuid"};
+const Name uuid1_name{"uuid1"};
+const Name mirror_name{"mirror"};
+
+// self._transformation = matrix @ self._transformation; returns self. The
+// product is complete before the field is rebound, so a failing product
+// leaves the object as it was.
+py::object multiply_on_left(py::handle self, py::handle matrix) {
+    py::object current = rt::getattr(self, transformation_name);
+    py::object product = rt::steal(PyNumber_MatrixMultiply(matrix.ptr(), current.ptr()));
+    rt::setattr(self, transformation_name, product);
+    return py::reinterpret_borrow<py::object>(self);
+}
+
+py::object transformable_init(Frame& f) {
+    py::handle self = f[0], identifier = f[1];
+    py::object origin = py::make_tuple(0, 0, 0);
+    py::object identity = rt::call(f.global(translation_matrix_name), origin);
+    rt::setattr(self, transformation_name, identity);
+    rt::setattr(self, identifier_name, identifier);
+    return py::none();
+}
+
+py::object transformable_translate(Frame& f) {
+    py::object matrix = rt::call(f.global(translation_matrix_name), f[1]);
+    return multiply_on_left(f[0], matrix);
+}
+
+py::object transformable_rotate(Frame& f) {
+    py::object matrix = rt::call(f.global(rotation_matrix_name), f[1], f[2], f[3]);
+    return multiply_on_left(f[0], matrix);
+}
+
+py::object transformable_mirror(Frame& f) {
+    py::object matrix = rt::call(f.global(reflection_matrix_name), f[1], f[2]);
+    return multiply_on_left(f[0], matrix);
+}
+
+py::object transformable_scale(Frame& f) {
+    py::object matrix = rt::call(f.global(scaling_matrix_name), f[1]);
+    return multiply_on_left(f[0], matrix);
+}
+
+// `raise NotImplementedError`: the class itself, so the instance has no args.
+py::object transformable_to_trimesh(Frame&) {
+    PyErr_SetNone(PyExc_NotImplementedError);
+    rt::throw_current();
+}
+
+// Whether "mirror" is among the names that dir(obj) lists.
+bool lists_mirror(py::handle obj) {
+    py::object listed = rt::steal(PyObject_Dir(obj.ptr()));
+    return rt::check(PySequence_Contains(listed.ptr(), mirror_name.get())) != 0;
+}
+
+// The copy is made and stamped before the mirror test, so an object that
+// cannot be copied or stamped fails with that error first; the given object
+// is never touched.
+py::object mirror_object(Frame& f) {
+    py::handle obj = f[0], point = f[1], normal = f[2];
+    py::object mirrored = rt::call(rt::getattr(f.global(copy_name), deepcopy_name), obj);
+    py::object stamp = rt::call(rt::getattr(f.global(uuid_name), uuid1_name));
+    rt::setattr(mirrored, uuid_field_name, stamp);
+    if (!lists_mirror(obj)) rt::raise(PyExc_AttributeError, "Target object has no mirror method");
+    rt::call_method(mirrored, mirror_name, point, normal);
+    return mirrored;
+}
+
+using rt::keyword_only;
+using rt::positional;
+using rt::self_parameter;
+namespace defaults = rt::defaults;
+namespace decorators = rt::decorators;
+
+constexpr const char* vector_like = "Union[Vector, Tuple[float, float, float]]";
+constexpr const char* point_like = "Union['Point', Tuple[float, float, float]]";
+constexpr const char* same_object = "'TransformableObject'";
+
+}  // namespace
+
+extern const rt::ClassSpec transformable_object_class = {
+    .name = "TransformableObject",
+    .bases = {"ABC"},
+    .members = {
+        rt::method({.name = "__init__",
+                    .parameters = {self_parameter(), keyword_only("identifier", "str", defaults::none())},
+                    .return_annotation = "None",
+                    .implementation = transformable_init}),
+        rt::method({.name = "translate",
+                    .parameters = {self_parameter(), positional("translation_vector", vector_like)},
+                    .return_annotation = same_object,
+                    .doc = R"(Translate an object along a translation vector.
+
+        :param translation_vector: Vector along which translation is to be performed.
+        )",
+                    .implementation = transformable_translate}),
+        rt::method({.name = "rotate",
+                    .parameters = {self_parameter(), positional("angle", "float"),
+                                   positional("direction", vector_like),
+                                   positional("point", point_like, defaults::none())},
+                    .return_annotation = same_object,
+                    .doc = R"(Rotate an object about an axis (the direction) by an angle.
+
+        :param angle: Angle of desired rotation in radians.
+        :param direction: Vector along which the rotation axis runs; the sense of rotation follows the
+            right-hand rule.
+        :param point: Point through which the rotation axis runs (default: the origin).
+        )",
+                    .implementation = transformable_rotate}),
+        rt::method({.name = "mirror",
+                    .parameters = {self_parameter(), positional("point", point_like),
+                                   positional("normal", vector_like)},
+                    .return_annotation = same_object,
+                    .doc = R"(Mirror an object on a plane defined by a point and a normal vector.
+
+        :param point: Point within the mirror plane.
+        :param normal: Normal vector of the mirror plane.
+        )",
+                    .implementation = transformable_mirror}),
+        rt::method({.name = "scale",
+                    .parameters = {self_parameter(), positional("scaling_vector", vector_like)},
+                    .return_annotation = same_object,
+                    .doc = R"(Scale an object along a scaling vector.
+
+        :param scaling_vector: Vector along which scaling is to be performed.
+        )",
+                    .implementation = transformable_scale}),
+        rt::method({.name = "_to_trimesh",
+                    .parameters = {self_parameter()},
+                    .return_annotation = "trimesh.parent.Geometry3D",
+                    .implementation = transformable_to_trimesh},
+                   {decorators::abstractmethod()}),
+    },
+};
+
+extern const rt::FunctionSpec mirror_object_function = {
+    .name = "mirror_object",
+    .parameters = {positional("obj", "TransformableObject"), positional("point", "Point"),
+                   positional("normal", "Union[Vector, Tuple[float, float, float]]")},
+    .return_annotation = "TransformableObject",
+    .doc = R"(Function to mirror an object through a plane defined by a point and a normal vector. It returns a
+    mirrored copy of the object.
+
+    :param obj: Object that is to be mirrored.
+    :param point: Point within the mirror plane.
+    :param normal: Normal vector of the mirror plane.
+    :return: Mirrored copy of the object.
+    )",
+    .implementation = mirror_object,
+};
+
+}  // namespace quarnel::geometry

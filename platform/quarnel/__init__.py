@@ -1,0 +1,1 @@
+"""quarnel: geometry, scene export and application connections."""

@@ -40,20 +40,8 @@ bool is_math_builtin(py::handle callable, const char* name) {
            std::strcmp(reinterpret_cast<PyCFunctionObject*>(function)->m_ml->ml_name, name) == 0;
 }
 
-py::object module_attribute(py::handle module, const Name& name) {
-    // The module type and object are immutable and define no such name, so
-    // generic lookup on an exact module finds its dict's entry first.
-    if (PyModule_CheckExact(module.ptr())) {
-        PyObject* value = nullptr;  // strong
-        if (rt::check(PyDict_GetItemRef(PyModule_GetDict(module.ptr()), name.get(), &value)) > 0) {
-            return py::reinterpret_steal<py::object>(value);
-        }
-    }
-    return rt::getattr(module, name);
-}
-
 bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
-    py::object isclose = module_attribute(frame.global(names::math), names::isclose);
+    py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
     py::object rel_tol = frame.global(names::isclose_rtol);
     py::object abs_tol = frame.global(names::isclose_atol);
     // The builtin converts exact floats and small ints exactly and raises

@@ -43,9 +43,6 @@ py::object new_of_class(py::handle self, py::handle x, py::handle y, py::handle 
 // memo to this function).
 py::object new_of_class(const Frame& frame, py::handle self, py::handle x, py::handle y, py::handle z);
 
-// module.name, for a name that the module type itself does not define.
-py::object module_attribute(py::handle module, const Name& name);
-
 // Whether `callable` is the interpreter's own builtin function math.<name>.
 bool is_math_builtin(py::handle callable, const char* name);
 

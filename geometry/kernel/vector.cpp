@@ -123,7 +123,7 @@ py::object vector_squared_magnitude(Frame& f) {
 }
 
 py::object vector_magnitude(Frame& f) {
-    py::object sqrt = module_attribute(f.global(names::math), names::sqrt);
+    py::object sqrt = rt::getattr(f.global(names::math), names::sqrt);
     py::object squared = rt::getattr(f[0], squared_magnitude_name);
     // The builtin takes a non-negative finite float or small int exactly and
     // returns its correctly rounded square root, as the C library's does.

@@ -30,15 +30,23 @@ bool class_attribute_is_type(PyTypeObject* type) {
 
 }  // namespace
 
-bool is_math_builtin(py::handle callable, const char* name) {
-    PyObject* function = callable.ptr();
-    if (!PyCFunction_Check(function)) return false;
-    PyObject* module = PyCFunction_GET_SELF(function);  // borrowed
+bool MathBuiltin::matches(py::handle callable) {
+    PyObject* object = callable.ptr();
+    if (!PyCFunction_Check(object)) return false;
+    PyCFunction function = PyCFunction_GET_FUNCTION(object);
+    if (function_ != nullptr) return function == function_;
+    // First sight: a builtin of the math module's own definition, named so.
+    PyObject* module = PyCFunction_GET_SELF(object);  // borrowed
     if (module == nullptr || !PyModule_Check(module)) return false;
     PyModuleDef* definition = PyModule_GetDef(module);
-    return definition != nullptr && definition->m_name != nullptr && std::strcmp(definition->m_name, "math") == 0 &&
-           std::strcmp(reinterpret_cast<PyCFunctionObject*>(function)->m_ml->ml_name, name) == 0;
+    bool found = definition != nullptr && definition->m_name != nullptr && std::strcmp(definition->m_name, "math") == 0 &&
+                 std::strcmp(reinterpret_cast<PyCFunctionObject*>(object)->m_ml->ml_name, name_) == 0;
+    if (found) function_ = function;
+    return found;
 }
+
+MathBuiltin math_isclose{"isclose"};
+MathBuiltin math_sqrt{"sqrt"};
 
 bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
     py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
@@ -47,7 +55,7 @@ bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
     // The builtin converts exact floats and small ints exactly and raises
     // only for negative tolerances, which the call itself reports.
     double values[4];
-    if (is_math_builtin(isclose, "isclose") && exact_double(a.ptr(), values[0]) &&
+    if (math_isclose.matches(isclose) && exact_double(a.ptr(), values[0]) &&
         exact_double(b.ptr(), values[1]) && exact_double(rel_tol.ptr(), values[2]) &&
         exact_double(abs_tol.ptr(), values[3]) && !(values[2] < 0.0 || values[3] < 0.0)) {
         return isclose_on_doubles(values[0], values[1], values[2], values[3]);

@@ -43,7 +43,20 @@ py::object new_of_class(py::handle self, py::handle x, py::handle y, py::handle 
 // memo to this function).
 py::object new_of_class(const Frame& frame, py::handle self, py::handle x, py::handle y, py::handle z);
 
-// Whether `callable` is the interpreter's own builtin function math.<name>.
-bool is_math_builtin(py::handle callable, const char* name);
+// Recognises the interpreter's own builtin function math.<name>: by its
+// module's definition and its name the first time, and from then on by the
+// address of its C function (kept for comparison only, never called).
+class MathBuiltin {
+  public:
+    explicit MathBuiltin(const char* name) : name_(name) {}
+    bool matches(py::handle callable);
+
+  private:
+    const char* name_;
+    PyCFunction function_ = nullptr;
+};
+
+extern MathBuiltin math_isclose;
+extern MathBuiltin math_sqrt;
 
 }  // namespace quarnel::geometry

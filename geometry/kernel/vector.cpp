@@ -128,7 +128,7 @@ py::object vector_magnitude(Frame& f) {
     // The builtin takes a non-negative finite float or small int exactly and
     // returns its correctly rounded square root, as the C library's does.
     double value;
-    if (is_math_builtin(sqrt, "sqrt") && exact_double(squared.ptr(), value) && std::isfinite(value) && value >= 0.0) {
+    if (math_sqrt.matches(sqrt) && exact_double(squared.ptr(), value) && std::isfinite(value) && value >= 0.0) {
         return rt::steal(PyFloat_FromDouble(std::sqrt(value)));
     }
     return rt::call(sqrt, squared);

@@ -4,6 +4,7 @@
 #include "function.hpp"
 
 #include <memory>
+#include <new>
 
 namespace quarnel::runtime {
 
@@ -13,6 +14,15 @@ namespace quarnel::runtime {
 class GeneratorBody {
   public:
     virtual ~GeneratorBody() = default;
+    // Bodies are small and short-lived, like the generator objects that own
+    // them: they come from the interpreter's small-object allocator (always
+    // with the GIL held: they are made and released by Python calls).
+    static void* operator new(std::size_t size) {
+        void* memory = PyObject_Malloc(size);
+        if (memory == nullptr) throw std::bad_alloc();
+        return memory;
+    }
+    static void operator delete(void* memory) noexcept { PyObject_Free(memory); }
     virtual py::object resume() = 0;
     virtual int traverse(visitproc visit, void* arg) = 0;
 };

@@ -10,6 +10,9 @@ module global taking effect at once, also after the operations have run
 many times.
 """
 
+import abc
+import copy
+import functools
 import math
 import struct
 import types
@@ -330,6 +333,37 @@ def test_construction_binds_arguments_as_a_call_does():
         with pytest.raises(TypeError) as info:
             Vector(*arguments, **keywords)
         assert str(info.value) == message
+
+
+def test_construction_through_other_calling_conventions():
+    assert functools.partial(Vector, 1, z=3)(2).coordinates == (1, 2, 3)
+    assert [v.coordinates for v in map(Vector, [1, 4], [2, 5])] == [(1, 2, 0), (4, 5, 0)]
+    assert Vector(*[1, 2, 3], **{}).coordinates == (1, 2, 3)
+    assert copy.copy(Vector(1, 2, 3)).coordinates == (1, 2, 3)
+
+
+def test_metaclasses_and_abstract_subclasses_construct_as_type_call_does():
+    class Meta(type):
+        def __call__(cls, *args):
+            return ("made by the metaclass", args)
+
+    class WithMeta(Vector, metaclass=Meta):
+        pass
+
+    class Abstract(Vector, metaclass=abc.ABCMeta):
+        @abc.abstractmethod
+        def required(self): ...
+
+    class Concrete(Abstract):
+        def required(self):
+            return None
+
+    assert WithMeta(1, 2, 3) == ("made by the metaclass", (1, 2, 3))
+    with pytest.raises(TypeError, match="abstract"):
+        Abstract(1, 2, 3)
+    v = Concrete(1.0, 2.0, 3.0)
+    for _ in range(5):
+        assert type(v + v) is Concrete and (v + v).coordinates == (2.0, 4.0, 6.0)
 
 
 def test_defaults_are_read_live():

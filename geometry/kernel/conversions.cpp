@@ -11,10 +11,6 @@ const Name sin_name{"sin"}, cos_name{"cos"}, acos_name{"acos"}, atan2_name{"atan
 const Name array_name{"array"};
 const Name dtype_name{"dtype"};
 
-py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
-    return rt::steal(operation(a.ptr(), b.ptr()));
-}
-
 // math.<name>, with `math` looked up as a module global at each use.
 py::object math_function(const Frame& f, const Name& name) {
     return rt::getattr(f.global(names::math), name);
@@ -87,7 +83,6 @@ py::object cartesian_to_cylindrical(Frame& f) {
     return float_array(f, rho, phi, z);
 }
 
-using rt::positional;
 
 constexpr const char* triple = "Tuple[float, float, float]";
 

@@ -12,8 +12,8 @@ const Name to_edgelist{"to_edgelist"}, add_geometry{"add_geometry"};
 const Name frame_to{"frame_to"}, matrix{"matrix"}, metadata_keyword{"metadata"};
 const Name node_name{"node_name"}, geom_name{"geom_name"}, transform_keyword{"transform"};
 const Name uuid_module{"uuid"}, uuid4{"uuid4"}, hex{"hex"};
-const Name name_attribute{"__name__"}, identifier{"_identifier"}, to_trimesh{"_to_trimesh"};
-const Name transformation{"_transformation"}, add_geometry_to_scene{"add_geometry_to_scene"};
+const Name name_attribute{"__name__"};
+const Name add_geometry_to_scene{"add_geometry_to_scene"};
 const Name default_identifier{"default-identifier"}, explicit_identifier{"explicit-identifier"};
 const Name File{"File"}, open_binary{"open_binary"}, write{"write"};
 const Name exchange{"exchange"}, gltf{"gltf"}, export_glb{"export_glb"}, tree_postprocessor{"tree_postprocessor"};
@@ -56,11 +56,11 @@ py::object gltf_add_geometry_to_scene(Frame& f) {
 //                           **{"default-identifier": ..., "explicit-identifier": ...})
 void add_object(py::handle cls, py::handle scene, py::handle object) {
     py::object class_name = rt::getattr(rt::getattr(object, names::class_), name_attribute);
-    py::object label = rt::getattr(object, identifier);
+    py::object label = rt::getattr(object, names::identifier);
     bool labelled = rt::check(PyObject_IsTrue(label.ptr())) != 0;
     py::object adder = rt::getattr(cls, add_geometry_to_scene);
-    py::object geometry = rt::call_method(object, to_trimesh);
-    py::object transform = rt::getattr(object, transformation);
+    py::object geometry = rt::call_method(object, names::to_trimesh);
+    py::object transform = rt::getattr(object, names::transformation);
 
     PyObject* arguments[] = {nullptr, scene.ptr(), geometry.ptr(), transform.ptr(), class_name.ptr(), label.ptr()};
     py::object keywords = rt::steal(labelled ? PyTuple_Pack(3, transform_keyword.get(), default_identifier.get(),
@@ -70,7 +70,7 @@ void add_object(py::handle cls, py::handle scene, py::handle object) {
 }
 
 // Step 1 of the naming: true unless some node's extras hold an explicit
-// identifier (whatever its value).
+// names::identifier (whatever its value).
 bool uses_default_identifiers(py::handle tree) {
     py::object iterator = rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
     while (PyObject* item = PyIter_Next(iterator.ptr())) {
@@ -82,8 +82,6 @@ bool uses_default_identifiers(py::handle tree) {
     if (PyErr_Occurred()) rt::throw_current();
     return true;
 }
-
-bool is_true(py::handle value) { return rt::check(PyObject_IsTrue(value.ptr())) != 0; }
 
 // Step 2 for one node: the labels leave the extras and become its name.
 void name_node(py::handle node, bool use_default_identifiers) {
@@ -118,10 +116,10 @@ const rt::FunctionSpec postprocess_tree_function = {
     .return_annotation = "dict",
     .doc = R"(Name the nodes of the exported tree after their identifiers.
 
-            If no node carries an explicit identifier, every labelled node is
-            named by its default identifier (its class name); otherwise only
-            the nodes with a truthy explicit identifier are named, by that
-            identifier, and all others have no name. The identifier keys are
+            If no node carries an explicit names::identifier, every labelled node is
+            named by its default names::identifier (its class name); otherwise only
+            the nodes with a truthy explicit names::identifier are named, by that
+            names::identifier, and all others have no name. The names::identifier keys are
             removed from the node extras, and extras left empty are dropped.
             )",
     .implementation = gltf_postprocess_tree,
@@ -199,10 +197,6 @@ py::object gltf_to_gltf(Frame& f) {
     return file;
 }
 
-using rt::keyword_only;
-using rt::positional;
-namespace defaults = rt::defaults;
-namespace decorators = rt::decorators;
 
 }  // namespace
 

@@ -8,15 +8,12 @@ namespace quarnel::geometry {
 namespace {
 
 const Name children_name{"_children"};
-const Name transformation_name{"_transformation"};
-const Name identifier_name{"_identifier"};
 const Name identifier_keyword{"identifier"};
 const Name init_name{"__init__"};
 const Name name_name{"__name__"};
 const Name extend_name{"extend"};
 const Name append_name{"append"};
 const Name duplicate_name{"duplicate"};
-const Name to_trimesh_name{"_to_trimesh"};
 const Name group_name{"Group"};
 const Name gltf_name{"_GLTF"};
 const Name add_geometry_name{"add_geometry_to_scene"};
@@ -36,8 +33,6 @@ py::object super_init(const Frame& f) {
     py::object bound = rt::call(super_type, f.defining_class(), f[0]);
     return rt::getattr(bound, init_name);
 }
-
-bool is_true(py::handle value) { return rt::check(PyObject_IsTrue(value.ptr())) != 0; }
 
 bool is_instance(py::handle object, py::handle cls) {
     return rt::check(PyObject_IsInstance(object.ptr(), cls.ptr())) != 0;
@@ -92,7 +87,7 @@ py::object group_duplicate(Frame& f) {
         }
     });
     py::object duplicate = rt::call(f.global(group_name), copied);
-    rt::setattr(duplicate, transformation_name, rt::getattr(self, transformation_name));
+    rt::setattr(duplicate, names::transformation, rt::getattr(self, names::transformation));
     return duplicate;
 }
 
@@ -102,7 +97,7 @@ py::object child_labels(py::handle child) {
     py::object labels = rt::steal(PyDict_New());
     py::handle type = reinterpret_cast<PyObject*>(Py_TYPE(child.ptr()));
     rt::check(PyDict_SetItem(labels.ptr(), default_identifier_key.get(), rt::getattr(type, name_name).ptr()));
-    py::object identifier = rt::getattr(child, identifier_name);
+    py::object identifier = rt::getattr(child, names::identifier);
     if (is_true(identifier)) {
         rt::check(PyDict_SetItem(labels.ptr(), explicit_identifier_key.get(), identifier.ptr()));
     }
@@ -116,9 +111,9 @@ py::object child_labels(py::handle child) {
 void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
     py::object labels = child_labels(child);
     py::object add_geometry = rt::getattr(f.global(gltf_name), add_geometry_name);
-    py::object geometry = rt::call_method(child, to_trimesh_name);
+    py::object geometry = rt::call_method(child, names::to_trimesh);
     py::object keywords = rt::steal(PyDict_New());
-    rt::check(PyDict_SetItem(keywords.ptr(), transform_keyword.get(), rt::getattr(child, transformation_name).ptr()));
+    rt::check(PyDict_SetItem(keywords.ptr(), transform_keyword.get(), rt::getattr(child, names::transformation).ptr()));
     rt::check(PyDict_Update(keywords.ptr(), labels.ptr()));
     py::object arguments = py::make_tuple(scene, geometry);
     rt::steal(PyObject_Call(add_geometry.ptr(), arguments.ptr(), keywords.ptr()));
@@ -136,11 +131,6 @@ py::object group_to_trimesh(Frame& f) {
     return scene;
 }
 
-using rt::keyword_only;
-using rt::positional;
-using rt::self_parameter;
-namespace defaults = rt::defaults;
-namespace decorators = rt::decorators;
 
 }  // namespace
 

@@ -106,4 +106,10 @@ py::object new_of_class(const Frame& frame, py::handle self, py::handle x, py::h
                                          3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
+rt::Member read_only_property(const char* name, const char* result, const char* doc, rt::Implementation body) {
+    return rt::method({.name = name, .parameters = {self_parameter()}, .return_annotation = result, .doc = doc,
+                       .implementation = body},
+                      {decorators::property()});
+}
+
 }  // namespace quarnel::geometry

@@ -26,7 +26,30 @@ inline const Name math{"math"}, np{"np"}, isclose{"isclose"}, sqrt{"sqrt"};
 inline const Name rel_tol{"rel_tol"}, abs_tol{"abs_tol"};
 inline const Name isclose_atol{"ISCLOSE_ATOL"}, isclose_rtol{"ISCLOSE_RTOL"};
 inline const Name Vector{"Vector"}, Point{"Point"};
+inline const Name transformation{"_transformation"}, identifier{"_identifier"}, to_trimesh{"_to_trimesh"};
 }  // namespace names
+
+// The vocabulary of the definition tables.
+using rt::cls_parameter;
+using rt::keyword_only;
+using rt::positional;
+using rt::self_parameter;
+namespace defaults = rt::defaults;
+namespace decorators = rt::decorators;
+
+// `@property def name(self) -> result`, without a setter.
+rt::Member read_only_property(const char* name, const char* result, const char* doc, rt::Implementation body);
+
+// A binary operator of the number protocol (PyNumber_Add, ...) on two objects.
+inline py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
+    return rt::steal(operation(a.ptr(), b.ptr()));
+}
+
+// The truth of an object, as `if value:` takes it.
+inline bool is_true(py::handle value) { return rt::check(PyObject_IsTrue(value.ptr())) != 0; }
+
+// The builtin float, which numpy takes as its float64 dtype.
+inline py::handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }
 
 // math.isclose(a, b, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL), every name
 // looked up in the module globals at this call.

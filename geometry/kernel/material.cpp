@@ -144,11 +144,6 @@ constexpr const char* material_init_doc = R"(
             of integers 0 - 255.
         )";
 
-using rt::keyword_only;
-using rt::positional;
-using rt::self_parameter;
-namespace defaults = rt::defaults;
-namespace decorators = rt::decorators;
 
 }  // namespace
 

@@ -17,12 +17,6 @@ const Name dtype_name{"dtype"}, copy_name{"copy"}, ndim_name{"ndim"};
 const Name coordinates_name{"coordinates"}, unit_vector_name{"unit_vector"};
 const Name sin_name{"sin"}, cos_name{"cos"};
 
-py::handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }
-
-py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
-    return rt::steal(operation(a.ptr(), b.ptr()));
-}
-
 py::object numpy_function(const Frame& f, const Name& name) { return rt::getattr(f.global(names::np), name); }
 
 py::object integer(long value) { return rt::steal(PyLong_FromLong(value)); }
@@ -212,8 +206,6 @@ py::object unit_vector(Frame& f) {
     return py::none();
 }
 
-using rt::positional;
-namespace defaults = rt::defaults;
 
 constexpr const char* vector_or_triple = "Union[Vector, Tuple[float, float, float]]";
 constexpr const char* point_or_triple = "Union[Point, Tuple[float, float, float]]";

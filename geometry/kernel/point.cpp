@@ -12,8 +12,6 @@ const Name dtype_name{"dtype"};
 const Name cartesian_to_spherical_name{"cartesian_to_spherical"};
 const Name scientific_format{".3e"};
 
-py::handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }
-
 // The truth of `None == value`, None being the left operand. Exact ints and
 // floats never compare equal to None, so they skip the comparison.
 bool equals_none(py::handle value) {
@@ -138,16 +136,7 @@ constexpr const char* point_doc = R"(
         0
     )";
 
-using rt::positional;
-using rt::self_parameter;
-namespace defaults = rt::defaults;
-namespace decorators = rt::decorators;
 
-rt::Member read_only(const char* name, const char* result, const char* doc, rt::Implementation body) {
-    return rt::method({.name = name, .parameters = {self_parameter()}, .return_annotation = result, .doc = doc,
-                       .implementation = body},
-                      {decorators::property()});
-}
 
 }  // namespace
 
@@ -180,10 +169,10 @@ extern const rt::ClassSpec point_class = {
                     .implementation = point_eq}),
         rt::method({.name = "__repr__", .parameters = {self_parameter()}, .return_annotation = "str",
                     .implementation = point_repr}),
-        read_only("x", "float", "X-coordinate.", point_x),
-        read_only("y", "float", "Y-coordinate.", point_y),
-        read_only("z", "float", "Z-coordinate.", point_z),
-        read_only("coordinates", "np.ndarray", "Coordinates of the Point as array (X, Y, Z).", point_coordinates),
+        read_only_property("x", "float", "X-coordinate.", point_x),
+        read_only_property("y", "float", "Y-coordinate.", point_y),
+        read_only_property("z", "float", "Z-coordinate.", point_z),
+        read_only_property("coordinates", "np.ndarray", "Coordinates of the Point as array (X, Y, Z).", point_coordinates),
         rt::method({.name = "copy",
                     .parameters = {self_parameter()},
                     .return_annotation = "'Point'",

@@ -11,8 +11,6 @@ namespace quarnel::geometry {
 
 namespace {
 
-const Name transformation_name{"_transformation"};
-const Name identifier_name{"_identifier"};
 const Name uuid_field_name{"_uuid"};
 const Name translation_matrix_name{"translation_matrix"};
 const Name scaling_matrix_name{"scaling_matrix"};
@@ -28,9 +26,9 @@ const Name mirror_name{"mirror"};
 // product is complete before the field is rebound, so a failing product
 // leaves the object as it was.
 py::object multiply_on_left(py::handle self, py::handle matrix) {
-    py::object current = rt::getattr(self, transformation_name);
+    py::object current = rt::getattr(self, names::transformation);
     py::object product = rt::steal(PyNumber_MatrixMultiply(matrix.ptr(), current.ptr()));
-    rt::setattr(self, transformation_name, product);
+    rt::setattr(self, names::transformation, product);
     return py::reinterpret_borrow<py::object>(self);
 }
 
@@ -38,8 +36,8 @@ py::object transformable_init(Frame& f) {
     py::handle self = f[0], identifier = f[1];
     py::object origin = py::make_tuple(0, 0, 0);
     py::object identity = rt::call(f.global(translation_matrix_name), origin);
-    rt::setattr(self, transformation_name, identity);
-    rt::setattr(self, identifier_name, identifier);
+    rt::setattr(self, names::transformation, identity);
+    rt::setattr(self, names::identifier, identifier);
     return py::none();
 }
 
@@ -88,11 +86,6 @@ py::object mirror_object(Frame& f) {
     return mirrored;
 }
 
-using rt::keyword_only;
-using rt::positional;
-using rt::self_parameter;
-namespace defaults = rt::defaults;
-namespace decorators = rt::decorators;
 
 constexpr const char* vector_like = "Union[Vector, Tuple[float, float, float]]";
 constexpr const char* point_like = "Union['Point', Tuple[float, float, float]]";

@@ -234,16 +234,7 @@ constexpr const char* vector_doc = R"(
         Vector(0, 0, 1)
     )";
 
-using rt::positional;
-using rt::self_parameter;
-namespace defaults = rt::defaults;
-namespace decorators = rt::decorators;
 
-rt::Member read_only(const char* name, const char* result, const char* doc, rt::Implementation body) {
-    return rt::method({.name = name, .parameters = {self_parameter()}, .return_annotation = result, .doc = doc,
-                       .implementation = body},
-                      {decorators::property()});
-}
 
 }  // namespace
 
@@ -285,10 +276,10 @@ extern const rt::ClassSpec vector_class = {
                     .return_annotation = "'Vector'", .implementation = vector_mul}),
         rt::method({.name = "__rmul__", .parameters = {self_parameter(), positional("other", "float")},
                     .return_annotation = "'Vector'", .implementation = vector_rmul}),
-        read_only("squared_magnitude", "float", "Vector magnitude without square root; faster than magnitude.",
+        read_only_property("squared_magnitude", "float", "Vector magnitude without square root; faster than magnitude.",
                   vector_squared_magnitude),
-        read_only("magnitude", "float", "Magnitude of the Vector.", vector_magnitude),
-        read_only("coordinates", "Tuple[float, float, float]", "Coordinates of the Vector as tuple (X, Y, Z).",
+        read_only_property("magnitude", "float", "Magnitude of the Vector.", vector_magnitude),
+        read_only_property("coordinates", "Tuple[float, float, float]", "Coordinates of the Vector as tuple (X, Y, Z).",
                   vector_coordinates),
         rt::method({.name = "normalize",
                     .parameters = {self_parameter()},

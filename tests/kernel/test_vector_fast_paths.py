@@ -471,3 +471,30 @@ def test_equality_reads_tolerances_and_class_at_each_call(monkeypatch):
     assert v == w
     monkeypatch.setattr(geometry, "Vector", Plain)
     assert (v == w) is False  # w is no longer an instance of the module's Vector
+
+
+def test_components_are_read_in_python_order():
+    reads = []
+
+    class Logged(Vector):
+        def __getattribute__(self, name):
+            if name in ("x", "y", "z"):
+                reads.append((object.__getattribute__(self, "tag"), name))
+            return object.__getattribute__(self, name)
+
+    def logged(tag, *components):
+        v = Logged(*components)
+        v.tag = tag
+        return v
+
+    s, o = logged("s", 1.0, 2.0, 3.0), logged("o", 4.0, 5.0, 6.0)
+    expected = {
+        "add": [("s", "x"), ("o", "x"), ("s", "y"), ("o", "y"), ("s", "z"), ("o", "z")],
+        "dot": [("s", "x"), ("o", "x"), ("s", "y"), ("o", "y"), ("s", "z"), ("o", "z")],
+        "cross": [("s", "y"), ("o", "z"), ("s", "z"), ("o", "y"), ("s", "z"), ("o", "x"),
+                  ("s", "x"), ("o", "z"), ("s", "x"), ("o", "y"), ("s", "y"), ("o", "x")],
+    }
+    for name, expected_reads in expected.items():
+        reads.clear()
+        getattr(Vector, "__add__" if name == "add" else name)(s, o)
+        assert reads == expected_reads, name

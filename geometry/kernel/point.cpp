@@ -89,7 +89,7 @@ py::object point_coordinates(Frame& f) {
 py::object point_copy(Frame& f) {
     py::handle self = f[0];
     py::object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y), c = rt::getattr(self, stored_z);
-    return new_of_class(self, a, b, c);
+    return new_of_class(f, self, a, b, c);
 }
 
 py::object point_coincides_with(Frame& f) {

@@ -39,6 +39,8 @@ void import_standard_modules(py::handle globals) {
                     1);
 }
 
+const Name warnings_name{"warnings"}, logging_name{"logging"}, get_logger_name{"getLogger"};
+const Name package_name{"__package__"}, type_var_name{"TypeVar"}, register_name{"register"};
 const Name catch_warnings_name{"catch_warnings"};
 const Name simplefilter_name{"simplefilter"};
 const Name enter_name{"__enter__"};
@@ -49,7 +51,7 @@ const Name exit_name{"__exit__"};
 //     import numpy as np
 //     from quarnel._vendor import trimesh
 void import_numerics_quietly(py::handle globals) {
-    py::object warnings = rt::lookup_global(globals, Name("warnings"));
+    py::object warnings = rt::lookup_global(globals, warnings_name);
     py::object manager = rt::call(rt::getattr(warnings, catch_warnings_name));
     py::object exit = rt::getattr(manager, exit_name);
     rt::call(rt::getattr(manager, enter_name));
@@ -87,16 +89,16 @@ void bind_module_constants(py::handle globals) {
     }
     bind(globals, "__all__", all);
 
-    py::object get_logger = rt::getattr(rt::lookup_global(globals, Name("logging")), Name("getLogger"));
+    py::object get_logger = rt::getattr(rt::lookup_global(globals, logging_name), get_logger_name);
     bind(globals, "trimesh_logger", rt::call(get_logger, py::str("trimesh")));
-    bind(globals, "logger", rt::call(get_logger, rt::lookup_global(globals, Name("__package__"))));
-    bind(globals, "T", rt::call(rt::lookup_global(globals, Name("TypeVar")), py::str("T")));
+    bind(globals, "logger", rt::call(get_logger, rt::lookup_global(globals, package_name)));
+    bind(globals, "T", rt::call(rt::lookup_global(globals, type_var_name), py::str("T")));
 }
 
 // Generators made by the module count as collections.abc.Generator.
 void register_generator_type(const rt::RuntimeState& state) {
     py::object abc = rt::import_name(py::dict(), "collections.abc", "Generator");
-    rt::call(rt::getattr(abc, Name("register")), state.generator_type);
+    rt::call(rt::getattr(abc, register_name), state.generator_type);
 }
 
 rt::RuntimeState& module_state(PyObject* module) {

@@ -18,7 +18,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 class Report:
     """Times pairs of callables and prints the ratio plain / native."""
 
-    def __init__(self, repeat=5):
+    def __init__(self, repeat=7):
         self.repeat = repeat
 
     def best(self, function, number=None):
@@ -32,10 +32,20 @@ class Report:
         print(f"\n{title}")
         print(f"  {'operation':<28} {'native':>12} {'plain':>12} {'ratio':>8}")
 
+    def best_pair(self, first, second):
+        """Best times per call of two callables, timed in alternating rounds so
+        that a slow spell of the machine hits both alike."""
+        timers = [timeit.Timer(first), timeit.Timer(second)]
+        numbers = [timer.autorange()[0] for timer in timers]
+        best = [float("inf"), float("inf")]
+        for _ in range(self.repeat):
+            for i, timer in enumerate(timers):
+                best[i] = min(best[i], timer.timeit(numbers[i]) / numbers[i])
+        return best
+
     def compare(self, name, native, plain, goal=None):
         """Prints one row; ``goal`` is the ratio that native should reach."""
-        t_native = self.best(native)
-        t_plain = self.best(plain)
+        t_native, t_plain = self.best_pair(native, plain)
         ratio = t_plain / t_native
         mark = ""
         if goal is not None:

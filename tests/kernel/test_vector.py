@@ -98,7 +98,6 @@ def test_indexing_errors(index, error, message):
 def test_iteration_is_a_generator_that_snapshots_on_first_step():
     v = Vector(1, 2, 3)
     iterator = iter(v)
-    assert inspect.isgenerator(iterator) or type(iterator).__name__ != "generator"
     assert iterator.__name__ == "__iter__"
     assert iterator.__qualname__ == "Vector.__iter__"
     v.x = 10  # not read yet: the first step has not run

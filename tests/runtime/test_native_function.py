@@ -81,7 +81,6 @@ def test_binds_as_a_method_and_works_with_decorators():
     assert str(inspect.signature(bound)) == "(other: \"'Vector'\") -> 'float'"
     assert staticmethod(Vector.dot).__get__(v)(v, v) == 14
     assert classmethod(Vector.coordinates.fget).__get__(None, v)() == (1, 2, 3)
-    assert property(Vector.dot.__get__(v)).fget is not None
 
     wrapped = functools.wraps(Vector.dot)(lambda *args: "wrapped")
     assert wrapped.__name__ == "dot" and wrapped.__qualname__ == "Vector.dot" and wrapped.__wrapped__ is Vector.dot

@@ -1,24 +1,34 @@
 #include "definitions.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 namespace quarnel::runtime {
 
 namespace {
 
-const Name module_name_key{"__name__"};
-const Name prepare_name{"__prepare__"};
-const Name module_key{"__module__"};
-const Name qualname_key{"__qualname__"};
-const Name doc_key{"__doc__"};
+const Name& module_name_key = names::name;
+const Name& prepare_name = names::prepare;
+const Name& module_key = names::module;
+const Name& qualname_key = names::qualname;
+const Name& doc_key = names::doc;
 
 py::object constant_default(const Default& value, DefinitionContext& context) {
     switch (value.kind) {
-        case Default::Kind::none: return py::none();
-        case Default::Kind::boolean: return py::bool_(value.integer != 0);
-        case Default::Kind::integer: return steal(PyLong_FromLongLong(value.integer));
-        case Default::Kind::real: return steal(PyFloat_FromDouble(value.real));
-        case Default::Kind::text: return py::str(value.text);
-        case Default::Kind::expression: return value.expression(context);
-        case Default::Kind::absent: break;
+        case Default::Kind::none:
+            return py::none();
+        case Default::Kind::boolean:
+            return py::bool_(value.integer != 0);
+        case Default::Kind::integer:
+            return steal(PyLong_FromLongLong(value.integer));
+        case Default::Kind::real:
+            return steal(PyFloat_FromDouble(value.real));
+        case Default::Kind::text:
+            return py::str(value.text);
+        case Default::Kind::expression:
+            return value.expression(context);
+        case Default::Kind::absent:
+            break;
     }
     raise(PyExc_SystemError, "default without a value");
 }
@@ -28,9 +38,11 @@ py::object calculate_metaclass(py::handle bases) {
     PyObject* winner = reinterpret_cast<PyObject*>(&PyType_Type);
     for (py::handle base : py::reinterpret_borrow<py::tuple>(bases)) {
         PyObject* candidate = reinterpret_cast<PyObject*>(Py_TYPE(base.ptr()));
-        if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(winner), reinterpret_cast<PyTypeObject*>(candidate)))
+        if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(winner),
+                             reinterpret_cast<PyTypeObject*>(candidate)))
             continue;
-        if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(candidate), reinterpret_cast<PyTypeObject*>(winner))) {
+        if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(candidate),
+                             reinterpret_cast<PyTypeObject*>(winner))) {
             winner = candidate;
             continue;
         }
@@ -41,7 +53,7 @@ py::object calculate_metaclass(py::handle bases) {
     return py::reinterpret_borrow<py::object>(winner);
 }
 
-const Name init_key{"__init__"};
+const Name& init_key = names::init;
 
 // Whether the class's own namespace defines __init__ as a native function.
 bool defines_native_init(py::handle cls) {
@@ -105,7 +117,8 @@ py::object define_function(DefinitionContext& context, const RuntimeState& state
     evaluated.reserve(decorators.size());
     for (const Decorator& decorator : decorators) evaluated.push_back(decorator.evaluate(context));
     auto [defaults, kwdefaults] = context.evaluate_defaults(spec);
-    py::object function = make_function(state, spec, context.globals(), qualname, module_name, defaults, kwdefaults);
+    py::object function =
+        make_function(state, spec, context.globals(), qualname, module_name, defaults, kwdefaults);
     if (made_functions != nullptr) made_functions->push_back(function);
     for (auto it = evaluated.rbegin(); it != evaluated.rend(); ++it) function = call(*it, function);
     return function;
@@ -158,21 +171,33 @@ py::object build_class(py::handle module, const RuntimeState& state, const Class
     return cls;
 }
 
-void run_definitions(py::handle module, const RuntimeState& state, const std::vector<Definition>& definitions) {
+void run_definitions(py::handle module, const RuntimeState& state,
+                     const std::vector<Definition>& definitions) {
     py::handle globals = PyModule_GetDict(module.ptr());
     py::object module_name = lookup_global(globals, module_name_key);
     DefinitionContext context(globals, py::handle());
     for (const Definition& definition : definitions) {
-        if (const ClassSpec* const* cls = std::get_if<const ClassSpec*>(&definition)) {
-            py::object made = build_class(module, state, **cls);
-            check(PyDict_SetItemString(globals.ptr(), (*cls)->name, made.ptr()));
+        if (definition.class_spec != nullptr) {
+            py::object made = build_class(module, state, *definition.class_spec);
+            check(PyDict_SetItemString(globals.ptr(), definition.class_spec->name, made.ptr()));
         } else {
-            const FunctionSpec& spec = *std::get<const FunctionSpec*>(definition);
+            const FunctionSpec& spec = *definition.function_spec;
             py::object qualname = py::str(spec.name);
             py::object function = define_function(context, state, spec, {}, qualname, module_name, nullptr);
             check(PyDict_SetItemString(globals.ptr(), spec.name, function.ptr()));
         }
     }
+}
+
+py::object exported_names(const std::vector<Definition>& definitions) {
+    std::vector<std::string_view> exported;
+    for (const Definition& definition : definitions) {
+        if (definition.exported) exported.emplace_back(definition.name());
+    }
+    std::sort(exported.begin(), exported.end());
+    py::list result;
+    for (std::string_view name : exported) result.append(py::str(name.data(), name.size()));
+    return std::move(result);
 }
 
 }  // namespace quarnel::runtime

@@ -1,12 +1,26 @@
 // Declarative tables of classes and functions, and the builder that turns
 // them into Python objects when a module body runs.
+//
+// A class file ends with its table:
+//
+//     extern const rt::ClassSpec vector_class = {
+//         .name = "Vector",
+//         .doc = vector_doc,
+//         .members = {
+//             rt::method<vector_init>({.name = "__init__", .doc = "..."}),
+//             rt::property<vector_magnitude>({.name = "magnitude", .return_annotation = "float"}),
+//             rt::method<vector_from>({.name = "from_tuple"}, {rt::decorators::classmethod()}),
+//         },
+//     };
+//
+// and the module's one definition list (in source order) names it once, as
+// rt::exported(vector_class) or rt::internal(...); __all__ is derived from it.
 #pragma once
 
-#include "function.hpp"
-
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "arguments.hpp"
 
 namespace quarnel::runtime {
 
@@ -62,8 +76,15 @@ struct Member {
     Expression attribute_value = nullptr;
 };
 
-inline Member method(FunctionSpec spec, std::vector<Decorator> decorators = {}) {
-    return {.function = std::move(spec), .decorators = std::move(decorators)};
+// A method (or static/class method, per its decorators) whose body is `Body`.
+template <auto Body>
+Member method(const FunctionHeader& header, std::vector<Decorator> decorators = {}) {
+    return {.function = function_spec<Body>(header), .decorators = std::move(decorators)};
+}
+// `@property def name(self) -> result`, without a setter.
+template <auto Body>
+Member property(const FunctionHeader& header) {
+    return {.function = function_spec<Body>(header), .decorators = {decorators::property()}};
 }
 inline Member attribute(const char* name, Expression value) {
     return {.attribute_name = name, .attribute_value = value};
@@ -76,11 +97,26 @@ struct ClassSpec {
     std::vector<Member> members;
 };
 
-// A module-level definition: a class or a plain function.
-using Definition = std::variant<const ClassSpec*, const FunctionSpec*>;
+// A module-level definition: a class or a plain function, and whether the
+// module's __all__ lists it.
+struct Definition {
+    const ClassSpec* class_spec = nullptr;
+    const FunctionSpec* function_spec = nullptr;
+    bool exported = false;
+
+    const char* name() const { return class_spec ? class_spec->name : function_spec->name; }
+};
+inline Definition exported(const ClassSpec& spec) { return {.class_spec = &spec, .exported = true}; }
+inline Definition internal(const ClassSpec& spec) { return {.class_spec = &spec}; }
+inline Definition exported(const FunctionSpec& spec) { return {.function_spec = &spec, .exported = true}; }
+inline Definition internal(const FunctionSpec& spec) { return {.function_spec = &spec}; }
 
 // Defines `definitions` in order, binding each in `module`'s namespace.
-void run_definitions(py::handle module, const RuntimeState& state, const std::vector<Definition>& definitions);
+void run_definitions(py::handle module, const RuntimeState& state,
+                     const std::vector<Definition>& definitions);
+
+// The names that `definitions` exports, in ASCII order, as a new list.
+py::object exported_names(const std::vector<Definition>& definitions);
 
 // Builds one class, following builtins.__build_class__.
 py::object build_class(py::handle module, const RuntimeState& state, const ClassSpec& spec);
@@ -89,5 +125,9 @@ py::object build_class(py::handle module, const RuntimeState& state, const Class
 py::object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionSpec& spec,
                            const std::vector<Decorator>& decorators, py::handle qualname,
                            py::handle module_name, std::vector<py::object>* made_functions);
+
+// Lets calls of `cls` (a class made by type) run its native __init__ without
+// going through type.__call__'s argument tuple (class_call.cpp).
+void enable_native_construction(py::handle cls);
 
 }  // namespace quarnel::runtime

@@ -21,7 +21,7 @@ void throw_current() {
 
 void raise_from(PyObject* type, const char* message, py::error_already_set& cause) {
     cause.restore();
-    PyObject* cause_value = PyErr_GetRaisedException();  // strong
+    PyObject* cause_value = PyErr_GetRaisedException();                   // strong
     PyObject* error = PyObject_CallOneArg(type, py::str(message).ptr());  // strong
     if (error == nullptr) {
         Py_DECREF(cause_value);

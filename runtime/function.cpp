@@ -1,208 +1,37 @@
 #include "function.hpp"
 
+#include <new>
+
+#include "binder.hpp"
+#include "code.hpp"
 #include "definitions.hpp"
 #include "generator.hpp"
-
-#include <cstddef>
-#include <iterator>
-#include <new>
 
 namespace quarnel::runtime {
 
 namespace {
 
-constexpr int code_optimized = 0x0001;
-constexpr int code_new_locals = 0x0002;
-constexpr int code_var_positional = 0x0004;
-constexpr int code_var_keyword = 0x0008;
-constexpr int code_generator = 0x0020;
-
 NativeFunction* as_function(PyObject* object) { return reinterpret_cast<NativeFunction*>(object); }
 
 // ---------------------------------------------------------------------------
-// Argument binding. Messages follow the module's documented argument errors;
-// the counts include self or cls, as the caller passed them.
+// Calls.
 
-[[noreturn, gnu::cold]] void raise_positional_count(const NativeFunction* function, bool exact,
-                                                    Py_ssize_t minimum, Py_ssize_t maximum,
-                                                    Py_ssize_t found) {
-    Py_ssize_t expected = found < minimum ? minimum : maximum;
-    const char* more_or_less = exact ? "exactly" : (found < minimum ? "at least" : "at most");
-    raise(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
-          function->spec->name, more_or_less, expected, expected == 1 ? "" : "s", found);
-}
-
-[[noreturn, gnu::cold]] void raise_keyword_error(const NativeFunction* function, const char* format,
-                                                 PyObject* keyword) {
-    raise(PyExc_TypeError, format, function->spec->name, keyword);
-}
-
-bool same_name(PyObject* keyword, PyObject* name) {
-    if (keyword == name) return true;
-    return PyUnicode_Check(keyword) && PyUnicode_Compare(keyword, name) == 0;
-}
-
-// The arguments of one call, bound to parameters in code order.
-class BoundArguments {
-  public:
-    BoundArguments(NativeFunction* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
-
-    PyObject* const* values() const { return values_.items; }
-
-  private:
-    void bind_positional(NativeFunction* function, PyObject* const* args, Py_ssize_t nargs);
-    void bind_missing_positional(NativeFunction* function, PyObject* const* keyword_values, PyObject* kwnames,
-                                 Py_ssize_t nargs);
-    void bind_keyword_only(NativeFunction* function, PyObject* const* keyword_values, PyObject* kwnames);
-    void bind_remaining_keywords(NativeFunction* function, PyObject* const* keyword_values, PyObject* kwnames,
-                                 Py_ssize_t nargs);
-    PyObject* take_keyword(PyObject* name, PyObject* const* keyword_values, PyObject* kwnames);
-
-    // Released by its own destructor, so a binding error part way through
-    // (thrown from the constructor) still drops what was bound.
-    // Only the first `size` items are in use: they start null.
-    struct OwnedValues {
-        explicit OwnedValues(std::size_t used) : size(used) {
-            for (std::size_t i = 0; i < size; ++i) items[i] = nullptr;
-        }
-        ~OwnedValues() {
-            for (std::size_t i = 0; i < size; ++i) Py_XDECREF(items[i]);
-        }
-        PyObject*& operator[](std::size_t i) { return items[i]; }
-        PyObject*& operator[](Py_ssize_t i) { return items[i]; }
-        std::size_t size;
-        PyObject* items[max_parameters];  // strong
-    } values_;
-    std::size_t count_;
-    std::uint64_t consumed_ = 0;  // keywords already bound (first 64)
-    std::vector<bool> consumed_more_;
-};
-
-BoundArguments::BoundArguments(NativeFunction* function, PyObject* const* args, Py_ssize_t nargs,
-                               PyObject* kwnames)
-    : values_(static_cast<std::size_t>(PyTuple_GET_SIZE(function->parameter_names))), count_(values_.size) {
-    Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
-    if (keyword_count > 64) consumed_more_.assign(static_cast<std::size_t>(keyword_count), false);
-    PyObject* const* keyword_values = args + nargs;
-
-    bind_positional(function, args, nargs);
-    bind_missing_positional(function, keyword_values, kwnames, nargs);
-    bind_keyword_only(function, keyword_values, kwnames);
-    bind_remaining_keywords(function, keyword_values, kwnames, nargs);
-}
-
-void BoundArguments::bind_positional(NativeFunction* function, PyObject* const* args, Py_ssize_t nargs) {
-    Py_ssize_t positional = function->positional_count;
-    if (nargs > positional && !function->has_var_positional) {
-        Py_ssize_t defaults = function->func_defaults ? PyTuple_GET_SIZE(function->func_defaults) : 0;
-        Py_ssize_t minimum = positional - (defaults < positional ? defaults : positional);
-        raise_positional_count(function, minimum == positional, minimum, positional, nargs);
-    }
-    Py_ssize_t direct = nargs < positional ? nargs : positional;
-    for (Py_ssize_t i = 0; i < direct; ++i) values_[i] = Py_NewRef(args[i]);
-    if (function->has_var_positional) {
-        Py_ssize_t extra = nargs > positional ? nargs - positional : 0;
-        PyObject* rest = PyTuple_New(extra);  // strong
-        if (rest == nullptr) throw_current();
-        for (Py_ssize_t i = 0; i < extra; ++i) PyTuple_SET_ITEM(rest, i, Py_NewRef(args[positional + i]));
-        values_[positional] = rest;
-    }
-}
-
-PyObject* BoundArguments::take_keyword(PyObject* name, PyObject* const* keyword_values, PyObject* kwnames) {
-    if (kwnames == nullptr) return nullptr;
-    Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
-    // Interned names usually match by identity; fall back to equality.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (Py_ssize_t j = 0; j < count; ++j) {
-            PyObject* keyword = PyTuple_GET_ITEM(kwnames, j);
-            bool match = pass == 0 ? keyword == name : same_name(keyword, name);
-            if (!match) continue;
-            bool already = j < 64 ? (consumed_ >> j) & 1 : consumed_more_[static_cast<std::size_t>(j)];
-            if (already) continue;
-            if (j < 64) consumed_ |= std::uint64_t{1} << j;
-            else consumed_more_[static_cast<std::size_t>(j)] = true;
-            return keyword_values[j];
-        }
-    }
-    return nullptr;
-}
-
-void BoundArguments::bind_missing_positional(NativeFunction* function, PyObject* const* keyword_values,
-                                             PyObject* kwnames, Py_ssize_t nargs) {
-    Py_ssize_t positional = function->positional_count;
-    if (nargs >= positional) return;
-    PyObject* defaults = function->func_defaults;  // read live
-    Py_ssize_t default_count = defaults ? PyTuple_GET_SIZE(defaults) : 0;
-    Py_ssize_t minimum = positional - (default_count < positional ? default_count : positional);
-    bool exact = minimum == positional && !function->has_var_positional;
-    for (Py_ssize_t i = nargs; i < positional; ++i) {
-        PyObject* name = PyTuple_GET_ITEM(function->parameter_names, i);
-        if (PyObject* value = take_keyword(name, keyword_values, kwnames)) {
-            values_[i] = Py_NewRef(value);
-        } else if (i < minimum) {
-            raise_positional_count(function, exact, minimum, positional, i);
-        } else {
-            values_[i] = Py_NewRef(PyTuple_GET_ITEM(defaults, i - (positional - default_count)));
-        }
-    }
-}
-
-void BoundArguments::bind_keyword_only(NativeFunction* function, PyObject* const* keyword_values,
-                                       PyObject* kwnames) {
-    Py_ssize_t first = function->positional_count + (function->has_var_positional ? 1 : 0);
-    for (Py_ssize_t i = first; i < first + function->keyword_only_count; ++i) {
-        PyObject* name = PyTuple_GET_ITEM(function->parameter_names, i);
-        if (PyObject* value = take_keyword(name, keyword_values, kwnames)) {
-            values_[i] = Py_NewRef(value);
-            continue;
-        }
-        PyObject* value = nullptr;  // strong
-        if (function->func_kwdefaults != nullptr) {
-            check(PyDict_GetItemRef(function->func_kwdefaults, name, &value));
-        }
-        if (value == nullptr) {
-            raise(PyExc_TypeError, "%s() needs keyword-only argument %U", function->spec->name, name);
-        }
-        values_[i] = value;
-    }
-}
-
-void BoundArguments::bind_remaining_keywords(NativeFunction* function, PyObject* const* keyword_values,
-                                             PyObject* kwnames, Py_ssize_t nargs) {
-    py::object extra;
-    if (function->has_var_keyword) extra = steal(PyDict_New());
-    Py_ssize_t count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
-    Py_ssize_t given_positional = nargs < function->positional_count ? nargs : function->positional_count;
-    for (Py_ssize_t j = 0; j < count; ++j) {
-        bool already = j < 64 ? (consumed_ >> j) & 1 : consumed_more_[static_cast<std::size_t>(j)];
-        if (already) continue;
-        PyObject* keyword = PyTuple_GET_ITEM(kwnames, j);
-        if (!PyUnicode_Check(keyword)) {
-            raise(PyExc_TypeError, "%.200s() keywords must be strings", function->spec->name);
-        }
-        for (Py_ssize_t i = 0; i < given_positional; ++i) {
-            if (same_name(keyword, PyTuple_GET_ITEM(function->parameter_names, i))) {
-                raise_keyword_error(function, "%s() got multiple values for keyword argument '%U'", keyword);
-            }
-        }
-        if (!function->has_var_keyword) {
-            raise_keyword_error(function, "%s() got an unexpected keyword argument '%U'", keyword);
-        }
-        check(PyDict_SetItem(extra.ptr(), keyword, keyword_values[j]));
-    }
-    if (function->has_var_keyword) values_[count_ - 1] = extra.release().ptr();
-}
-
-// ---------------------------------------------------------------------------
-// Type slots.
-
-// Runs the body on arguments that are already in code order (borrowed).
+// Runs the body on arguments already in code order (borrowed). Like any
+// Python call it counts against the recursion limit, and an error leaving it
+// gets a traceback entry naming the function.
 PyObject* run_body(NativeFunction* function, PyObject* const* values) noexcept {
-    return guard_object([&] {
+    if (function->func_globals == nullptr) {
+        PyErr_SetString(PyExc_SystemError, "call of a cleared native function");
+        return nullptr;
+    }
+    if (Py_EnterRecursiveCall(" while calling a Python object")) return nullptr;
+    PyObject* result = guard_object([&] {
         Frame frame(function, values);
         return function->spec->implementation(frame);
     });
+    Py_LeaveRecursiveCall();
+    if (result == nullptr) add_traceback_entry(function);
+    return result;
 }
 
 // A call without keywords to a function of positional parameters only, with
@@ -222,6 +51,8 @@ PyObject* call_with_positional_defaults(NativeFunction* function, PyObject* cons
     return result;
 }
 
+}  // namespace
+
 PyObject* native_function_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
                                      PyObject* kwnames) noexcept {
     NativeFunction* function = as_function(callable);
@@ -236,12 +67,19 @@ PyObject* native_function_vectorcall(PyObject* callable, PyObject* const* args, 
             return call_with_positional_defaults(function, args, nargs, defaults);
         }
     }
-    return guard_object([&] {
+    try {
         BoundArguments bound(function, args, nargs, kwnames);
-        Frame frame(function, bound.values());
-        return function->spec->implementation(frame);
-    });
+        return run_body(function, bound.values());
+    } catch (...) {
+        set_python_error_from_current_exception();
+        return nullptr;
+    }
 }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Type slots.
 
 PyObject* native_function_descr_get(PyObject* self, PyObject* obj, PyObject*) noexcept {
     if (obj == Py_None || obj == nullptr) return Py_NewRef(self);
@@ -256,6 +94,9 @@ int native_function_traverse(PyObject* self, visitproc visit, void* arg) noexcep
     NativeFunction* f = as_function(self);
     Py_VISIT(Py_TYPE(self));
     Py_VISIT(f->func_globals);
+    Py_VISIT(f->func_builtins);
+    Py_VISIT(f->func_name);
+    Py_VISIT(f->func_qualname);
     Py_VISIT(f->func_module);
     Py_VISIT(f->func_doc);
     Py_VISIT(f->func_code);
@@ -265,12 +106,18 @@ int native_function_traverse(PyObject* self, visitproc visit, void* arg) noexcep
     Py_VISIT(f->func_annotate);
     Py_VISIT(f->func_dict);
     Py_VISIT(f->func_class);
+    Py_VISIT(f->parameter_names);
+    Py_VISIT(f->traceback_code);
     return 0;
 }
 
+// As func_clear: every field that can take part in a cycle is dropped; the
+// name and qualified name become empty strings and the code stays, since
+// repr and the binder read them.
 int native_function_clear(PyObject* self) noexcept {
     NativeFunction* f = as_function(self);
     Py_CLEAR(f->func_globals);
+    Py_CLEAR(f->func_builtins);
     Py_CLEAR(f->func_module);
     Py_CLEAR(f->func_doc);
     Py_CLEAR(f->func_defaults);
@@ -279,6 +126,10 @@ int native_function_clear(PyObject* self) noexcept {
     Py_CLEAR(f->func_annotate);
     Py_CLEAR(f->func_dict);
     Py_CLEAR(f->func_class);
+    PyObject* empty = PyUnicode_FromString("");
+    if (empty == nullptr) return -1;
+    Py_SETREF(f->func_name, Py_NewRef(empty));
+    Py_SETREF(f->func_qualname, empty);
     return 0;
 }
 
@@ -288,10 +139,12 @@ void native_function_dealloc(PyObject* self) noexcept {
     PyObject_GC_UnTrack(self);
     if (f->func_weakreflist != nullptr) PyObject_ClearWeakRefs(self);
     native_function_clear(self);
+    PyErr_Clear();
     Py_CLEAR(f->func_name);
     Py_CLEAR(f->func_qualname);
     Py_CLEAR(f->func_code);
     Py_CLEAR(f->parameter_names);
+    Py_CLEAR(f->traceback_code);
     PyObject_GC_Del(self);
     Py_DECREF(type);
 }
@@ -301,110 +154,37 @@ PyObject* native_function_reduce(PyObject* self, PyObject*) noexcept {
     return Py_NewRef(as_function(self)->func_qualname);
 }
 
-// ---------------------------------------------------------------------------
-// Class calls.
-
-const Name init_name{"__init__"};
-
-[[gnu::cold]] PyObject* init_result_error(PyObject* result) noexcept {
-    PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'", Py_TYPE(result)->tp_name);
-    Py_DECREF(result);
-    return nullptr;
+// __module__ is an attribute of each function; the type's own __module__
+// stays the string that names where the type lives.
+bool is_module_name(PyObject* name) {
+    return name == names::module.get() ||
+           (PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "__module__") == 0);
 }
 
-// type.__call__ itself: the arguments packed as a tuple and a dict.
-PyObject* call_through_metaclass(PyObject* cls, PyObject* const* args, Py_ssize_t nargs,
-                                 PyObject* kwnames) noexcept {
-    PyObject* positional = PyTuple_New(nargs);  // strong
-    if (positional == nullptr) return nullptr;
-    for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(positional, i, Py_NewRef(args[i]));
-    PyObject* keywords = nullptr;  // strong
-    Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
-    if (keyword_count > 0) {
-        keywords = PyDict_New();
-        for (Py_ssize_t j = 0; keywords != nullptr && j < keyword_count; ++j) {
-            if (PyDict_SetItem(keywords, PyTuple_GET_ITEM(kwnames, j), args[nargs + j]) < 0) Py_CLEAR(keywords);
+PyObject* native_function_getattro(PyObject* self, PyObject* name) noexcept {
+    try {
+        if (is_module_name(name)) {
+            PyObject* value = as_function(self)->func_module;
+            return Py_NewRef(value ? value : Py_None);
         }
-        if (keywords == nullptr) {
-            Py_DECREF(positional);
-            return nullptr;
-        }
-    }
-    PyObject* result = Py_TYPE(cls)->tp_call(cls, positional, keywords);
-    Py_DECREF(positional);
-    Py_XDECREF(keywords);
-    return result;
-}
-
-// Runs `init` on a new instance of `type`, with self put before the caller's
-// arguments (in the slot before them when the caller lends it).
-PyObject* construct(PyTypeObject* type, PyObject* init, PyObject* const* args, std::size_t nargsf,
-                    PyObject* kwnames) noexcept {
-    Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-    Py_ssize_t total = nargs + (kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames));
-    PyObject* self = type->tp_alloc(type, 0);  // strong
-    if (self == nullptr) return nullptr;
-    PyObject* result;  // strong
-    if (nargsf & PY_VECTORCALL_ARGUMENTS_OFFSET) {
-        PyObject** stack = const_cast<PyObject**>(args) - 1;
-        PyObject* lent = stack[0];
-        stack[0] = self;
-        result = native_function_vectorcall(init, stack, static_cast<std::size_t>(nargs + 1), kwnames);
-        stack[0] = lent;
-    } else {
-        PyObject* small[max_parameters + 1];
-        std::unique_ptr<PyObject*[]> large;
-        PyObject** stack = small;
-        if (total + 1 > static_cast<Py_ssize_t>(std::size(small))) {
-            large.reset(new (std::nothrow) PyObject*[static_cast<std::size_t>(total + 1)]);
-            if (!large) {
-                Py_DECREF(self);
-                return PyErr_NoMemory();
-            }
-            stack = large.get();
-        }
-        stack[0] = self;
-        for (Py_ssize_t i = 0; i < total; ++i) stack[i + 1] = args[i];
-        result = native_function_vectorcall(init, stack, static_cast<std::size_t>(nargs + 1), kwnames);
-    }
-    if (result == nullptr) {
-        Py_DECREF(self);
+    } catch (...) {
+        set_python_error_from_current_exception();
         return nullptr;
     }
-    if (result != Py_None) {
-        Py_DECREF(self);
-        return init_result_error(result);
-    }
-    Py_DECREF(result);
-    return self;
+    return PyObject_GenericGetAttr(self, name);
 }
 
-// Whether type.__call__ on `type` is object.__new__ and then __init__ with
-// no further step: the metaclass is type itself, __new__ is object's and
-// the class is not abstract.
-bool plain_construction(PyTypeObject* type) {
-    return Py_IS_TYPE(reinterpret_cast<PyObject*>(type), &PyType_Type) && type->tp_new == PyBaseObject_Type.tp_new &&
-           !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT);
-}
-
-// The vectorcall of a class whose __init__ is a native function: while
-// plain_construction holds and its __init__ (looked up at this call) is a
-// native function, does what type.__call__ does (object.__new__, then
-// __init__, which must return None) without packing the arguments;
-// otherwise it is type.__call__ itself.
-PyObject* native_class_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
-                                  PyObject* kwnames) noexcept {
-    auto* type = reinterpret_cast<PyTypeObject*>(callable);
-    if (plain_construction(type)) {
-        PyObject* init = _PyType_LookupRef(type, init_name.object());  // strong
-        if (init != nullptr && is_native_function(init)) {
-            PyObject* result = construct(type, init, args, nargsf, kwnames);
-            Py_DECREF(init);
-            return result;
+int native_function_setattro(PyObject* self, PyObject* name, PyObject* value) noexcept {
+    try {
+        if (is_module_name(name)) {
+            Py_XSETREF(as_function(self)->func_module, Py_XNewRef(value));
+            return 0;
         }
-        Py_XDECREF(init);
+    } catch (...) {
+        set_python_error_from_current_exception();
+        return -1;
     }
-    return call_through_metaclass(callable, args, PyVectorcall_NARGS(nargsf), kwnames);
+    return PyObject_GenericSetAttr(self, name, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -444,11 +224,28 @@ int native_function_set_kwdefaults(PyObject* self, PyObject* value, void*) noexc
     return 0;
 }
 
+// The annotations, as 3.14 functions give them: the stored dict; else what
+// __annotate__(1) returns (stored from then on); else a new empty dict.
 PyObject* native_function_get_annotations(PyObject* self, void*) noexcept {
     NativeFunction* f = as_function(self);
     if (f->func_annotations == nullptr) {
-        f->func_annotations = PyDict_New();
-        if (f->func_annotations == nullptr) return nullptr;
+        if (f->func_annotate != nullptr && PyCallable_Check(f->func_annotate)) {
+            PyObject* one = PyLong_FromLong(1);  // the VALUE format
+            if (one == nullptr) return nullptr;
+            PyObject* annotations = PyObject_CallOneArg(f->func_annotate, one);
+            Py_DECREF(one);
+            if (annotations == nullptr) return nullptr;
+            if (!PyDict_Check(annotations)) {
+                PyErr_Format(PyExc_TypeError, "__annotate__ returned non-dict of type '%.100s'",
+                             Py_TYPE(annotations)->tp_name);
+                Py_DECREF(annotations);
+                return nullptr;
+            }
+            Py_XSETREF(f->func_annotations, annotations);
+        } else {
+            f->func_annotations = PyDict_New();
+            if (f->func_annotations == nullptr) return nullptr;
+        }
     }
     return Py_NewRef(f->func_annotations);
 }
@@ -459,7 +256,9 @@ int native_function_set_annotations(PyObject* self, PyObject* value, void*) noex
         PyErr_SetString(PyExc_TypeError, "__annotations__ must be set to a dict object");
         return -1;
     }
-    Py_XSETREF(as_function(self)->func_annotations, Py_XNewRef(value));
+    NativeFunction* f = as_function(self);
+    Py_XSETREF(f->func_annotations, Py_XNewRef(value));
+    Py_XSETREF(f->func_annotate, Py_NewRef(Py_None));
     return 0;
 }
 
@@ -469,15 +268,21 @@ PyObject* native_function_get_annotate(PyObject* self, void*) noexcept {
 }
 
 int native_function_set_annotate(PyObject* self, PyObject* value, void*) noexcept {
+    NativeFunction* f = as_function(self);
     if (value == nullptr) {
         PyErr_SetString(PyExc_TypeError, "__annotate__ cannot be deleted");
         return -1;
     }
-    if (value != Py_None && !PyCallable_Check(value)) {
+    if (value == Py_None) {
+        Py_XSETREF(f->func_annotate, Py_NewRef(value));
+        return 0;
+    }
+    if (!PyCallable_Check(value)) {
         PyErr_SetString(PyExc_TypeError, "__annotate__ must be callable or None");
         return -1;
     }
-    Py_XSETREF(as_function(self)->func_annotate, value == Py_None ? nullptr : Py_NewRef(value));
+    Py_XSETREF(f->func_annotate, Py_NewRef(value));
+    Py_CLEAR(f->func_annotations);
     return 0;
 }
 
@@ -507,6 +312,17 @@ int native_function_set_qualname(PyObject* self, PyObject* value, void*) noexcep
     return 0;
 }
 
+// __doc__ reads None once deleted, as a function's does.
+PyObject* native_function_get_doc(PyObject* self, void*) noexcept {
+    PyObject* value = as_function(self)->func_doc;
+    return Py_NewRef(value ? value : Py_None);
+}
+
+int native_function_set_doc(PyObject* self, PyObject* value, void*) noexcept {
+    Py_XSETREF(as_function(self)->func_doc, Py_XNewRef(value));
+    return 0;
+}
+
 PyObject* native_function_get_type_params(PyObject*, void*) noexcept { return PyTuple_New(0); }
 
 PyObject* native_function_get_closure(PyObject*, void*) noexcept { Py_RETURN_NONE; }
@@ -524,6 +340,7 @@ PyGetSetDef native_function_getset[] = {
     {"__annotate__", native_function_get_annotate, native_function_set_annotate, nullptr, nullptr},
     {"__name__", native_function_get_name, native_function_set_name, nullptr, nullptr},
     {"__qualname__", native_function_get_qualname, native_function_set_qualname, nullptr, nullptr},
+    {"__doc__", native_function_get_doc, native_function_set_doc, nullptr, nullptr},
     {"__type_params__", native_function_get_type_params, nullptr, nullptr, nullptr},
     {"__closure__", native_function_get_closure, nullptr, nullptr, nullptr},
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
@@ -531,9 +348,8 @@ PyGetSetDef native_function_getset[] = {
 };
 
 PyMemberDef native_function_members[] = {
-    {"__module__", Py_T_OBJECT_EX, offsetof(NativeFunction, func_module), 0, nullptr},
-    {"__doc__", Py_T_OBJECT_EX, offsetof(NativeFunction, func_doc), 0, nullptr},
     {"__globals__", Py_T_OBJECT_EX, offsetof(NativeFunction, func_globals), Py_READONLY, nullptr},
+    {"__builtins__", Py_T_OBJECT_EX, offsetof(NativeFunction, func_builtins), Py_READONLY, nullptr},
     {"__dictoffset__", Py_T_PYSSIZET, offsetof(NativeFunction, func_dict), Py_READONLY, nullptr},
     {"__weaklistoffset__", Py_T_PYSSIZET, offsetof(NativeFunction, func_weakreflist), Py_READONLY, nullptr},
     {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(NativeFunction, vectorcall), Py_READONLY, nullptr},
@@ -544,6 +360,8 @@ PyType_Slot native_function_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(native_function_dealloc)},
     {Py_tp_repr, reinterpret_cast<void*>(native_function_repr)},
     {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
+    {Py_tp_getattro, reinterpret_cast<void*>(native_function_getattro)},
+    {Py_tp_setattro, reinterpret_cast<void*>(native_function_setattro)},
     {Py_tp_traverse, reinterpret_cast<void*>(native_function_traverse)},
     {Py_tp_clear, reinterpret_cast<void*>(native_function_clear)},
     {Py_tp_descr_get, reinterpret_cast<void*>(native_function_descr_get)},
@@ -562,89 +380,82 @@ PyType_Spec native_function_spec = {
     .slots = native_function_slots,
 };
 
-// ---------------------------------------------------------------------------
-// Construction.
-
-const Name replace_name{"replace"};
-
-py::object make_code(const FunctionSpec& spec, py::handle parameter_names, py::handle qualname,
-                     const NativeFunction& layout, py::handle filename) {
-    py::object empty = steal(reinterpret_cast<PyObject*>(
-        PyCode_NewEmpty(PyUnicode_AsUTF8(filename.ptr()), spec.name, 1)));
-    int flags = code_optimized | code_new_locals;
-    if (layout.has_var_positional) flags |= code_var_positional;
-    if (layout.has_var_keyword) flags |= code_var_keyword;
-    if (spec.generator) flags |= code_generator;
-    py::dict changes;
-    changes["co_argcount"] = py::int_(layout.positional_count);
-    changes["co_posonlyargcount"] = py::int_(0);
-    changes["co_kwonlyargcount"] = py::int_(layout.keyword_only_count);
-    changes["co_nlocals"] = py::int_(PyTuple_GET_SIZE(parameter_names.ptr()));
-    changes["co_varnames"] = parameter_names;
-    changes["co_flags"] = py::int_(flags);
-    changes["co_qualname"] = qualname;
-    py::object replace = getattr(empty, replace_name);
-    py::tuple no_positional;
-    return steal(PyObject_Call(replace.ptr(), no_positional.ptr(), changes.ptr()));
+RuntimeState& state_of(const NativeFunction* function) {
+    auto* state = static_cast<RuntimeState*>(PyType_GetModuleState(Py_TYPE(function)));
+    if (state == nullptr) throw_current();
+    return *state;
 }
 
-py::object make_annotations(const FunctionSpec& spec) {
-    py::object annotations = steal(PyDict_New());
-    for (const Parameter& parameter : spec.parameters) {
-        if (parameter.annotation == nullptr) continue;
-        check(PyDict_SetItemString(annotations.ptr(), parameter.name, py::str(parameter.annotation).ptr()));
-    }
-    if (spec.return_annotation != nullptr) {
-        check(PyDict_SetItemString(annotations.ptr(), "return", py::str(spec.return_annotation).ptr()));
-    }
-    return annotations;
+// The filename that a function's code object names: the module's __file__,
+// else its __name__.
+py::object code_filename(py::handle globals) {
+    PyObject* file = nullptr;  // strong
+    check(PyDict_GetItemRef(globals.ptr(), names::file.get(), &file));
+    if (file == nullptr) check(PyDict_GetItemRef(globals.ptr(), names::name.get(), &file));
+    py::object filename = file ? py::reinterpret_steal<py::object>(file) : py::str("<native>");
+    if (!PyUnicode_Check(filename.ptr())) filename = py::str("<native>");
+    return filename;
 }
-
-const Name file_name{"__file__"};
-const Name name_name{"__name__"};
 
 }  // namespace
 
 py::handle Frame::defining_class() const {
-    if (function_->func_class == nullptr) {
-        raise(PyExc_RuntimeError, "super(): __class__ cell not found");
-    }
+    if (function_->func_class == nullptr) raise(PyExc_RuntimeError, "super(): __class__ cell not found");
     return function_->func_class;
 }
 
-py::object lookup_global(py::handle globals, py::handle name) {
+py::object builtins_of(py::handle globals) {
+    PyObject* builtins = nullptr;  // strong
+    check(PyDict_GetItemRef(globals.ptr(), names::builtins.get(), &builtins));
+    if (builtins != nullptr) {
+        py::object held = py::reinterpret_steal<py::object>(builtins);
+        if (PyModule_Check(builtins)) return py::reinterpret_borrow<py::object>(PyModule_GetDict(builtins));
+        return held;
+    }
+    return py::reinterpret_borrow<py::object>(PyEval_GetBuiltins());
+}
+
+py::object lookup_global(py::handle globals, py::handle builtins, py::handle name) {
     PyObject* value = nullptr;  // strong
     if (check(PyDict_GetItemRef(globals.ptr(), name.ptr(), &value)) == 0) {
-        PyObject* builtins = PyEval_GetFrameBuiltins();  // strong
-        if (builtins == nullptr) throw_current();
-        int found = PyDict_GetItemRef(builtins, name.ptr(), &value);
-        Py_DECREF(builtins);
-        check(found);
-        if (found == 0) raise(PyExc_NameError, "name '%U' is not defined", name.ptr());
+        if (PyDict_Check(builtins.ptr())) {
+            check(PyDict_GetItemRef(builtins.ptr(), name.ptr(), &value));
+        } else {
+            value = PyObject_GetItem(builtins.ptr(), name.ptr());
+            if (value == nullptr) {
+                if (!PyErr_ExceptionMatches(PyExc_KeyError)) throw_current();
+                PyErr_Clear();
+            }
+        }
+        if (value == nullptr) raise(PyExc_NameError, "name '%U' is not defined", name.ptr());
     }
     return py::reinterpret_steal<py::object>(value);
 }
 
-py::object lookup_global(py::handle globals, const Name& name) { return lookup_global(globals, name.handle()); }
+py::object lookup_global(py::handle globals, py::handle name) {
+    return lookup_global(globals, builtins_of(globals), name);
+}
 
-py::object Frame::global(const Name& name) const { return lookup_global(function_->func_globals, name); }
+py::object lookup_global(py::handle globals, const Name& name) {
+    return lookup_global(globals, name.handle());
+}
+
+py::object Frame::global(const Name& name) const {
+    return lookup_global(function_->func_globals, function_->func_builtins, name.handle());
+}
 
 py::object Frame::make_generator(std::unique_ptr<GeneratorBody> body) const {
-    auto* state = static_cast<RuntimeState*>(PyType_GetModuleState(Py_TYPE(function_)));
-    if (state == nullptr) throw_current();
-    return new_generator(*state, std::move(body), function_->func_name, function_->func_qualname,
-                         function_->func_code);
+    return new_generator(state_of(function_), std::move(body), function_->func_name, function_->func_qualname,
+                         function_->func_code, function_->func_globals);
 }
 
 py::object Frame::make_nested_function(const FunctionSpec& spec) const {
-    auto* state = static_cast<RuntimeState*>(PyType_GetModuleState(Py_TYPE(function_)));
-    if (state == nullptr) throw_current();
     py::object qualname = steal(PyUnicode_FromFormat("%U.<locals>.%s", function_->func_qualname, spec.name));
     DefinitionContext context(function_->func_globals, py::handle());
     auto [defaults, kwdefaults] = context.evaluate_defaults(spec);
-    py::object function = make_function(*state, spec, function_->func_globals, qualname,
-                                        function_->func_module ? function_->func_module : Py_None,
-                                        defaults, kwdefaults);
+    py::object function =
+        make_function(state_of(function_), spec, function_->func_globals, qualname,
+                      function_->func_module ? function_->func_module : Py_None, defaults, kwdefaults);
     if (function_->func_class) set_defining_class(function, function_->func_class);
     return function;
 }
@@ -669,33 +480,33 @@ void clear_runtime_state(RuntimeState& state) {
 py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py::handle globals,
                          py::handle qualname, py::handle module_name, py::handle defaults,
                          py::handle kwdefaults) {
-    if (spec.parameters.size() > max_parameters) {
+    if (spec.parameters.size() > max_parameters)
         raise(PyExc_SystemError, "%s: too many parameters", spec.name);
-    }
     NativeFunction layout{};
     py::object names = steal(PyTuple_New(static_cast<Py_ssize_t>(spec.parameters.size())));
     for (std::size_t i = 0; i < spec.parameters.size(); ++i) {
         const Parameter& parameter = spec.parameters[i];
         switch (parameter.kind) {
-            case ParameterKind::positional: ++layout.positional_count; break;
-            case ParameterKind::var_positional: layout.has_var_positional = true; break;
-            case ParameterKind::keyword_only: ++layout.keyword_only_count; break;
-            case ParameterKind::var_keyword: layout.has_var_keyword = true; break;
+            case ParameterKind::positional:
+                ++layout.positional_count;
+                break;
+            case ParameterKind::var_positional:
+                layout.has_var_positional = true;
+                break;
+            case ParameterKind::keyword_only:
+                ++layout.keyword_only_count;
+                break;
+            case ParameterKind::var_keyword:
+                layout.has_var_keyword = true;
+                break;
         }
         PyObject* name = PyUnicode_InternFromString(parameter.name);
         if (name == nullptr) throw_current();
         PyTuple_SET_ITEM(names.ptr(), static_cast<Py_ssize_t>(i), name);
     }
-    py::object filename;
-    {
-        PyObject* file = nullptr;  // strong
-        check(PyDict_GetItemRef(globals.ptr(), file_name.get(), &file));
-        if (file == nullptr) check(PyDict_GetItemRef(globals.ptr(), name_name.get(), &file));
-        filename = file ? py::reinterpret_steal<py::object>(file) : py::str("<native>");
-        if (!PyUnicode_Check(filename.ptr())) filename = py::str("<native>");
-    }
-    py::object code = make_code(spec, names, qualname, layout, filename);
+    py::object code = make_code(spec, names, qualname, layout, code_filename(globals));
     py::object annotations = make_annotations(spec);
+    py::object builtins = builtins_of(globals);
     py::object name = steal(PyUnicode_InternFromString(spec.name));
     py::object doc = spec.doc ? py::object(py::str(spec.doc)) : py::object(py::none());
 
@@ -706,6 +517,7 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
     f->vectorcall = native_function_vectorcall;
     f->spec = &spec;
     f->func_globals = Py_NewRef(globals.ptr());
+    f->func_builtins = builtins.release().ptr();
     f->func_name = name.release().ptr();
     f->func_qualname = Py_NewRef(qualname.ptr());
     f->func_module = Py_NewRef(module_name.ptr());
@@ -714,44 +526,25 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
     f->func_defaults = defaults ? Py_NewRef(defaults.ptr()) : nullptr;
     f->func_kwdefaults = kwdefaults ? Py_NewRef(kwdefaults.ptr()) : nullptr;
     f->func_annotations = annotations.release().ptr();
-    f->func_annotate = nullptr;
+    f->func_annotate = Py_NewRef(Py_None);
     f->func_dict = nullptr;
     f->func_class = nullptr;
     f->func_weakreflist = nullptr;
     f->parameter_names = names.release().ptr();
+    f->traceback_code = nullptr;
     f->positional_count = layout.positional_count;
     f->keyword_only_count = layout.keyword_only_count;
     f->has_var_positional = layout.has_var_positional;
     f->has_var_keyword = layout.has_var_keyword;
     new (&f->type_memo) TypeMemo();
-    f->only_positional = layout.keyword_only_count == 0 && !layout.has_var_positional && !layout.has_var_keyword;
+    f->only_positional =
+        layout.keyword_only_count == 0 && !layout.has_var_positional && !layout.has_var_keyword;
     PyObject_GC_Track(f);
     return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
 }
 
 bool is_native_function(py::handle object) {
     return Py_TYPE(object.ptr())->tp_dealloc == native_function_dealloc;
-}
-
-void enable_native_construction(py::handle cls) {
-    if (!PyType_Check(cls.ptr()) || !Py_IS_TYPE(cls.ptr(), &PyType_Type)) return;
-    init_name.get();  // made here, so that class calls find it made
-    reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_vectorcall = native_class_vectorcall;
-}
-
-PyObject* native_initializer(PyTypeObject* cls) {
-    if (!plain_construction(cls)) return nullptr;
-    PyObject* init = _PyType_Lookup(cls, init_name.get());  // borrowed
-    return init != nullptr && is_native_function(init) ? init : nullptr;
-}
-
-py::object construct_instance(PyTypeObject* cls, PyObject* init, PyObject** stack, std::size_t nargs) {
-    if (!plain_construction(cls)) {
-        return steal(PyObject_Vectorcall(reinterpret_cast<PyObject*>(cls), stack + 1,
-                                         nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-    }
-    py::object held = py::reinterpret_borrow<py::object>(init);
-    return steal(construct(cls, init, stack + 1, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 void set_defining_class(py::handle function, py::handle cls) {

@@ -2,88 +2,19 @@
 //
 // It carries what a `def` carries (name, qualified name, module, doc, a code
 // object with the parameter layout, defaults read live at every call,
-// annotations as source strings, a __dict__) and binds as a method through
-// the descriptor protocol, so property, staticmethod, classmethod,
-// abstractmethod and inspect.signature treat it like a Python function.
+// annotations as source strings, a __dict__, __builtins__ taken from the
+// defining module) and binds as a method through the descriptor protocol, so
+// property, staticmethod, classmethod, abstractmethod and inspect.signature
+// treat it like a Python function.
 #pragma once
 
-#include "names.hpp"
-
-#include <cstdint>
 #include <memory>
-#include <vector>
+
+#include "signature.hpp"
 
 namespace quarnel::runtime {
 
-class DefinitionContext;
-class Frame;
 class GeneratorBody;
-
-// An expression evaluated when a definition runs (a default such as
-// Color.black(), or a decorator factory call).
-using Expression = py::object (*)(DefinitionContext&);
-
-// The body of a native function: reads its bound arguments from the frame.
-using Implementation = py::object (*)(Frame&);
-
-struct Default {
-    enum class Kind : std::uint8_t { absent, none, boolean, integer, real, text, expression };
-    Kind kind = Kind::absent;
-    long long integer = 0;
-    double real = 0.0;
-    const char* text = nullptr;
-    Expression expression = nullptr;
-
-    bool present() const { return kind != Kind::absent; }
-};
-
-namespace defaults {
-constexpr Default none() { return {.kind = Default::Kind::none}; }
-constexpr Default boolean(bool value) { return {.kind = Default::Kind::boolean, .integer = value}; }
-constexpr Default integer(long long value) { return {.kind = Default::Kind::integer, .integer = value}; }
-constexpr Default real(double value) { return {.kind = Default::Kind::real, .real = value}; }
-constexpr Default text(const char* value) { return {.kind = Default::Kind::text, .text = value}; }
-constexpr Default expression(Expression value) {
-    return {.kind = Default::Kind::expression, .expression = value};
-}
-}  // namespace defaults
-
-enum class ParameterKind : std::uint8_t { positional, var_positional, keyword_only, var_keyword };
-
-struct Parameter {
-    const char* name;
-    const char* annotation = nullptr;  // nullptr: not annotated (self, cls)
-    ParameterKind kind = ParameterKind::positional;
-    Default default_value = {};
-};
-
-// Parameter builders, in the order a `def` line reads.
-inline Parameter self_parameter() { return {.name = "self"}; }
-inline Parameter cls_parameter() { return {.name = "cls"}; }
-inline Parameter positional(const char* name, const char* annotation, Default value = {}) {
-    return {.name = name, .annotation = annotation, .default_value = value};
-}
-inline Parameter keyword_only(const char* name, const char* annotation, Default value = {}) {
-    return {.name = name, .annotation = annotation, .kind = ParameterKind::keyword_only,
-            .default_value = value};
-}
-inline Parameter var_positional(const char* name, const char* annotation) {
-    return {.name = name, .annotation = annotation, .kind = ParameterKind::var_positional};
-}
-inline Parameter var_keyword(const char* name, const char* annotation) {
-    return {.name = name, .annotation = annotation, .kind = ParameterKind::var_keyword};
-}
-
-// The static description of one function: parameters in code order
-// (positional ones, then *args, then keyword-only ones, then **kwargs).
-struct FunctionSpec {
-    const char* name;
-    std::vector<Parameter> parameters;
-    const char* return_annotation = nullptr;
-    const char* doc = nullptr;
-    Implementation implementation = nullptr;
-    bool generator = false;  // the code object carries CO_GENERATOR
-};
 
 // What a function body last verified about one class, as the interpreter's
 // own inline caches do: the version tag of the class (0: nothing verified).
@@ -108,48 +39,45 @@ class TypeMemo {
 
 // The function object; fields mirror CPython's PyFunctionObject.
 struct NativeFunction {
-    PyObject_HEAD
-    vectorcallfunc vectorcall;
+    PyObject_HEAD vectorcallfunc vectorcall;
     const FunctionSpec* spec;    // static; owner is the defining table
     PyObject* func_globals;      // strong: the module dict
+    PyObject* func_builtins;     // strong: the builtins dict of the defining module
     PyObject* func_name;         // strong
     PyObject* func_qualname;     // strong
-    PyObject* func_module;       // strong
-    PyObject* func_doc;          // strong
+    PyObject* func_module;       // strong or null
+    PyObject* func_doc;          // strong or null
     PyObject* func_code;         // strong
     PyObject* func_defaults;     // strong or null
     PyObject* func_kwdefaults;   // strong or null
     PyObject* func_annotations;  // strong or null
-    PyObject* func_annotate;     // strong or null
+    PyObject* func_annotate;     // strong: a callable or None
     PyObject* func_dict;         // strong or null
     PyObject* func_class;        // strong or null: the class whose body defined it (for super())
     PyObject* func_weakreflist;  // weak references
     PyObject* parameter_names;   // strong: tuple of interned names in code order
+    PyObject* traceback_code;    // strong or null: the code object that traceback entries name
     std::uint16_t positional_count;
     std::uint16_t keyword_only_count;
     bool has_var_positional;
     bool has_var_keyword;
     bool only_positional;  // no *args, keyword-only parameters or **kwargs
-    TypeMemo type_memo;    // for the body's own use
+    TypeMemo type_memo;    // the class-call cache of call_class_of
 };
 
-// The most parameters a native function may declare.
-inline constexpr std::size_t max_parameters = 24;
-
-// Arguments bound to parameters, in code order; held for one call.
+// Arguments bound to parameters, in code order; held for one call. Bodies
+// see it as Arguments<signature> (arguments.hpp), which names the values.
 class Frame {
   public:
     Frame(NativeFunction* function, PyObject* const* values) : function_(function), values_(values) {}
 
-    py::handle operator[](std::size_t index) const { return values_[index]; }
     NativeFunction* function() const { return function_; }
     py::handle globals() const { return function_->func_globals; }
-    // The memo that this function keeps about a class, for its body's checks.
-    TypeMemo& type_memo() const { return function_->type_memo; }
     // The class whose body defined this function (what super() needs).
     py::handle defining_class() const;
 
-    // Module-global lookup at call time: the module dict, then builtins.
+    // Module-global lookup at call time: the module dict, then the builtins
+    // of the defining module.
     py::object global(const Name& name) const;
 
     // A new generator object named after this function, running `body`.
@@ -158,14 +86,24 @@ class Frame {
     // A new native function made from `spec` at call time (a nested def).
     py::object make_nested_function(const FunctionSpec& spec) const;
 
+  protected:
+    py::handle value(std::size_t index) const { return values_[index]; }
+
   private:
     NativeFunction* function_;  // borrowed; alive for the call
     PyObject* const* values_;   // borrowed; alive for the call
 };
 
-// Looks a name up in `globals`, then among the builtins; NameError when absent.
-py::object lookup_global(py::handle globals, const Name& name);
+// Looks a name up in `globals`, then in `builtins`; NameError when absent.
+py::object lookup_global(py::handle globals, py::handle builtins, py::handle name);
+// The same, with the builtins that `globals` names (its "__builtins__").
 py::object lookup_global(py::handle globals, py::handle name);
+py::object lookup_global(py::handle globals, const Name& name);
+
+// The builtins dict that a function defined in `globals` uses, as CPython
+// takes it: globals["__builtins__"] (a module's dict or a dict), else the
+// interpreter's.
+py::object builtins_of(py::handle globals);
 
 // The heap types that the runtime adds to each extension module.
 struct RuntimeState {
@@ -186,20 +124,15 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
 
 bool is_native_function(py::handle object);
 
-// Lets calls of `cls` (a class made by type) run its native __init__ without
-// going through type.__call__'s argument tuple; the call falls back to
-// type.__call__ whenever __new__, __init__ or the metaclass make it differ.
-void enable_native_construction(py::handle cls);
-
-// The native __init__ (borrowed from the class) through which calling `cls`
-// is object.__new__ and then that __init__ alone, or null when calling it
-// does anything else.
-PyObject* native_initializer(PyTypeObject* cls);
-
-// Calls `cls` with stack[1..nargs] (stack[0] is scratch space), where
-// native_initializer(cls) gave `init`: makes the instance and runs `init`
-// directly, or calls the class when its construction has changed since.
-py::object construct_instance(PyTypeObject* cls, PyObject* init, PyObject** stack, std::size_t nargs);
+// The vectorcall of native functions (the class-call fast path enters it directly).
+PyObject* native_function_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
+                                     PyObject* kwnames) noexcept;
 void set_defining_class(py::handle function, py::handle cls);
+
+// Calls the class of `self`, read as `self.__class__`, with `arguments`:
+// what `self.__class__(...)` does in a method body. While the class stays as
+// the frame's function last saw it (plain construction through a native
+// __init__), the instance is made and initialised directly.
+py::object call_class_of(const Frame& frame, py::handle self, std::initializer_list<py::handle> arguments);
 
 }  // namespace quarnel::runtime

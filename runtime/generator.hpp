@@ -1,16 +1,28 @@
 // The native generator type: what calling a native generator function returns.
 #pragma once
 
-#include "function.hpp"
-
 #include <memory>
 #include <new>
 
+#include "function.hpp"
+
 namespace quarnel::runtime {
 
-// The resumable body of a generator. `resume` returns the next value, or a
-// null object when the generator is exhausted; it runs only when the
-// generator is advanced, never when it is made.
+// What one step of a generator body gives: a value to yield, or the end of
+// the body with its return value (what StopIteration carries).
+struct Step {
+    py::object value;
+    bool finished = false;
+
+    static Step yield(py::object value) { return {std::move(value), false}; }
+    static Step finish(py::object result = py::none()) { return {std::move(result), true}; }
+};
+
+// The resumable body of a generator, as a `def` with `yield` would be.
+// `resume` runs only when the generator is advanced, never when it is made.
+// A body that raises ends the generator (a StopIteration it raises becomes
+// RuntimeError, as for any generator). The generator detaches and frees the
+// body once it has finished, so nothing a body holds is reachable after.
 class GeneratorBody {
   public:
     virtual ~GeneratorBody() = default;
@@ -23,7 +35,17 @@ class GeneratorBody {
         return memory;
     }
     static void operator delete(void* memory) noexcept { PyObject_Free(memory); }
-    virtual py::object resume() = 0;
+
+    // The next step; `sent` is the value of the `yield` expression the body
+    // was suspended at (None for next(), and on the first step).
+    virtual Step resume(py::handle sent) = 0;
+    // `exception` thrown in at the suspension point (gen.throw): handle it
+    // and give the next step, or let it (or another) propagate by throwing.
+    // By default it propagates.
+    virtual Step thrown(py::handle exception);
+    // gen.close(), or finalization, while suspended: the body's `finally`.
+    // An exception raised here is what close() raises.
+    virtual void closing() {}
     virtual int traverse(visitproc visit, void* arg) = 0;
 };
 
@@ -35,19 +57,19 @@ class SnapshotGenerator final : public GeneratorBody {
     SnapshotGenerator(py::handle subject, Snapshot snapshot)
         : subject_(py::reinterpret_borrow<py::object>(subject)), snapshot_(snapshot) {}
 
-    py::object resume() override;
+    Step resume(py::handle sent) override;
     int traverse(visitproc visit, void* arg) override;
 
   private:
     py::object subject_;  // released once the snapshot is taken
     Snapshot snapshot_;
-    py::object items_;    // the tuple taken at the first step
+    py::object items_;  // the tuple taken at the first step
     Py_ssize_t next_ = 0;
 };
 
 PyObject* create_generator_type(PyObject* module);
 
 py::object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBody> body, py::handle name,
-                         py::handle qualname, py::handle code);
+                         py::handle qualname, py::handle code, py::handle globals);
 
 }  // namespace quarnel::runtime

@@ -43,7 +43,7 @@ py::object import_name(py::handle globals, const char* module, const char* name,
     return take_name(imported, name);
 }
 
-void import_from(py::handle globals, const char* module, std::initializer_list<const char*> names, int level) {
+void import_from(py::handle globals, const char* module, std::span<const char* const> names, int level) {
     py::tuple fromlist(static_cast<Py_ssize_t>(names.size()));
     Py_ssize_t i = 0;
     for (const char* name : names) fromlist[i++] = py::str(name);
@@ -71,7 +71,8 @@ py::object call_with_keywords(py::handle callable, std::initializer_list<py::han
             stack[n++] = value.ptr();
         }
     }
-    return steal(PyObject_Vectorcall(callable.ptr(), stack + 1, positional.size() | PY_VECTORCALL_ARGUMENTS_OFFSET,
+    return steal(PyObject_Vectorcall(callable.ptr(), stack + 1,
+                                     positional.size() | PY_VECTORCALL_ARGUMENTS_OFFSET,
                                      kwnames ? kwnames.ptr() : nullptr));
 }
 

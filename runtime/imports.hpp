@@ -1,9 +1,9 @@
 // The import statements of a module body, made through the import system.
 #pragma once
 
-#include "errors.hpp"
+#include <span>
 
-#include <initializer_list>
+#include "errors.hpp"
 
 namespace quarnel::runtime {
 
@@ -12,7 +12,7 @@ py::object import_module(py::handle globals, const char* name);
 
 // `from module import names...` at `level` (0 absolute, 1 the sibling
 // package): binds each name in `globals`, in order.
-void import_from(py::handle globals, const char* module, std::initializer_list<const char*> names, int level = 0);
+void import_from(py::handle globals, const char* module, std::span<const char* const> names, int level = 0);
 
 // `from module import name` returning the value instead of binding it.
 py::object import_name(py::handle globals, const char* module, const char* name, int level = 0);

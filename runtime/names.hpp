@@ -1,35 +1,81 @@
-// Interned attribute and global names, made once on first use.
+// Interned names and other per-interpreter constants, made on first use.
 #pragma once
+
+#include <initializer_list>
+#include <utility>
 
 #include "errors.hpp"
 
 namespace quarnel::runtime {
 
-// A name such as "x" or "np": an interned str made on first use and kept for
-// the life of the process. Holds no module state, so it is safe to share.
+// The interpreter lifetime that cached objects belong to. Every exec of an
+// extension module starts a new one, so objects cached while an earlier
+// interpreter ran (and freed by its finalization) are made again instead of
+// being used after a Py_Finalize/Py_Initialize round in one process.
+inline unsigned interpreter_generation = 1;
+inline void begin_interpreter_generation() { ++interpreter_generation; }
+
+// A name such as "x" or "np": an interned str made on first use in each
+// interpreter lifetime and kept for the rest of it.
 class Name {
   public:
     constexpr explicit Name(const char* text) : text_(text) {}
 
     const char* text() const { return text_; }
 
-    // borrowed; owner is this Name (never released)
+    // borrowed; owner is this Name for the interpreter's lifetime
     PyObject* get() const {
-        if (object_ == nullptr) {
-            object_ = PyUnicode_InternFromString(text_);
-            if (object_ == nullptr) throw_current();
+        if (generation_ != interpreter_generation) make();
+        return object_;
+    }
+    py::handle handle() const { return get(); }
+    operator py::handle() const { return get(); }
+
+  private:
+    void make() const {
+        PyObject* object = PyUnicode_InternFromString(text_);
+        if (object == nullptr) throw_current();
+        object_ = object;
+        generation_ = interpreter_generation;
+    }
+
+    const char* text_;
+    mutable PyObject* object_ = nullptr;  // strong, never released: lives as long as the interpreter
+    mutable unsigned generation_ = 0;
+};
+
+// A constant object (a tuple key, say) built by `make` on first use in each
+// interpreter lifetime.
+class Constant {
+  public:
+    using Maker = py::object (*)();
+    constexpr explicit Constant(Maker make) : make_(make) {}
+
+    // borrowed; owner is this Constant for the interpreter's lifetime
+    PyObject* get() const {
+        if (generation_ != interpreter_generation) {
+            object_ = make_().release().ptr();
+            generation_ = interpreter_generation;
         }
         return object_;
     }
     py::handle handle() const { return get(); }
-    // borrowed; null before the first get()
-    PyObject* object() const { return object_; }
-    operator py::handle() const { return get(); }
 
   private:
-    const char* text_;
-    mutable PyObject* object_ = nullptr;  // strong, immortal by intent
+    Maker make_;
+    mutable PyObject* object_ = nullptr;  // strong, never released
+    mutable unsigned generation_ = 0;
 };
+
+// The Python names that every module's code uses.
+namespace names {
+inline const Name init{"__init__"}, new_{"__new__"}, call{"__call__"};
+inline const Name enter{"__enter__"}, exit{"__exit__"};
+inline const Name class_{"__class__"}, name{"__name__"}, qualname{"__qualname__"}, module{"__module__"};
+inline const Name doc{"__doc__"}, dict{"__dict__"}, file{"__file__"}, package{"__package__"};
+inline const Name builtins{"__builtins__"}, prepare{"__prepare__"}, all{"__all__"};
+inline const Name replace{"replace"}, register_{"register"};
+}  // namespace names
 
 // Attribute access through interned names.
 //
@@ -62,12 +108,10 @@ template <class... Args>
 inline py::object call_method(py::handle object, const Name& name, const Args&... arguments) {
     PyObject* stack[sizeof...(Args) + 1] = {object.ptr(), py::handle(arguments).ptr()...};
     return steal(PyObject_VectorcallMethod(name.get(), stack,
-                                           (sizeof...(Args) + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                           nullptr));
+                                           (sizeof...(Args) + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
-// A call with keyword arguments: positional values, then keyword values in the
-// order of `keyword_names` (a tuple of str).
+// A call with keyword arguments: positional values, then keyword values.
 py::object call_with_keywords(py::handle callable, std::initializer_list<py::handle> positional,
                               std::initializer_list<std::pair<const Name*, py::handle>> keywords);
 

@@ -1,9 +1,9 @@
 // Unpacking a value into a fixed number of names, with the module's messages.
 #pragma once
 
-#include "errors.hpp"
-
 #include <array>
+
+#include "errors.hpp"
 
 namespace quarnel::runtime {
 

@@ -7,9 +7,9 @@
 // fast-math, so each double operation rounds exactly as float's does.
 #pragma once
 
-#include "kernel.hpp"
-
 #include <cmath>
+
+#include "kernel.hpp"
 
 namespace quarnel::geometry {
 
@@ -49,8 +49,12 @@ inline double double_subtract(double x, double y) { return x - y; }
 inline double double_multiply(double x, double y) { return x * y; }
 
 inline py::object add(py::handle a, py::handle b) { return binary<double_add, PyNumber_Add>(a, b); }
-inline py::object subtract(py::handle a, py::handle b) { return binary<double_subtract, PyNumber_Subtract>(a, b); }
-inline py::object multiply(py::handle a, py::handle b) { return binary<double_multiply, PyNumber_Multiply>(a, b); }
+inline py::object subtract(py::handle a, py::handle b) {
+    return binary<double_subtract, PyNumber_Subtract>(a, b);
+}
+inline py::object multiply(py::handle a, py::handle b) {
+    return binary<double_multiply, PyNumber_Multiply>(a, b);
+}
 
 // a / b; float division by zero raises, so a zero divisor takes the protocol.
 inline py::object true_divide(py::handle a, py::handle b) {

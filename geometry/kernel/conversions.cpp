@@ -7,6 +7,8 @@ namespace quarnel::geometry {
 
 namespace {
 
+constexpr const char* triple = "Tuple[float, float, float]";
+
 const Name sin_name{"sin"}, cos_name{"cos"}, acos_name{"acos"}, atan2_name{"atan2"};
 const Name array_name{"array"};
 const Name dtype_name{"dtype"};
@@ -39,60 +41,58 @@ py::object element(py::handle coordinates, long index) {
     return rt::steal(PyObject_GetItem(coordinates.ptr(), position.ptr()));
 }
 
-py::object spherical_to_cartesian(Frame& f) {
-    auto [r, theta, phi] = rt::unpack<3>(f[0]);
+constexpr rt::Signature spherical_to_cartesian_signature{positional("spherical_coordinates", triple)};
+py::object spherical_to_cartesian(const Arguments<spherical_to_cartesian_signature>& f) {
+    auto [r, theta, phi] = rt::unpack<3>(f["spherical_coordinates"]);
     // (r * sin(theta)) * cos(phi), (r * sin(theta)) * sin(phi), r * cos(theta)
-    py::object x = binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
-    x = binary(PyNumber_Multiply, x, rt::call(math_function(f, cos_name), phi));
-    py::object y = binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
-    y = binary(PyNumber_Multiply, y, rt::call(math_function(f, sin_name), phi));
-    py::object z = binary(PyNumber_Multiply, r, rt::call(math_function(f, cos_name), theta));
+    py::object x = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
+    x = rt::binary(PyNumber_Multiply, x, rt::call(math_function(f, cos_name), phi));
+    py::object y = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
+    y = rt::binary(PyNumber_Multiply, y, rt::call(math_function(f, sin_name), phi));
+    py::object z = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, cos_name), theta));
     return float_array(f, x, y, z);
 }
 
-py::object cartesian_to_spherical(Frame& f) {
-    py::handle c = f[0];
+constexpr rt::Signature cartesian_to_spherical_signature{positional("cartesian_coordinates", triple)};
+py::object cartesian_to_spherical(const Arguments<cartesian_to_spherical_signature>& f) {
+    py::handle c = f["cartesian_coordinates"];
     // sqrt((c[0] ** 2 + c[1] ** 2) + c[2] ** 2), unscaled
     py::object sqrt = math_function(f, names::sqrt);
     py::object sum = square(element(c, 0));
-    sum = binary(PyNumber_Add, sum, square(element(c, 1)));
-    sum = binary(PyNumber_Add, sum, square(element(c, 2)));
+    sum = rt::binary(PyNumber_Add, sum, square(element(c, 1)));
+    sum = rt::binary(PyNumber_Add, sum, square(element(c, 2)));
     py::object r = rt::call(sqrt, sum);
     // The quotient reaches acos unclamped; a zero r divides by zero under the
     // element's own rules (an error for Python numbers, nan for numpy scalars).
     py::object acos = math_function(f, acos_name);
-    py::object theta = rt::call(acos, binary(PyNumber_TrueDivide, element(c, 2), r));
+    py::object theta = rt::call(acos, rt::binary(PyNumber_TrueDivide, element(c, 2), r));
     py::object atan2 = math_function(f, atan2_name);
     py::object y = element(c, 1);
     py::object phi = rt::call(atan2, y, element(c, 0));
     return float_array(f, r, theta, phi);
 }
 
-py::object cylindrical_to_cartesian(Frame& f) {
-    auto [rho, phi, z] = rt::unpack<3>(f[0]);
-    py::object x = binary(PyNumber_Multiply, rho, rt::call(math_function(f, cos_name), phi));
-    py::object y = binary(PyNumber_Multiply, rho, rt::call(math_function(f, sin_name), phi));
+constexpr rt::Signature cylindrical_to_cartesian_signature{positional("cylindrical_coordinates", triple)};
+py::object cylindrical_to_cartesian(const Arguments<cylindrical_to_cartesian_signature>& f) {
+    auto [rho, phi, z] = rt::unpack<3>(f["cylindrical_coordinates"]);
+    py::object x = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, cos_name), phi));
+    py::object y = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, sin_name), phi));
     return float_array(f, x, y, z);
 }
 
-py::object cartesian_to_cylindrical(Frame& f) {
-    auto [x, y, z] = rt::unpack<3>(f[0]);
+constexpr rt::Signature cartesian_to_cylindrical_signature{positional("cartesian_coordinates", triple)};
+py::object cartesian_to_cylindrical(const Arguments<cartesian_to_cylindrical_signature>& f) {
+    auto [x, y, z] = rt::unpack<3>(f["cartesian_coordinates"]);
     py::object sqrt = math_function(f, names::sqrt);
-    py::object rho = rt::call(sqrt, binary(PyNumber_Add, square(x), square(y)));
+    py::object rho = rt::call(sqrt, rt::binary(PyNumber_Add, square(x), square(y)));
     py::object phi = rt::call(math_function(f, atan2_name), y, x);
     return float_array(f, rho, phi, z);
 }
 
-
-constexpr const char* triple = "Tuple[float, float, float]";
-
 }  // namespace
 
-extern const rt::FunctionSpec spherical_to_cartesian_function = {
-    .name = "spherical_to_cartesian",
-    .parameters = {positional("spherical_coordinates", triple)},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec spherical_to_cartesian_function = rt::function_spec<spherical_to_cartesian>(
+    {.name = "spherical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
     Converts spherical coordinates to Cartesian coordinates.
 
     Using ISO/physical convention: r is the radial distance, theta the polar angle measured from the
@@ -101,15 +101,10 @@ extern const rt::FunctionSpec spherical_to_cartesian_function = {
 
     :param spherical_coordinates: Spherical coordinates (r, theta, phi).
     :return: Cartesian coordinates (x, y, z).
-    )",
-    .implementation = spherical_to_cartesian,
-};
+    )"});
 
-extern const rt::FunctionSpec cartesian_to_spherical_function = {
-    .name = "cartesian_to_spherical",
-    .parameters = {positional("cartesian_coordinates", triple)},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec cartesian_to_spherical_function = rt::function_spec<cartesian_to_spherical>(
+    {.name = "cartesian_to_spherical", .return_annotation = "np.ndarray", .doc = R"(
     Converts Cartesian coordinates to spherical coordinates.
 
     Using ISO/physical convention: r is the radial distance, theta the polar angle measured from the
@@ -118,15 +113,10 @@ extern const rt::FunctionSpec cartesian_to_spherical_function = {
 
     :param cartesian_coordinates: Cartesian coordinates (x, y, z).
     :return: Spherical coordinates (r, theta, phi).
-    )",
-    .implementation = cartesian_to_spherical,
-};
+    )"});
 
-extern const rt::FunctionSpec cylindrical_to_cartesian_function = {
-    .name = "cylindrical_to_cartesian",
-    .parameters = {positional("cylindrical_coordinates", triple)},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec cylindrical_to_cartesian_function = rt::function_spec<cylindrical_to_cartesian>(
+    {.name = "cylindrical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
     Converts cylindrical coordinates to Cartesian coordinates.
 
     Using ISO convention: the reference plane is the former Cartesian xy-plane and the cylindrical
@@ -134,15 +124,10 @@ extern const rt::FunctionSpec cylindrical_to_cartesian_function = {
 
     :param cylindrical_coordinates: Cylindrical coordinates (rho, phi, z).
     :return: Cartesian coordinates (x, y, z).
-    )",
-    .implementation = cylindrical_to_cartesian,
-};
+    )"});
 
-extern const rt::FunctionSpec cartesian_to_cylindrical_function = {
-    .name = "cartesian_to_cylindrical",
-    .parameters = {positional("cartesian_coordinates", triple)},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec cartesian_to_cylindrical_function = rt::function_spec<cartesian_to_cylindrical>(
+    {.name = "cartesian_to_cylindrical", .return_annotation = "np.ndarray", .doc = R"(
     Converts Cartesian coordinates to cylindrical coordinates.
 
     Using ISO convention: the reference plane is the former Cartesian xy-plane and the cylindrical
@@ -150,8 +135,6 @@ extern const rt::FunctionSpec cartesian_to_cylindrical_function = {
 
     :param cartesian_coordinates: Cartesian coordinates (x, y, z).
     :return: Cylindrical coordinates (rho, phi, z), with phi between -pi and +pi.
-    )",
-    .implementation = cartesian_to_cylindrical,
-};
+    )"});
 
 }  // namespace quarnel::geometry

@@ -1,4 +1,5 @@
-// The module body's definitions, in source order.
+// The module body's definitions, in source order: each class and function
+// once, with whether __all__ lists it.
 #include "kernel.hpp"
 
 namespace quarnel::geometry {
@@ -23,22 +24,22 @@ extern const rt::FunctionSpec mirror_object_function;
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {
-        &vector_class,
-        &gltf_class,
-        &material_class,
-        &transformable_object_class,
-        &group_class,
-        &point_class,
-        &spherical_to_cartesian_function,
-        &cartesian_to_spherical_function,
-        &cylindrical_to_cartesian_function,
-        &cartesian_to_cylindrical_function,
-        &translation_matrix_function,
-        &scaling_matrix_function,
-        &rotation_matrix_function,
-        &reflection_matrix_function,
-        &unit_vector_function,
-        &mirror_object_function,
+        rt::exported(vector_class),
+        rt::internal(gltf_class),
+        rt::exported(material_class),
+        rt::exported(transformable_object_class),
+        rt::exported(group_class),
+        rt::exported(point_class),
+        rt::internal(spherical_to_cartesian_function),
+        rt::internal(cartesian_to_spherical_function),
+        rt::internal(cylindrical_to_cartesian_function),
+        rt::internal(cartesian_to_cylindrical_function),
+        rt::internal(translation_matrix_function),
+        rt::internal(scaling_matrix_function),
+        rt::internal(rotation_matrix_function),
+        rt::internal(reflection_matrix_function),
+        rt::internal(unit_vector_function),
+        rt::internal(mirror_object_function),
     };
     return definitions;
 }

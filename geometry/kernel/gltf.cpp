@@ -16,7 +16,8 @@ const Name name_attribute{"__name__"};
 const Name add_geometry_to_scene{"add_geometry_to_scene"};
 const Name default_identifier{"default-identifier"}, explicit_identifier{"explicit-identifier"};
 const Name File{"File"}, open_binary{"open_binary"}, write{"write"};
-const Name exchange{"exchange"}, gltf{"gltf"}, export_glb{"export_glb"}, tree_postprocessor{"tree_postprocessor"};
+const Name exchange{"exchange"}, gltf{"gltf"}, export_glb{"export_glb"},
+    tree_postprocessor{"tree_postprocessor"};
 const Name trimesh_logger{"trimesh_logger"}, disabled{"disabled"};
 const Name enter_name{"__enter__"}, exit_name{"__exit__"};
 const Name nodes{"nodes"}, extras{"extras"}, name_key{"name"}, pop{"pop"};
@@ -27,15 +28,20 @@ py::object fresh_frame_name(const Frame& f) {
     return rt::getattr(value, hex);
 }
 
-py::object gltf_add_geometry_to_scene(Frame& f) {
-    py::handle scene = f[0], geometry = f[1], transform = f[2], metadata = f[3];
+constexpr rt::Signature gltf_add_geometry_to_scene_signature{
+    positional("scene", "trimesh.Scene"), positional("geometry", "trimesh.parent.Geometry3D"),
+    keyword_only("transform", "np.ndarray", defaults::none()), rt::var_keyword("metadata", "Any")};
+py::object gltf_add_geometry_to_scene(const Arguments<gltf_add_geometry_to_scene_signature>& f) {
+    py::handle scene = f["scene"], geometry = f["geometry"], transform = f["transform"],
+               metadata = f["metadata"];
     py::object scene_class = rt::getattr(f.global(trimesh), Scene);
     if (rt::check(PyObject_IsInstance(geometry.ptr(), scene_class.ptr()))) {
         // Merge the sub-scene by reference: its geometries and edges join this
         // scene under their own names, then its root hangs under ours.
         py::object sub_graph = rt::getattr(geometry, graph);
         py::object node = rt::getattr(sub_graph, base_frame);
-        rt::call_method(rt::getattr(scene, geometry_attribute), update, rt::getattr(geometry, geometry_attribute));
+        rt::call_method(rt::getattr(scene, geometry_attribute), update,
+                        rt::getattr(geometry, geometry_attribute));
         py::object target_graph = rt::getattr(scene, graph);
         rt::call_method(target_graph, from_edgelist, rt::call_method(sub_graph, to_edgelist));
         rt::call_with_keywords(rt::getattr(target_graph, update), {},
@@ -62,17 +68,21 @@ void add_object(py::handle cls, py::handle scene, py::handle object) {
     py::object geometry = rt::call_method(object, names::to_trimesh);
     py::object transform = rt::getattr(object, names::transformation);
 
-    PyObject* arguments[] = {nullptr, scene.ptr(), geometry.ptr(), transform.ptr(), class_name.ptr(), label.ptr()};
-    py::object keywords = rt::steal(labelled ? PyTuple_Pack(3, transform_keyword.get(), default_identifier.get(),
-                                                            explicit_identifier.get())
-                                             : PyTuple_Pack(2, transform_keyword.get(), default_identifier.get()));
-    rt::steal(PyObject_Vectorcall(adder.ptr(), arguments + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, keywords.ptr()));
+    PyObject* arguments[] = {nullptr,         scene.ptr(),      geometry.ptr(),
+                             transform.ptr(), class_name.ptr(), label.ptr()};
+    py::object keywords =
+        rt::steal(labelled ? PyTuple_Pack(3, transform_keyword.get(), default_identifier.get(),
+                                          explicit_identifier.get())
+                           : PyTuple_Pack(2, transform_keyword.get(), default_identifier.get()));
+    rt::steal(
+        PyObject_Vectorcall(adder.ptr(), arguments + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, keywords.ptr()));
 }
 
 // Step 1 of the naming: true unless some node's extras hold an explicit
 // names::identifier (whatever its value).
 bool uses_default_identifiers(py::handle tree) {
-    py::object iterator = rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
+    py::object iterator =
+        rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
     while (PyObject* item = PyIter_Next(iterator.ptr())) {
         py::object node = py::reinterpret_steal<py::object>(item);
         if (!rt::check(PySequence_Contains(node.ptr(), extras.get()))) continue;
@@ -90,18 +100,20 @@ void name_node(py::handle node, bool use_default_identifiers) {
     py::object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
     py::object explicit_label = rt::call_method(node_extras, pop, explicit_identifier, py::none());
     py::object default_label = rt::call_method(node_extras, pop, default_identifier, py::none());
-    if (use_default_identifiers && is_true(default_label)) {
+    if (use_default_identifiers && rt::is_true(default_label)) {
         rt::check(PyObject_SetItem(node.ptr(), name_key.get(), default_label.ptr()));
-    } else if (is_true(explicit_label)) {
+    } else if (rt::is_true(explicit_label)) {
         rt::check(PyObject_SetItem(node.ptr(), name_key.get(), explicit_label.ptr()));
     }
-    if (!is_true(node_extras)) rt::check(PyObject_DelItem(node.ptr(), extras.get()));
+    if (!rt::is_true(node_extras)) rt::check(PyObject_DelItem(node.ptr(), extras.get()));
 }
 
-py::object gltf_postprocess_tree(Frame& f) {
-    py::handle tree = f[0];
+constexpr rt::Signature gltf_postprocess_tree_signature{rt::positional("tree", "dict")};
+py::object gltf_postprocess_tree(const Arguments<gltf_postprocess_tree_signature>& f) {
+    py::handle tree = f["tree"];
     bool use_default_identifiers = uses_default_identifiers(tree);
-    py::object iterator = rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
+    py::object iterator =
+        rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
     while (PyObject* item = PyIter_Next(iterator.ptr())) {
         py::object node = py::reinterpret_steal<py::object>(item);
         name_node(node, use_default_identifiers);
@@ -110,20 +122,17 @@ py::object gltf_postprocess_tree(Frame& f) {
     return py::reinterpret_borrow<py::object>(tree);
 }
 
-const rt::FunctionSpec postprocess_tree_function = {
-    .name = "postprocess_tree",
-    .parameters = {rt::positional("tree", "dict")},
-    .return_annotation = "dict",
-    .doc = R"(Name the nodes of the exported tree after their identifiers.
+const rt::FunctionSpec postprocess_tree_function = rt::function_spec<gltf_postprocess_tree>(
+    {.name = "postprocess_tree",
+     .return_annotation = "dict",
+     .doc = R"(Name the nodes of the exported tree after their identifiers.
 
             If no node carries an explicit names::identifier, every labelled node is
             named by its default names::identifier (its class name); otherwise only
             the nodes with a truthy explicit names::identifier are named, by that
             names::identifier, and all others have no name. The names::identifier keys are
             removed from the node extras, and extras left empty are dropped.
-            )",
-    .implementation = gltf_postprocess_tree,
-};
+            )"});
 
 // The type lookup of a `with` statement: the context manager's __exit__,
 // then its __enter__, as unbound attributes of its class.
@@ -151,8 +160,9 @@ void write_content(py::handle file, py::handle content) {
         py::handle error_type = reinterpret_cast<PyObject*>(Py_TYPE(error.ptr()));
         PyObject* traceback = PyException_GetTraceback(error.ptr());  // strong or null
         py::object trace = traceback ? py::reinterpret_steal<py::object>(traceback) : py::none();
-        PyObject* suppress = PyObject_CallFunctionObjArgs(exit.ptr(), manager.ptr(), error_type.ptr(), error.ptr(),
-                                                          trace.ptr(), nullptr);  // strong or null
+        PyObject* suppress =
+            PyObject_CallFunctionObjArgs(exit.ptr(), manager.ptr(), error_type.ptr(), error.ptr(),
+                                         trace.ptr(), nullptr);  // strong or null
         if (suppress == nullptr) {
             // An exception raised by __exit__ replaces the one it was handling
             // and keeps it as its context, unless it is that very exception.
@@ -161,7 +171,7 @@ void write_content(py::handle file, py::handle content) {
             PyErr_SetRaisedException(replacement);
             rt::throw_current();
         }
-        if (is_true(py::reinterpret_steal<py::object>(suppress))) return;
+        if (rt::is_true(py::reinterpret_steal<py::object>(suppress))) return;
         PyErr_SetRaisedException(error.release().ptr());
         rt::throw_current();
     }
@@ -169,25 +179,28 @@ void write_content(py::handle file, py::handle content) {
 }
 
 // Steps 2 to 7 of the export; the caller owns the logger switch.
-py::object export_objects(Frame& f, py::handle cls, py::handle objects) {
+py::object export_objects(const Frame& f, py::handle cls, py::handle objects) {
     py::object scene = rt::call_with_keywords(rt::getattr(f.global(trimesh), Scene), {},
                                               {{&base_frame, fresh_frame_name(f)}});
     for (py::handle object : py::reinterpret_borrow<py::tuple>(objects)) add_object(cls, scene, object);
 
     py::object postprocess_tree = f.make_nested_function(postprocess_tree_function);
     py::object file = rt::call(f.global(File));
-    py::object exporter = rt::getattr(rt::getattr(rt::getattr(f.global(trimesh), exchange), gltf), export_glb);
+    py::object exporter =
+        rt::getattr(rt::getattr(rt::getattr(f.global(trimesh), exchange), gltf), export_glb);
     py::object content = rt::call_with_keywords(exporter, {scene}, {{&tree_postprocessor, postprocess_tree}});
     write_content(file, content);
     return file;
 }
 
-py::object gltf_to_gltf(Frame& f) {
+constexpr rt::Signature gltf_to_gltf_signature{rt::cls_parameter(),
+                                               rt::var_positional("objects", "'TransformableObject'")};
+py::object gltf_to_gltf(const Arguments<gltf_to_gltf_signature>& f) {
     py::object logger = f.global(trimesh_logger);
     rt::setattr(logger, disabled, py::bool_(true));
     py::object file;
     try {
-        file = export_objects(f, f[0], f[1]);
+        file = export_objects(f, f.self(), f["objects"]);
     } catch (...) {
         // The library's logger is never left switched off, whatever failed.
         rt::setattr(logger, disabled, py::bool_(false));
@@ -197,27 +210,19 @@ py::object gltf_to_gltf(Frame& f) {
     return file;
 }
 
-
 }  // namespace
 
 extern const rt::ClassSpec gltf_class = {
     .name = "_GLTF",
-    .members = {
-        rt::method({.name = "add_geometry_to_scene",
-                    .parameters = {positional("scene", "trimesh.Scene"),
-                                   positional("geometry", "trimesh.parent.Geometry3D"),
-                                   keyword_only("transform", "np.ndarray", defaults::none()),
-                                   rt::var_keyword("metadata", "Any")},
-                    .return_annotation = "str",
-                    .doc = " Method to add geometry to an existing scene. ",
-                    .implementation = gltf_add_geometry_to_scene},
-                   {decorators::staticmethod()}),
-        rt::method({.name = "to_gltf",
-                    .parameters = {rt::cls_parameter(), rt::var_positional("objects", "'TransformableObject'")},
-                    .return_annotation = "File",
-                    .implementation = gltf_to_gltf},
-                   {decorators::classmethod()}),
-    },
+    .members =
+        {
+            rt::method<gltf_add_geometry_to_scene>({.name = "add_geometry_to_scene",
+                                                    .return_annotation = "str",
+                                                    .doc = " Method to add geometry to an existing scene. "},
+                                                   {decorators::staticmethod()}),
+            rt::method<gltf_to_gltf>({.name = "to_gltf", .return_annotation = "File"},
+                                     {decorators::classmethod()}),
+        },
 };
 
 }  // namespace quarnel::geometry

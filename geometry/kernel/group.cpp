@@ -28,9 +28,9 @@ const Name default_identifier_key{"default-identifier"};
 const Name explicit_identifier_key{"explicit-identifier"};
 
 // super().__init__ as seen from the class that defined the running method.
-py::object super_init(const Frame& f) {
+py::object super_init(const Frame& f, py::handle self) {
     PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, f.defining_class(), f[0]);
+    py::object bound = rt::call(super_type, f.defining_class(), self);
     return rt::getattr(bound, init_name);
 }
 
@@ -49,18 +49,23 @@ void for_each_child(py::handle children, Body&& body) {
     if (PyErr_Occurred()) rt::throw_current();
 }
 
-py::object group_init(Frame& f) {
-    py::handle objects = f[1], identifier = f[2];
-    rt::call_with_keywords(super_init(f), {}, {{&identifier_keyword, identifier}});
-    rt::setattr(f[0], children_name, rt::steal(PySequence_List(objects.ptr())));
+constexpr rt::Signature group_init_signature{self_parameter(),
+                                             positional("objects", "Sequence[TransformableObject]"),
+                                             keyword_only("identifier", "str", defaults::none())};
+py::object group_init(const Arguments<group_init_signature>& f) {
+    py::handle objects = f["objects"], identifier = f["identifier"];
+    rt::call_with_keywords(super_init(f, f.self()), {}, {{&identifier_keyword, identifier}});
+    rt::setattr(f.self(), children_name, rt::steal(PySequence_List(objects.ptr())));
     return py::none();
 }
 
 // A list or tuple (subclasses included) contributes its elements; anything
 // else, other iterables too, is one child.
-py::object group_add(Frame& f) {
-    py::handle objects = f[1];
-    py::object children = rt::getattr(f[0], children_name);
+constexpr rt::Signature group_add_signature{self_parameter(),
+                                            positional("objects", "Union[list, tuple, TransformableObject]")};
+py::object group_add(const Arguments<group_add_signature>& f) {
+    py::handle objects = f["objects"];
+    py::object children = rt::getattr(f.self(), children_name);
     py::handle list_type = reinterpret_cast<PyObject*>(&PyList_Type);
     py::handle tuple_type = reinterpret_cast<PyObject*>(&PyTuple_Type);
     if (is_instance(objects, list_type) || is_instance(objects, tuple_type)) {
@@ -71,13 +76,17 @@ py::object group_add(Frame& f) {
     return py::none();
 }
 
-py::object group_children(Frame& f) { return rt::getattr(f[0], children_name); }
+constexpr rt::Signature group_children_signature{self_parameter()};
+py::object group_children(const Arguments<group_children_signature>& f) {
+    return rt::getattr(f.self(), children_name);
+}
 
 // A plain Group without identifier: nested groups (any subclass) are
 // duplicated level by level, leaves are shared, and the matrix object is
 // shared too, which is sound because transforms never edit a matrix in place.
-py::object group_duplicate(Frame& f) {
-    py::handle self = f[0];
+constexpr rt::Signature group_duplicate_signature{self_parameter()};
+py::object group_duplicate(const Arguments<group_duplicate_signature>& f) {
+    py::handle self = f.self();
     py::list copied;
     for_each_child(rt::getattr(self, children_name), [&](py::handle child) {
         if (is_instance(child, f.global(group_name))) {
@@ -98,7 +107,7 @@ py::object child_labels(py::handle child) {
     py::handle type = reinterpret_cast<PyObject*>(Py_TYPE(child.ptr()));
     rt::check(PyDict_SetItem(labels.ptr(), default_identifier_key.get(), rt::getattr(type, name_name).ptr()));
     py::object identifier = rt::getattr(child, names::identifier);
-    if (is_true(identifier)) {
+    if (rt::is_true(identifier)) {
         rt::check(PyDict_SetItem(labels.ptr(), explicit_identifier_key.get(), identifier.ptr()));
     }
     return labels;
@@ -113,7 +122,8 @@ void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
     py::object add_geometry = rt::getattr(f.global(gltf_name), add_geometry_name);
     py::object geometry = rt::call_method(child, names::to_trimesh);
     py::object keywords = rt::steal(PyDict_New());
-    rt::check(PyDict_SetItem(keywords.ptr(), transform_keyword.get(), rt::getattr(child, names::transformation).ptr()));
+    rt::check(PyDict_SetItem(keywords.ptr(), transform_keyword.get(),
+                             rt::getattr(child, names::transformation).ptr()));
     rt::check(PyDict_Update(keywords.ptr(), labels.ptr()));
     py::object arguments = py::make_tuple(scene, geometry);
     rt::steal(PyObject_Call(add_geometry.ptr(), arguments.ptr(), keywords.ptr()));
@@ -122,45 +132,31 @@ void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
 // A new sub-scene whose root frame is a fresh random UUID in hex; every child
 // hangs under it with its own matrix and labels. The group's own matrix and
 // identifier belong on the edge that whoever adds this scene creates.
-py::object group_to_trimesh(Frame& f) {
+constexpr rt::Signature group_to_trimesh_signature{self_parameter()};
+py::object group_to_trimesh(const Arguments<group_to_trimesh_signature>& f) {
     py::object scene_class = rt::getattr(f.global(trimesh_name), scene_name);
     py::object root = rt::getattr(rt::call(rt::getattr(f.global(uuid_name), uuid4_name)), hex_name);
     py::object scene = rt::call_with_keywords(scene_class, {}, {{&base_frame_keyword, root}});
-    for_each_child(rt::getattr(f[0], children_name),
+    for_each_child(rt::getattr(f.self(), children_name),
                    [&](py::handle child) { add_child_to_scene(f, scene, child); });
     return scene;
 }
-
 
 }  // namespace
 
 extern const rt::ClassSpec group_class = {
     .name = "Group",
     .bases = {"TransformableObject"},
-    .members = {
-        rt::method({.name = "__init__",
-                    .parameters = {self_parameter(), positional("objects", "Sequence[TransformableObject]"),
-                                   keyword_only("identifier", "str", defaults::none())},
-                    .implementation = group_init}),
-        rt::method({.name = "add",
-                    .parameters = {self_parameter(),
-                                   positional("objects", "Union[list, tuple, TransformableObject]")},
-                    .return_annotation = "None",
-                    .implementation = group_add}),
-        rt::method({.name = "children",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "List[TransformableObject]",
-                    .implementation = group_children},
-                   {decorators::property()}),
-        rt::method({.name = "duplicate",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "'Group'",
-                    .implementation = group_duplicate}),
-        rt::method({.name = "_to_trimesh",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "trimesh.parent.Geometry3D",
-                    .implementation = group_to_trimesh}),
-    },
+    .members =
+        {
+            rt::method<group_init>({.name = "__init__"}),
+            rt::method<group_add>({.name = "add", .return_annotation = "None"}),
+            rt::method<group_children>({.name = "children", .return_annotation = "List[TransformableObject]"},
+                                       {decorators::property()}),
+            rt::method<group_duplicate>({.name = "duplicate", .return_annotation = "'Group'"}),
+            rt::method<group_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+        },
 };
 
 }  // namespace quarnel::geometry

@@ -1,9 +1,8 @@
-#include "kernel.hpp"
-
-#include "arithmetic.hpp"
-
 #include <cmath>
 #include <cstring>
+
+#include "arithmetic.hpp"
+#include "kernel.hpp"
 
 namespace quarnel::geometry {
 
@@ -11,21 +10,12 @@ namespace {
 
 // math.isclose's own steps on its four arguments as doubles.
 bool isclose_on_doubles(double a, double b, double rel_tol, double abs_tol) {
-    if (a == b) return true;                                   // also two equal infinities
-    if (std::isinf(a) || std::isinf(b)) return false;          // an infinity and anything else
+    if (a == b) return true;                           // also two equal infinities
+    if (std::isinf(a) || std::isinf(b)) return false;  // an infinity and anything else
     double difference = std::fabs(b - a);
-    return difference <= std::fabs(rel_tol * b) ||             // relative to b
-           difference <= std::fabs(rel_tol * a) ||             // relative to a
-           difference <= abs_tol;                              // absolute
-}
-
-// type(self) is what reading self.__class__ gives: the class has the generic
-// attribute lookup and its __class__ is object's own descriptor.
-bool class_attribute_is_type(PyTypeObject* type) {
-    if (type->tp_getattro != PyObject_GenericGetAttr) return false;
-    PyObject* descriptor = _PyType_Lookup(type, names::class_.get());  // borrowed
-    return descriptor != nullptr && Py_IS_TYPE(descriptor, &PyGetSetDescr_Type) &&
-           PyDescr_TYPE(descriptor) == &PyBaseObject_Type;
+    return difference <= std::fabs(rel_tol * b) ||  // relative to b
+           difference <= std::fabs(rel_tol * a) ||  // relative to a
+           difference <= abs_tol;                   // absolute
 }
 
 }  // namespace
@@ -39,7 +29,8 @@ bool MathBuiltin::matches(py::handle callable) {
     PyObject* module = PyCFunction_GET_SELF(object);  // borrowed
     if (module == nullptr || !PyModule_Check(module)) return false;
     PyModuleDef* definition = PyModule_GetDef(module);
-    bool found = definition != nullptr && definition->m_name != nullptr && std::strcmp(definition->m_name, "math") == 0 &&
+    bool found = definition != nullptr && definition->m_name != nullptr &&
+                 std::strcmp(definition->m_name, "math") == 0 &&
                  std::strcmp(reinterpret_cast<PyCFunctionObject*>(object)->m_ml->ml_name, name_) == 0;
     if (found) function_ = function;
     return found;
@@ -82,34 +73,11 @@ int coordinate_index(py::handle index) {
         // An int subclass compares by its own equality.
         for (long candidate = 0; candidate <= 2; ++candidate) {
             py::object number = rt::steal(PyLong_FromLong(candidate));
-            if (rt::check(PyObject_RichCompareBool(object, number.ptr(), Py_EQ))) return static_cast<int>(candidate);
+            if (rt::check(PyObject_RichCompareBool(object, number.ptr(), Py_EQ)))
+                return static_cast<int>(candidate);
         }
     }
     rt::raise(PyExc_IndexError, "list index out of range");
-}
-
-py::object new_of_class(py::handle self, py::handle x, py::handle y, py::handle z) {
-    py::object cls = rt::getattr(self, names::class_);
-    return rt::call(cls, x, y, z);
-}
-
-py::object new_of_class(const Frame& frame, py::handle self, py::handle x, py::handle y, py::handle z) {
-    PyTypeObject* type = Py_TYPE(self.ptr());
-    rt::TypeMemo& memo = frame.type_memo();
-    if (!memo.holds(type)) {
-        if (!class_attribute_is_type(type)) return new_of_class(self, x, y, z);
-        memo.remember(type, rt::native_initializer(type));
-    }
-    PyObject* stack[4] = {nullptr, x.ptr(), y.ptr(), z.ptr()};
-    if (PyObject* init = memo.subject()) return rt::construct_instance(type, init, stack, 3);
-    return rt::steal(PyObject_Vectorcall(reinterpret_cast<PyObject*>(type), stack + 1,
-                                         3 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
-}
-
-rt::Member read_only_property(const char* name, const char* result, const char* doc, rt::Implementation body) {
-    return rt::method({.name = name, .parameters = {self_parameter()}, .return_annotation = result, .doc = doc,
-                       .implementation = body},
-                      {decorators::property()});
 }
 
 }  // namespace quarnel::geometry

@@ -6,27 +6,38 @@
 #include "runtime/errors.hpp"
 #include "runtime/generator.hpp"
 #include "runtime/names.hpp"
+#include "runtime/operations.hpp"
 #include "runtime/unpack.hpp"
 
 namespace quarnel::geometry {
 
 namespace py = pybind11;
 namespace rt = quarnel::runtime;
+using rt::Arguments;
 using rt::Frame;
 using rt::Name;
 
 // The definitions of the module body, in source order.
 const std::vector<rt::Definition>& module_definitions();
 
-// Names used by more than one source file.
+// The module globals, attributes and keywords that the module's code uses.
 namespace names {
+using namespace rt::names;
 inline const Name x{"x"}, y{"y"}, z{"z"};
-inline const Name class_{"__class__"};
-inline const Name math{"math"}, np{"np"}, isclose{"isclose"}, sqrt{"sqrt"};
+inline const Name math{"math"}, np{"np"}, trimesh{"trimesh"}, uuid{"uuid"}, copy{"copy"};
+inline const Name isclose{"isclose"}, sqrt{"sqrt"}, pi{"pi"};
 inline const Name rel_tol{"rel_tol"}, abs_tol{"abs_tol"};
 inline const Name isclose_atol{"ISCLOSE_ATOL"}, isclose_rtol{"ISCLOSE_RTOL"};
-inline const Name Vector{"Vector"}, Point{"Point"};
+inline const Name Vector{"Vector"}, Point{"Point"}, Material{"Material"}, Color{"Color"}, Group{"Group"};
+inline const Name GLTF{"_GLTF"}, add_geometry_to_scene{"add_geometry_to_scene"};
 inline const Name transformation{"_transformation"}, identifier{"_identifier"}, to_trimesh{"_to_trimesh"};
+inline const Name array{"array"}, asarray{"asarray"}, dtype{"dtype"}, float64{"float64"};
+inline const Name uuid1{"uuid1"}, uuid4{"uuid4"}, hex{"hex"};
+inline const Name Scene{"Scene"}, Trimesh{"Trimesh"}, base_frame{"base_frame"}, geometry{"geometry"};
+inline const Name transform{"transform"}, metadata{"metadata"}, vertices{"vertices"}, faces{"faces"};
+inline const Name visual{"visual"}, process{"process"}, identifier_keyword{"identifier"},
+    material{"material"};
+inline const Name default_identifier{"default-identifier"}, explicit_identifier{"explicit-identifier"};
 }  // namespace names
 
 // The vocabulary of the definition tables.
@@ -34,19 +45,10 @@ using rt::cls_parameter;
 using rt::keyword_only;
 using rt::positional;
 using rt::self_parameter;
+using rt::var_keyword;
+using rt::var_positional;
 namespace defaults = rt::defaults;
 namespace decorators = rt::decorators;
-
-// `@property def name(self) -> result`, without a setter.
-rt::Member read_only_property(const char* name, const char* result, const char* doc, rt::Implementation body);
-
-// A binary operator of the number protocol (PyNumber_Add, ...) on two objects.
-inline py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
-    return rt::steal(operation(a.ptr(), b.ptr()));
-}
-
-// The truth of an object, as `if value:` takes it.
-inline bool is_true(py::handle value) { return rt::check(PyObject_IsTrue(value.ptr())) != 0; }
 
 // The builtin float, which numpy takes as its float64 dtype.
 inline py::handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }
@@ -58,13 +60,6 @@ bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b);
 // The "list indices must be integers" / "list index out of range" rule of
 // point and vector indexing: the component position 0, 1 or 2.
 int coordinate_index(py::handle index);
-
-// Calls the class of `self` (read as its __class__) with three components.
-py::object new_of_class(py::handle self, py::handle x, py::handle y, py::handle z);
-// The same; the class of `self` is taken as its type while the frame's type
-// memo holds that reading __class__ gives the type (the body must leave the
-// memo to this function).
-py::object new_of_class(const Frame& frame, py::handle self, py::handle x, py::handle y, py::handle z);
 
 // Recognises the interpreter's own builtin function math.<name>: by its
 // module's definition and its name the first time, and from then on by the

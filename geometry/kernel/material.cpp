@@ -16,19 +16,31 @@ const Name name_keyword{"name"}, metallic_factor{"metallicFactor"}, roughness_fa
 const Name alpha_mode{"alphaMode"}, alpha_cutoff{"alphaCutoff"}, base_color_factor{"baseColorFactor"};
 const Name double_sided{"doubleSided"};
 
-py::object material_init(Frame& f) {
-    py::handle self = f[0];
+py::object default_color(rt::DefinitionContext& context);
+
+constexpr rt::Signature material_init_signature{
+    self_parameter(),
+    positional("name", "str", defaults::none()),
+    positional("density", "float", defaults::none()),
+    positional("price", "float", defaults::none()),
+    keyword_only("threejs_type", "str", defaults::text("MeshStandardMaterial")),
+    keyword_only("roughness", "float", defaults::real(1.0)),
+    keyword_only("metalness", "float", defaults::real(0.5)),
+    keyword_only("opacity", "float", defaults::real(1.0)),
+    keyword_only("color", "Union[str, tuple[int, int, int], Color]", defaults::expression(default_color))};
+py::object material_init(const Arguments<material_init_signature>& f) {
+    py::handle self = f.self();
     // Parameters in code order: name, density, price, then the keyword-only
     // threejs_type (accepted and dropped), roughness, metalness, opacity, color.
     py::object identity = rt::call(rt::getattr(f.global(uuid_module), uuid1));
     rt::setattr(self, uuid_attribute, identity);
-    rt::setattr(self, name_attribute, f[1]);
-    rt::setattr(self, density, f[2]);
-    rt::setattr(self, price, f[3]);
-    rt::setattr(self, color, f[8]);
-    rt::setattr(self, roughness, f[5]);
-    rt::setattr(self, metalness, f[6]);
-    rt::setattr(self, opacity, f[7]);
+    rt::setattr(self, name_attribute, f["name"]);
+    rt::setattr(self, density, f["density"]);
+    rt::setattr(self, price, f["price"]);
+    rt::setattr(self, color, f["color"]);
+    rt::setattr(self, roughness, f["roughness"]);
+    rt::setattr(self, metalness, f["metalness"]);
+    rt::setattr(self, opacity, f["opacity"]);
     return py::none();
 }
 
@@ -37,7 +49,7 @@ bool is_instance(py::handle object, py::handle cls) {
 }
 
 // "OPAQUE" when the opacity is 1 within math.isclose's default tolerances.
-py::object alpha_mode_of(Frame& f, py::handle self) {
+py::object alpha_mode_of(const Frame& f, py::handle self) {
     py::object isclose = rt::getattr(f.global(names::math), names::isclose);
     py::object one = rt::steal(PyLong_FromLong(1));
     py::object opaque = rt::call(isclose, rt::getattr(self, opacity), one);
@@ -46,7 +58,7 @@ py::object alpha_mode_of(Frame& f, py::handle self) {
 
 // The (r, g, b) of the colour: a hex text read by Color.hex_to_rgb, or any
 // tuple (Color included) taken as it is; exactly three items either way.
-std::array<py::object, 3> color_components(Frame& f, py::handle self) {
+std::array<py::object, 3> color_components(const Frame& f, py::handle self) {
     py::object value = rt::getattr(self, color);
     if (is_instance(value, f.global(str))) {
         py::object rgb = rt::call(rt::getattr(f.global(Color), hex_to_rgb), value);
@@ -69,8 +81,9 @@ py::object base_color_factor_of(py::handle self, const std::array<py::object, 3>
     return factors;
 }
 
-py::object material_to_trimesh(Frame& f) {
-    py::handle self = f[0], n_vertices = f[1];
+constexpr rt::Signature material_to_trimesh_signature{self_parameter(), positional("n_vertices", "int")};
+py::object material_to_trimesh(const Arguments<material_to_trimesh_signature>& f) {
+    py::handle self = f.self(), n_vertices = f["n_vertices"];
     py::object mode = alpha_mode_of(f, self);
     std::array<py::object, 3> rgb = color_components(f, self);
 
@@ -90,7 +103,8 @@ py::object material_to_trimesh(Frame& f) {
                                              {&base_color_factor, factors},
                                              {&double_sided, py::bool_(true)}});
 
-    py::object texture = rt::call_with_keywords(rt::getattr(visual_module, TextureVisuals), {}, {{&material, pbr}});
+    py::object texture =
+        rt::call_with_keywords(rt::getattr(visual_module, TextureVisuals), {}, {{&material, pbr}});
     py::object shape = py::make_tuple(n_vertices, 2);
     rt::setattr(texture, uv, rt::call(rt::getattr(f.global(names::np), zeros), shape));
     return texture;
@@ -108,7 +122,8 @@ constexpr long deprecation_version = 87;
 // _renamed_argument_deprecation(old, new, 87), looked up in the class body.
 py::object renamed_argument(rt::DefinitionContext& context, const char* old_name, const char* new_name) {
     py::object version = rt::steal(PyLong_FromLong(deprecation_version));
-    return rt::call(context.lookup("_renamed_argument_deprecation"), py::str(old_name), py::str(new_name), version);
+    return rt::call(context.lookup("_renamed_argument_deprecation"), py::str(old_name), py::str(new_name),
+                    version);
 }
 
 // _removed_argument_deprecation(name, position, 87), looked up in the class body.
@@ -127,7 +142,9 @@ py::object renamed_metalness(rt::DefinitionContext& context) {
 py::object renamed_opacity(rt::DefinitionContext& context) {
     return renamed_argument(context, "threejs_opacity", "opacity");
 }
-py::object removed_type(rt::DefinitionContext& context) { return removed_argument(context, "threejs_type", 4); }
+py::object removed_type(rt::DefinitionContext& context) {
+    return removed_argument(context, "threejs_type", 4);
+}
 
 constexpr const char* material_init_doc = R"(
         :param name: Optional name of the material.
@@ -144,32 +161,19 @@ constexpr const char* material_init_doc = R"(
             of integers 0 - 255.
         )";
 
-
 }  // namespace
 
 extern const rt::ClassSpec material_class = {
     .name = "Material",
-    .members = {
-        rt::method({.name = "__init__",
-                    .parameters = {self_parameter(), positional("name", "str", defaults::none()),
-                                   positional("density", "float", defaults::none()),
-                                   positional("price", "float", defaults::none()),
-                                   keyword_only("threejs_type", "str", defaults::text("MeshStandardMaterial")),
-                                   keyword_only("roughness", "float", defaults::real(1.0)),
-                                   keyword_only("metalness", "float", defaults::real(0.5)),
-                                   keyword_only("opacity", "float", defaults::real(1.0)),
-                                   keyword_only("color", "Union[str, tuple[int, int, int], Color]",
-                                                defaults::expression(default_color))},
-                    .return_annotation = "None",
-                    .doc = material_init_doc,
-                    .implementation = material_init},
-                   {decorators::expression(renamed_roughness), decorators::expression(renamed_metalness),
-                    decorators::expression(renamed_opacity), decorators::expression(removed_type)}),
-        rt::method({.name = "_to_trimesh",
-                    .parameters = {self_parameter(), positional("n_vertices", "int")},
-                    .return_annotation = "trimesh.visual.TextureVisuals",
-                    .implementation = material_to_trimesh}),
-    },
+    .members =
+        {
+            rt::method<material_init>(
+                {.name = "__init__", .return_annotation = "None", .doc = material_init_doc},
+                {decorators::expression(renamed_roughness), decorators::expression(renamed_metalness),
+                 decorators::expression(renamed_opacity), decorators::expression(removed_type)}),
+            rt::method<material_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.visual.TextureVisuals"}),
+        },
 };
 
 }  // namespace quarnel::geometry

@@ -10,6 +10,9 @@ namespace quarnel::geometry {
 
 namespace {
 
+constexpr const char* vector_or_triple = "Union[Vector, Tuple[float, float, float]]";
+constexpr const char* point_or_triple = "Union[Point, Tuple[float, float, float]]";
+
 const Name array_name{"array"}, asarray_name{"asarray"}, identity_name{"identity"}, zeros_name{"zeros"};
 const Name diag_name{"diag"}, outer_name{"outer"}, dot_name{"dot"}, sum_name{"sum"}, sqrt_name{"sqrt"};
 const Name atleast_1d_name{"atleast_1d"}, expand_dims_name{"expand_dims"};
@@ -72,15 +75,17 @@ py::object leading_items(py::handle value, long stop) {
 // np.identity(4)
 py::object identity(const Frame& f) { return rt::call(numpy_function(f, identity_name), integer(4)); }
 
-py::object translation_matrix(Frame& f) {
-    py::object direction = vector_like(f, f[0]);
+constexpr rt::Signature translation_matrix_signature{positional("direction", vector_or_triple)};
+py::object translation_matrix(const Arguments<translation_matrix_signature>& f) {
+    py::object direction = vector_like(f, f["direction"]);
     py::object matrix = identity(f);
     set_item(matrix, translation_column(), direction);
     return matrix;
 }
 
-py::object scaling_matrix(Frame& f) {
-    py::object scaling_vector = vector_like(f, f[0]);
+constexpr rt::Signature scaling_matrix_signature{positional("scaling_vector", vector_or_triple)};
+py::object scaling_matrix(const Arguments<scaling_matrix_signature>& f) {
+    py::object scaling_vector = vector_like(f, f["scaling_vector"]);
     py::object shape = py::make_tuple(integer(4), integer(4));
     py::object matrix = rt::call(numpy_function(f, zeros_name), shape);
     for (long i = 0; i < 3; ++i) {
@@ -116,17 +121,20 @@ py::object rotation_block(const Frame& f, py::handle angle, py::handle direction
     py::object u = rt::call(f.global(unit_vector_name), leading_items(direction, 3));
     py::object rotation = rt::call(numpy_function(f, diag_name), list_of(c, c, c));
     py::object outer = rt::call(numpy_function(f, outer_name), u, u);
-    py::object weight = binary(PyNumber_Subtract, real(1.0), c);
-    rotation = binary(PyNumber_InPlaceAdd, rotation, binary(PyNumber_Multiply, outer, weight));
+    py::object weight = rt::binary(PyNumber_Subtract, real(1.0), c);
+    rotation = rt::binary(PyNumber_InPlaceAdd, rotation, rt::binary(PyNumber_Multiply, outer, weight));
     // s u as a new array: whatever unit_vector returned is left as it was,
     // whoever else may hold it.
-    u = binary(PyNumber_Multiply, u, s);
-    return binary(PyNumber_InPlaceAdd, rotation, cross_product_matrix(f, u));
+    u = rt::binary(PyNumber_Multiply, u, s);
+    return rt::binary(PyNumber_InPlaceAdd, rotation, cross_product_matrix(f, u));
 }
 
-py::object rotation_matrix(Frame& f) {
-    py::handle angle = f[0], point = f[2];
-    py::object direction = vector_like(f, f[1]);
+constexpr rt::Signature rotation_matrix_signature{positional("angle", "float"),
+                                                  positional("direction", vector_or_triple),
+                                                  positional("point", point_or_triple, defaults::none())};
+py::object rotation_matrix(const Arguments<rotation_matrix_signature>& f) {
+    py::handle angle = f["angle"], point = f["point"];
+    py::object direction = vector_like(f, f["direction"]);
     py::object rotation = rotation_block(f, angle, direction);
     py::object matrix = identity(f);
     set_item(matrix, upper_block(), rotation);
@@ -136,14 +144,16 @@ py::object rotation_matrix(Frame& f) {
         py::object p = rt::call_with_keywords(numpy_function(f, asarray_name), {coordinates},
                                               {{&dtype_name, float_type()}});
         py::object rotated = rt::call(numpy_function(f, dot_name), rotation, p);
-        set_item(matrix, translation_column(), binary(PyNumber_Subtract, p, rotated));
+        set_item(matrix, translation_column(), rt::binary(PyNumber_Subtract, p, rotated));
     }
     return matrix;
 }
 
-py::object reflection_matrix(Frame& f) {
-    py::handle point = f[0];
-    py::object normal = vector_like(f, f[1]);
+constexpr rt::Signature reflection_matrix_signature{positional("point", point_or_triple),
+                                                    positional("normal", vector_or_triple)};
+py::object reflection_matrix(const Arguments<reflection_matrix_signature>& f) {
+    py::handle point = f["point"];
+    py::object normal = vector_like(f, f["normal"]);
     py::object n = rt::call(f.global(unit_vector_name), normal);
     py::object matrix = identity(f);
     // M[:3, :3] -= 2.0 * outer(n, n), as the statement does it: read the
@@ -151,12 +161,12 @@ py::object reflection_matrix(Frame& f) {
     py::object outer = rt::call(numpy_function(f, outer_name), n, n);
     py::handle key = upper_block();
     py::object block = get_item(matrix, key);
-    block = binary(PyNumber_InPlaceSubtract, block, binary(PyNumber_Multiply, real(2.0), outer));
+    block = rt::binary(PyNumber_InPlaceSubtract, block, rt::binary(PyNumber_Multiply, real(2.0), outer));
     set_item(matrix, key, block);
     // M[:3, 3] = (2.0 * dot(p, n)) * n
     py::object p = rt::steal(PySequence_Tuple(point.ptr()));
     py::object distance = rt::call(numpy_function(f, dot_name), p, n);
-    py::object offset = binary(PyNumber_Multiply, binary(PyNumber_Multiply, real(2.0), distance), n);
+    py::object offset = rt::binary(PyNumber_Multiply, rt::binary(PyNumber_Multiply, real(2.0), distance), n);
     set_item(matrix, translation_column(), offset);
     return matrix;
 }
@@ -165,7 +175,8 @@ py::object reflection_matrix(Frame& f) {
 void assign_all(py::handle out, py::handle value) {
     PyMappingMethods* mapping = Py_TYPE(out.ptr())->tp_as_mapping;
     if (mapping == nullptr || mapping->mp_ass_subscript == nullptr) {
-        rt::raise(PyExc_TypeError, "'%.200s' object does not support slice assignment", Py_TYPE(out.ptr())->tp_name);
+        rt::raise(PyExc_TypeError, "'%.200s' object does not support slice assignment",
+                  Py_TYPE(out.ptr())->tp_name);
     }
     py::object everything = rt::steal(PySlice_New(nullptr, nullptr, nullptr));
     set_item(out, everything, value);
@@ -174,16 +185,19 @@ void assign_all(py::handle out, py::handle value) {
 // data / sqrt(sum(data * data, axis)), in place in `data`, the root sum of
 // squares broadcast along `axis` (over all elements when axis is None).
 py::object divide_by_length(const Frame& f, py::handle data, py::handle axis) {
-    py::object squares = binary(PyNumber_Multiply, data, data);
+    py::object squares = rt::binary(PyNumber_Multiply, data, data);
     py::object sum = rt::call(numpy_function(f, sum_name), squares, axis);
     py::object length = rt::call(numpy_function(f, atleast_1d_name), sum);
     rt::call(numpy_function(f, sqrt_name), length, length);
     if (!is_none(axis)) length = rt::call(numpy_function(f, expand_dims_name), length, axis);
-    return binary(PyNumber_InPlaceTrueDivide, data, length);
+    return rt::binary(PyNumber_InPlaceTrueDivide, data, length);
 }
 
-py::object unit_vector(Frame& f) {
-    py::handle data = f[0], axis = f[1], out = f[2];
+constexpr rt::Signature unit_vector_signature{positional("data", "Any"),
+                                              positional("axis", "int", defaults::none()),
+                                              positional("out", "Any", defaults::none())};
+py::object unit_vector(const Arguments<unit_vector_signature>& f) {
+    py::handle data = f["data"], axis = f["axis"], out = f["out"];
     if (is_none(out)) {
         // Always a copy: the caller's array, even a float64 one, stays as it was.
         // dtype=float is numpy's float64.
@@ -195,7 +209,7 @@ py::object unit_vector(Frame& f) {
         if (rt::check(PyObject_IsTrue(single_axis.ptr()))) {
             py::object product = rt::call(numpy_function(f, dot_name), vector, vector);
             py::object length = rt::call(rt::getattr(f.global(names::math), names::sqrt), product);
-            return binary(PyNumber_InPlaceTrueDivide, vector, length);
+            return rt::binary(PyNumber_InPlaceTrueDivide, vector, length);
         }
         return divide_by_length(f, vector, axis);
     }
@@ -206,42 +220,24 @@ py::object unit_vector(Frame& f) {
     return py::none();
 }
 
-
-constexpr const char* vector_or_triple = "Union[Vector, Tuple[float, float, float]]";
-constexpr const char* point_or_triple = "Union[Point, Tuple[float, float, float]]";
-
 }  // namespace
 
-extern const rt::FunctionSpec translation_matrix_function = {
-    .name = "translation_matrix",
-    .parameters = {positional("direction", vector_or_triple)},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec translation_matrix_function = rt::function_spec<translation_matrix>(
+    {.name = "translation_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to translate by a three-dimensional direction vector.
 
     :param direction: Direction vector of the translation.
-    )",
-    .implementation = translation_matrix,
-};
+    )"});
 
-extern const rt::FunctionSpec scaling_matrix_function = {
-    .name = "scaling_matrix",
-    .parameters = {positional("scaling_vector", vector_or_triple)},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec scaling_matrix_function =
+    rt::function_spec<scaling_matrix>({.name = "scaling_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to scale by a three-dimensional scaling vector (about the origin).
 
     :param scaling_vector: Scaling factors in x, y and z.
-    )",
-    .implementation = scaling_matrix,
-};
+    )"});
 
-extern const rt::FunctionSpec rotation_matrix_function = {
-    .name = "rotation_matrix",
-    .parameters = {positional("angle", "float"), positional("direction", vector_or_triple),
-                   positional("point", point_or_triple, defaults::none())},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec rotation_matrix_function = rt::function_spec<rotation_matrix>(
+    {.name = "rotation_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to rotate about an axis defined by a point and a direction.
 
     :param angle: Rotation angle [rad].
@@ -254,30 +250,19 @@ extern const rt::FunctionSpec rotation_matrix_function = {
     >>> R = rotation_matrix(angle, direction, point)
     >>> np.allclose(np.dot(R, [0, 0, 0, 1]), [1, -1, 0, 1])
     True
-    )",
-    .implementation = rotation_matrix,
-};
+    )"});
 
-extern const rt::FunctionSpec reflection_matrix_function = {
-    .name = "reflection_matrix",
-    .parameters = {positional("point", point_or_triple), positional("normal", vector_or_triple)},
-    .return_annotation = "np.ndarray",
-    .doc = R"(
+extern const rt::FunctionSpec reflection_matrix_function = rt::function_spec<reflection_matrix>(
+    {.name = "reflection_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to mirror at a plane defined by a point and a normal vector.
 
     :param point: A point on the mirror plane.
     :param normal: Normal vector of the mirror plane.
-    )",
-    .implementation = reflection_matrix,
-};
+    )"});
 
-extern const rt::FunctionSpec unit_vector_function = {
-    .name = "unit_vector",
-    .parameters = {positional("data", "Any"), positional("axis", "int", defaults::none()),
-                   positional("out", "Any", defaults::none())},
-    .return_annotation = "Optional[np.ndarray]",
-    .doc = "Returns the unit vector of a given vector.",
-    .implementation = unit_vector,
-};
+extern const rt::FunctionSpec unit_vector_function =
+    rt::function_spec<unit_vector>({.name = "unit_vector",
+                                    .return_annotation = "Optional[np.ndarray]",
+                                    .doc = "Returns the unit vector of a given vector."});
 
 }  // namespace quarnel::geometry

@@ -24,35 +24,45 @@ bool equals_none(py::handle value) {
 
 // (self._x, self._y, self._z)
 py::object point_components(py::handle self) {
-    py::object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y), c = rt::getattr(self, stored_z);
+    py::object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
+               c = rt::getattr(self, stored_z);
     return py::make_tuple(a, b, c);
 }
 
-py::object point_init(Frame& f) {
-    py::handle self = f[0];
-    for (std::size_t i = 1; i <= 3; ++i) {
-        if (equals_none(f[i])) rt::raise(PyExc_TypeError, "Cannot instantiate a Point with None.");
+constexpr rt::Signature point_init_signature{self_parameter(), positional("x", "float"),
+                                             positional("y", "float"),
+                                             positional("z", "float", defaults::integer(0))};
+py::object point_init(const Arguments<point_init_signature>& f) {
+    py::handle self = f.self();
+    for (py::handle coordinate : {f["x"], f["y"], f["z"]}) {
+        if (equals_none(coordinate)) rt::raise(PyExc_TypeError, "Cannot instantiate a Point with None.");
     }
-    rt::setattr(self, stored_x, f[1]);
-    rt::setattr(self, stored_y, f[2]);
-    rt::setattr(self, stored_z, f[3]);
+    rt::setattr(self, stored_x, f["x"]);
+    rt::setattr(self, stored_y, f["y"]);
+    rt::setattr(self, stored_z, f["z"]);
     return py::none();
 }
 
-py::object point_getitem(Frame& f) {
-    switch (coordinate_index(f[1])) {
-        case 0: return rt::getattr(f[0], stored_x);
-        case 1: return rt::getattr(f[0], stored_y);
-        default: return rt::getattr(f[0], stored_z);
+constexpr rt::Signature point_getitem_signature{self_parameter(), positional("index", "int")};
+py::object point_getitem(const Arguments<point_getitem_signature>& f) {
+    switch (coordinate_index(f["index"])) {
+        case 0:
+            return rt::getattr(f.self(), stored_x);
+        case 1:
+            return rt::getattr(f.self(), stored_y);
+        default:
+            return rt::getattr(f.self(), stored_z);
     }
 }
 
-py::object point_iter(Frame& f) {
-    return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f[0], point_components));
+constexpr rt::Signature point_iter_signature{self_parameter()};
+py::object point_iter(const Arguments<point_iter_signature>& f) {
+    return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f.self(), point_components));
 }
 
-py::object point_eq(Frame& f) {
-    py::handle self = f[0], other = f[1];
+constexpr rt::Signature point_eq_signature{self_parameter(), positional("other", "object")};
+py::object point_eq(const Arguments<point_eq_signature>& f) {
+    py::handle self = f.self(), other = f["other"];
     py::object cls = f.global(names::Point);
     if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr()))) {
         return py::reinterpret_borrow<py::object>(Py_NotImplemented);
@@ -68,32 +78,40 @@ py::object scientific(py::handle value) {
     return rt::steal(PyObject_Format(value.ptr(), scientific_format.get()));
 }
 
-py::object point_repr(Frame& f) {
-    py::handle self = f[0];
+constexpr rt::Signature point_repr_signature{self_parameter()};
+py::object point_repr(const Arguments<point_repr_signature>& f) {
+    py::handle self = f.self();
     py::object a = scientific(rt::getattr(self, stored_x));
     py::object b = scientific(rt::getattr(self, stored_y));
     py::object c = scientific(rt::getattr(self, stored_z));
     return rt::steal(PyUnicode_FromFormat("Point(%U, %U, %U)", a.ptr(), b.ptr(), c.ptr()));
 }
 
-py::object point_x(Frame& f) { return rt::getattr(f[0], stored_x); }
-py::object point_y(Frame& f) { return rt::getattr(f[0], stored_y); }
-py::object point_z(Frame& f) { return rt::getattr(f[0], stored_z); }
+constexpr rt::Signature point_x_signature{self_parameter()};
+py::object point_x(const Arguments<point_x_signature>& f) { return rt::getattr(f.self(), stored_x); }
+constexpr rt::Signature point_y_signature{self_parameter()};
+py::object point_y(const Arguments<point_y_signature>& f) { return rt::getattr(f.self(), stored_y); }
+constexpr rt::Signature point_z_signature{self_parameter()};
+py::object point_z(const Arguments<point_z_signature>& f) { return rt::getattr(f.self(), stored_z); }
 
 // A new float64 array on every read, so writing into it never reaches the point.
-py::object point_coordinates(Frame& f) {
+constexpr rt::Signature point_coordinates_signature{self_parameter()};
+py::object point_coordinates(const Arguments<point_coordinates_signature>& f) {
     py::object array = rt::getattr(f.global(names::np), array_name);
-    return rt::call_with_keywords(array, {point_components(f[0])}, {{&dtype_name, float_type()}});
+    return rt::call_with_keywords(array, {point_components(f.self())}, {{&dtype_name, float_type()}});
 }
 
-py::object point_copy(Frame& f) {
-    py::handle self = f[0];
-    py::object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y), c = rt::getattr(self, stored_z);
-    return new_of_class(f, self, a, b, c);
+constexpr rt::Signature point_copy_signature{self_parameter()};
+py::object point_copy(const Arguments<point_copy_signature>& f) {
+    py::handle self = f.self();
+    py::object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
+               c = rt::getattr(self, stored_z);
+    return rt::call_class_of(f, self, {a, b, c});
 }
 
-py::object point_coincides_with(Frame& f) {
-    return rt::steal(PyObject_RichCompare(f[0].ptr(), f[1].ptr(), Py_EQ));
+constexpr rt::Signature point_coincides_with_signature{self_parameter(), positional("other", "'Point'")};
+py::object point_coincides_with(const Arguments<point_coincides_with_signature>& f) {
+    return rt::steal(PyObject_RichCompare(f.self().ptr(), f["other"].ptr(), Py_EQ));
 }
 
 // point[index] - stored, by the element's own subtraction.
@@ -103,8 +121,10 @@ py::object difference_at(py::handle point, long index, py::handle stored) {
     return rt::steal(PyNumber_Subtract(element.ptr(), stored.ptr()));
 }
 
-py::object point_vector_to(Frame& f) {
-    py::handle self = f[0], point = f[1];
+constexpr rt::Signature point_vector_to_signature{
+    self_parameter(), positional("point", "Union['Point', Tuple[float, float, float]]")};
+py::object point_vector_to(const Arguments<point_vector_to_signature>& f) {
+    py::handle self = f.self(), point = f["point"];
     py::object dx = difference_at(point, 0, rt::getattr(self, stored_x));
     py::object dy = difference_at(point, 1, rt::getattr(self, stored_y));
     py::object dz = difference_at(point, 2, rt::getattr(self, stored_z));
@@ -113,8 +133,11 @@ py::object point_vector_to(Frame& f) {
 
 // np.array(tuple(self)) - np.array(tuple(local_origin)), dtypes as numpy infers
 // them; the truth of `spherical` is taken only after the subtraction.
-py::object point_get_local_coordinates(Frame& f) {
-    py::handle self = f[0], local_origin = f[1], spherical = f[2];
+constexpr rt::Signature point_get_local_coordinates_signature{
+    self_parameter(), positional("local_origin", "Union['Point', Tuple[float, float, float]]"),
+    positional("spherical", "bool", defaults::boolean(false))};
+py::object point_get_local_coordinates(const Arguments<point_get_local_coordinates_signature>& f) {
+    py::handle self = f.self(), local_origin = f["local_origin"], spherical = f["spherical"];
     py::object here = rt::call(rt::getattr(f.global(names::np), array_name), point_components(self));
     py::object origin_tuple = rt::steal(PySequence_Tuple(local_origin.ptr()));
     py::object origin = rt::call(rt::getattr(f.global(names::np), array_name), origin_tuple);
@@ -136,61 +159,43 @@ constexpr const char* point_doc = R"(
         0
     )";
 
-
-
 }  // namespace
 
 extern const rt::ClassSpec point_class = {
     .name = "Point",
     .doc = point_doc,
-    .members = {
-        rt::method({.name = "__init__",
-                    .parameters = {self_parameter(), positional("x", "float"), positional("y", "float"),
-                                   positional("z", "float", defaults::integer(0))},
-                    .doc = R"(
+    .members =
+        {
+            rt::method<point_init>({.name = "__init__", .doc = R"(
         :param x: X-coordinate.
         :param y: Y-coordinate.
         :param z: Z-coordinate (optional, default: 0).
         :raises TypeError: if the Point is instantiated with a None value.
-        )",
-                    .implementation = point_init}),
-        rt::method({.name = "__getitem__",
-                    .parameters = {self_parameter(), positional("index", "int")},
-                    .return_annotation = "float",
-                    .implementation = point_getitem}),
-        rt::method({.name = "__iter__",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "Iterator[float]",
-                    .implementation = point_iter,
-                    .generator = true}),
-        rt::method({.name = "__eq__",
-                    .parameters = {self_parameter(), positional("other", "object")},
-                    .return_annotation = "bool",
-                    .implementation = point_eq}),
-        rt::method({.name = "__repr__", .parameters = {self_parameter()}, .return_annotation = "str",
-                    .implementation = point_repr}),
-        read_only_property("x", "float", "X-coordinate.", point_x),
-        read_only_property("y", "float", "Y-coordinate.", point_y),
-        read_only_property("z", "float", "Z-coordinate.", point_z),
-        read_only_property("coordinates", "np.ndarray", "Coordinates of the Point as array (X, Y, Z).", point_coordinates),
-        rt::method({.name = "copy",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "'Point'",
-                    .doc = "Returns a deep copy of the object.",
-                    .implementation = point_copy}),
-        rt::method({.name = "coincides_with",
-                    .parameters = {self_parameter(), positional("other", "'Point'")},
-                    .return_annotation = "bool",
-                    .doc = R"(Given another Point object, this method determines whether the two points coincide.
+        )"}),
+            rt::method<point_getitem>({.name = "__getitem__", .return_annotation = "float"}),
+            rt::method<point_iter>(
+                {.name = "__iter__", .return_annotation = "Iterator[float]", .generator = true}),
+            rt::method<point_eq>({.name = "__eq__", .return_annotation = "bool"}),
+            rt::method<point_repr>({.name = "__repr__", .return_annotation = "str"}),
+            rt::property<point_x>({.name = "x", .return_annotation = "float", .doc = "X-coordinate."}),
+            rt::property<point_y>({.name = "y", .return_annotation = "float", .doc = "Y-coordinate."}),
+            rt::property<point_z>({.name = "z", .return_annotation = "float", .doc = "Z-coordinate."}),
+            rt::property<point_coordinates>({.name = "coordinates",
+                                             .return_annotation = "np.ndarray",
+                                             .doc = "Coordinates of the Point as array (X, Y, Z)."}),
+            rt::method<point_copy>({.name = "copy",
+                                    .return_annotation = "'Point'",
+                                    .doc = "Returns a deep copy of the object."}),
+            rt::method<point_coincides_with>(
+                {.name = "coincides_with",
+                 .return_annotation = "bool",
+                 .doc = R"(Given another Point object, this method determines whether the two points coincide.
 
         :param other: The other Point.
-        )",
-                    .implementation = point_coincides_with}),
-        rt::method({.name = "vector_to",
-                    .parameters = {self_parameter(),
-                                   positional("point", "Union['Point', Tuple[float, float, float]]")},
-                    .return_annotation = "Vector",
-                    .doc = R"(Vector pointing from self to point.
+        )"}),
+            rt::method<point_vector_to>({.name = "vector_to",
+                                         .return_annotation = "Vector",
+                                         .doc = R"(Vector pointing from self to point.
 
         Example::
 
@@ -198,21 +203,18 @@ extern const rt::ClassSpec point_class = {
             >>> b = (0, 0, 0)
             >>> a.vector_to(b)
             Vector(-1, -2, -3)
-        )",
-                    .implementation = point_vector_to}),
-        rt::method({.name = "get_local_coordinates",
-                    .parameters = {self_parameter(),
-                                   positional("local_origin", "Union['Point', Tuple[float, float, float]]"),
-                                   positional("spherical", "bool", defaults::boolean(false))},
-                    .return_annotation = "np.ndarray",
-                    .doc = R"(Determines the local coordinates of the current point with respect to a local origin.
+        )"}),
+            rt::method<point_get_local_coordinates>(
+                {.name = "get_local_coordinates",
+                 .return_annotation = "np.ndarray",
+                 .doc =
+                     R"(Determines the local coordinates of the current point with respect to a local origin.
 
         :param local_origin: The local origin.
         :param spherical: True to return the local coordinates as spherical coordinates (r, theta, phi)
             instead of Cartesian coordinates (default: False).
-        )",
-                    .implementation = point_get_local_coordinates}),
-    },
+        )"}),
+        },
 };
 
 }  // namespace quarnel::geometry

@@ -11,6 +11,10 @@ namespace quarnel::geometry {
 
 namespace {
 
+constexpr const char* vector_like = "Union[Vector, Tuple[float, float, float]]";
+constexpr const char* point_like = "Union['Point', Tuple[float, float, float]]";
+constexpr const char* same_object = "'TransformableObject'";
+
 const Name uuid_field_name{"_uuid"};
 const Name translation_matrix_name{"translation_matrix"};
 const Name scaling_matrix_name{"scaling_matrix"};
@@ -32,8 +36,10 @@ py::object multiply_on_left(py::handle self, py::handle matrix) {
     return py::reinterpret_borrow<py::object>(self);
 }
 
-py::object transformable_init(Frame& f) {
-    py::handle self = f[0], identifier = f[1];
+constexpr rt::Signature transformable_init_signature{self_parameter(),
+                                                     keyword_only("identifier", "str", defaults::none())};
+py::object transformable_init(const Arguments<transformable_init_signature>& f) {
+    py::handle self = f.self(), identifier = f["identifier"];
     py::object origin = py::make_tuple(0, 0, 0);
     py::object identity = rt::call(f.global(translation_matrix_name), origin);
     rt::setattr(self, names::transformation, identity);
@@ -41,28 +47,38 @@ py::object transformable_init(Frame& f) {
     return py::none();
 }
 
-py::object transformable_translate(Frame& f) {
-    py::object matrix = rt::call(f.global(translation_matrix_name), f[1]);
-    return multiply_on_left(f[0], matrix);
+constexpr rt::Signature transformable_translate_signature{self_parameter(),
+                                                          positional("translation_vector", vector_like)};
+py::object transformable_translate(const Arguments<transformable_translate_signature>& f) {
+    py::object matrix = rt::call(f.global(translation_matrix_name), f["translation_vector"]);
+    return multiply_on_left(f.self(), matrix);
 }
 
-py::object transformable_rotate(Frame& f) {
-    py::object matrix = rt::call(f.global(rotation_matrix_name), f[1], f[2], f[3]);
-    return multiply_on_left(f[0], matrix);
+constexpr rt::Signature transformable_rotate_signature{self_parameter(), positional("angle", "float"),
+                                                       positional("direction", vector_like),
+                                                       positional("point", point_like, defaults::none())};
+py::object transformable_rotate(const Arguments<transformable_rotate_signature>& f) {
+    py::object matrix = rt::call(f.global(rotation_matrix_name), f["angle"], f["direction"], f["point"]);
+    return multiply_on_left(f.self(), matrix);
 }
 
-py::object transformable_mirror(Frame& f) {
-    py::object matrix = rt::call(f.global(reflection_matrix_name), f[1], f[2]);
-    return multiply_on_left(f[0], matrix);
+constexpr rt::Signature transformable_mirror_signature{self_parameter(), positional("point", point_like),
+                                                       positional("normal", vector_like)};
+py::object transformable_mirror(const Arguments<transformable_mirror_signature>& f) {
+    py::object matrix = rt::call(f.global(reflection_matrix_name), f["point"], f["normal"]);
+    return multiply_on_left(f.self(), matrix);
 }
 
-py::object transformable_scale(Frame& f) {
-    py::object matrix = rt::call(f.global(scaling_matrix_name), f[1]);
-    return multiply_on_left(f[0], matrix);
+constexpr rt::Signature transformable_scale_signature{self_parameter(),
+                                                      positional("scaling_vector", vector_like)};
+py::object transformable_scale(const Arguments<transformable_scale_signature>& f) {
+    py::object matrix = rt::call(f.global(scaling_matrix_name), f["scaling_vector"]);
+    return multiply_on_left(f.self(), matrix);
 }
 
 // `raise NotImplementedError`: the class itself, so the instance has no args.
-py::object transformable_to_trimesh(Frame&) {
+constexpr rt::Signature transformable_to_trimesh_signature{self_parameter()};
+py::object transformable_to_trimesh(const Arguments<transformable_to_trimesh_signature>&) {
     PyErr_SetNone(PyExc_NotImplementedError);
     rt::throw_current();
 }
@@ -76,8 +92,11 @@ bool lists_mirror(py::handle obj) {
 // The copy is made and stamped before the mirror test, so an object that
 // cannot be copied or stamped fails with that error first; the given object
 // is never touched.
-py::object mirror_object(Frame& f) {
-    py::handle obj = f[0], point = f[1], normal = f[2];
+constexpr rt::Signature mirror_object_signature{
+    positional("obj", "TransformableObject"), positional("point", "Point"),
+    positional("normal", "Union[Vector, Tuple[float, float, float]]")};
+py::object mirror_object(const Arguments<mirror_object_signature>& f) {
+    py::handle obj = f["obj"], point = f["point"], normal = f["normal"];
     py::object mirrored = rt::call(rt::getattr(f.global(copy_name), deepcopy_name), obj);
     py::object stamp = rt::call(rt::getattr(f.global(uuid_name), uuid1_name));
     rt::setattr(mirrored, uuid_field_name, stamp);
@@ -86,82 +105,61 @@ py::object mirror_object(Frame& f) {
     return mirrored;
 }
 
-
-constexpr const char* vector_like = "Union[Vector, Tuple[float, float, float]]";
-constexpr const char* point_like = "Union['Point', Tuple[float, float, float]]";
-constexpr const char* same_object = "'TransformableObject'";
-
 }  // namespace
 
 extern const rt::ClassSpec transformable_object_class = {
     .name = "TransformableObject",
     .bases = {"ABC"},
-    .members = {
-        rt::method({.name = "__init__",
-                    .parameters = {self_parameter(), keyword_only("identifier", "str", defaults::none())},
-                    .return_annotation = "None",
-                    .implementation = transformable_init}),
-        rt::method({.name = "translate",
-                    .parameters = {self_parameter(), positional("translation_vector", vector_like)},
-                    .return_annotation = same_object,
-                    .doc = R"(Translate an object along a translation vector.
+    .members =
+        {
+            rt::method<transformable_init>({.name = "__init__", .return_annotation = "None"}),
+            rt::method<transformable_translate>({.name = "translate",
+                                                 .return_annotation = same_object,
+                                                 .doc = R"(Translate an object along a translation vector.
 
         :param translation_vector: Vector along which translation is to be performed.
-        )",
-                    .implementation = transformable_translate}),
-        rt::method({.name = "rotate",
-                    .parameters = {self_parameter(), positional("angle", "float"),
-                                   positional("direction", vector_like),
-                                   positional("point", point_like, defaults::none())},
-                    .return_annotation = same_object,
-                    .doc = R"(Rotate an object about an axis (the direction) by an angle.
+        )"}),
+            rt::method<transformable_rotate>(
+                {.name = "rotate",
+                 .return_annotation = same_object,
+                 .doc = R"(Rotate an object about an axis (the direction) by an angle.
 
         :param angle: Angle of desired rotation in radians.
         :param direction: Vector along which the rotation axis runs; the sense of rotation follows the
             right-hand rule.
         :param point: Point through which the rotation axis runs (default: the origin).
-        )",
-                    .implementation = transformable_rotate}),
-        rt::method({.name = "mirror",
-                    .parameters = {self_parameter(), positional("point", point_like),
-                                   positional("normal", vector_like)},
-                    .return_annotation = same_object,
-                    .doc = R"(Mirror an object on a plane defined by a point and a normal vector.
+        )"}),
+            rt::method<transformable_mirror>(
+                {.name = "mirror",
+                 .return_annotation = same_object,
+                 .doc = R"(Mirror an object on a plane defined by a point and a normal vector.
 
         :param point: Point within the mirror plane.
         :param normal: Normal vector of the mirror plane.
-        )",
-                    .implementation = transformable_mirror}),
-        rt::method({.name = "scale",
-                    .parameters = {self_parameter(), positional("scaling_vector", vector_like)},
-                    .return_annotation = same_object,
-                    .doc = R"(Scale an object along a scaling vector.
+        )"}),
+            rt::method<transformable_scale>({.name = "scale",
+                                             .return_annotation = same_object,
+                                             .doc = R"(Scale an object along a scaling vector.
 
         :param scaling_vector: Vector along which scaling is to be performed.
-        )",
-                    .implementation = transformable_scale}),
-        rt::method({.name = "_to_trimesh",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "trimesh.parent.Geometry3D",
-                    .implementation = transformable_to_trimesh},
-                   {decorators::abstractmethod()}),
-    },
+        )"}),
+            rt::method<transformable_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"},
+                {decorators::abstractmethod()}),
+        },
 };
 
-extern const rt::FunctionSpec mirror_object_function = {
-    .name = "mirror_object",
-    .parameters = {positional("obj", "TransformableObject"), positional("point", "Point"),
-                   positional("normal", "Union[Vector, Tuple[float, float, float]]")},
-    .return_annotation = "TransformableObject",
-    .doc = R"(Function to mirror an object through a plane defined by a point and a normal vector. It returns a
+extern const rt::FunctionSpec mirror_object_function = rt::function_spec<mirror_object>(
+    {.name = "mirror_object",
+     .return_annotation = "TransformableObject",
+     .doc =
+         R"(Function to mirror an object through a plane defined by a point and a normal vector. It returns a
     mirrored copy of the object.
 
     :param obj: Object that is to be mirrored.
     :param point: Point within the mirror plane.
     :param normal: Normal vector of the mirror plane.
     :return: Mirrored copy of the object.
-    )",
-    .implementation = mirror_object,
-};
+    )"});
 
 }  // namespace quarnel::geometry

@@ -1,10 +1,9 @@
 // Vector: a 3D vector whose components are whatever objects it was given;
 // all arithmetic is the interpreter's number protocol on those objects.
-#include "kernel.hpp"
+#include <cmath>
 
 #include "arithmetic.hpp"
-
-#include <cmath>
+#include "kernel.hpp"
 
 namespace quarnel::geometry {
 
@@ -18,18 +17,24 @@ const Name squared_magnitude_name{"squared_magnitude"};
 const Name magnitude_name{"magnitude"};
 const Name mul_name{"__mul__"};
 
-py::object vector_init(Frame& f) {
-    rt::setattr(f[0], x, f[1]);
-    rt::setattr(f[0], y, f[2]);
-    rt::setattr(f[0], z, f[3]);
+constexpr rt::Signature init_signature{self_parameter(), positional("x", "float"), positional("y", "float"),
+                                       positional("z", "float", defaults::integer(0))};
+py::object vector_init(const Arguments<init_signature>& f) {
+    rt::setattr(f.self(), x, f["x"]);
+    rt::setattr(f.self(), y, f["y"]);
+    rt::setattr(f.self(), z, f["z"]);
     return py::none();
 }
 
-py::object vector_getitem(Frame& f) {
-    switch (coordinate_index(f[1])) {
-        case 0: return rt::getattr(f[0], x);
-        case 1: return rt::getattr(f[0], y);
-        default: return rt::getattr(f[0], z);
+constexpr rt::Signature getitem_signature{self_parameter(), positional("index", "int")};
+py::object vector_getitem(const Arguments<getitem_signature>& f) {
+    switch (coordinate_index(f["index"])) {
+        case 0:
+            return rt::getattr(f.self(), x);
+        case 1:
+            return rt::getattr(f.self(), y);
+        default:
+            return rt::getattr(f.self(), z);
     }
 }
 
@@ -50,14 +55,19 @@ py::object vector_components(py::handle self) {
     return triple(std::move(a), std::move(b), std::move(c));
 }
 
-py::object vector_iter(Frame& f) {
-    return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f[0], vector_components));
+constexpr rt::Signature self_signature{self_parameter()};
+constexpr rt::Signature other_signature{self_parameter(), positional("other", "'Vector'")};
+
+py::object vector_iter(const Arguments<self_signature>& f) {
+    return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f.self(), vector_components));
 }
 
-py::object vector_eq(Frame& f) {
-    py::handle self = f[0], other = f[1];
+constexpr rt::Signature eq_signature{self_parameter(), positional("other", "object")};
+py::object vector_eq(const Arguments<eq_signature>& f) {
+    py::handle self = f.self(), other = f["other"];
     py::object cls = f.global(names::Vector);
-    if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr()))) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr())))
+        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     for (const Name* component : {&x, &y, &z}) {
         py::object a = rt::getattr(self, *component), b = rt::getattr(other, *component);
         if (!tolerant_isclose(f, a, b)) return py::bool_(false);
@@ -65,50 +75,53 @@ py::object vector_eq(Frame& f) {
     return py::bool_(true);
 }
 
-py::object vector_repr(Frame& f) {
+py::object vector_repr(const Arguments<self_signature>& f) {
     py::object empty = py::str("");
-    py::object a = rt::steal(PyObject_Format(rt::getattr(f[0], x).ptr(), empty.ptr()));
-    py::object b = rt::steal(PyObject_Format(rt::getattr(f[0], y).ptr(), empty.ptr()));
-    py::object c = rt::steal(PyObject_Format(rt::getattr(f[0], z).ptr(), empty.ptr()));
+    py::object a = rt::steal(PyObject_Format(rt::getattr(f.self(), x).ptr(), empty.ptr()));
+    py::object b = rt::steal(PyObject_Format(rt::getattr(f.self(), y).ptr(), empty.ptr()));
+    py::object c = rt::steal(PyObject_Format(rt::getattr(f.self(), z).ptr(), empty.ptr()));
     return rt::steal(PyUnicode_FromFormat("Vector(%U, %U, %U)", a.ptr(), b.ptr(), c.ptr()));
 }
 
-py::object vector_neg(Frame& f) {
-    py::handle self = f[0];
+py::object vector_neg(const Arguments<self_signature>& f) {
+    py::handle self = f.self();
     py::object a = arithmetic::negative(rt::getattr(self, x));
     py::object b = arithmetic::negative(rt::getattr(self, y));
     py::object c = arithmetic::negative(rt::getattr(self, z));
-    return new_of_class(f, self, a, b, c);
+    return rt::call_class_of(f, self, {a, b, c});
 }
 
 // (self.x OP other.x, self.y OP other.y, self.z OP other.z), pair by pair.
 template <py::object (*operation)(py::handle, py::handle)>
-py::object componentwise(Frame& f) {
-    py::handle self = f[0], other = f[1];
+py::object componentwise(const Arguments<other_signature>& f) {
+    py::handle self = f.self(), other = f["other"];
     py::object a = rt::getattr(self, x);
     a = operation(a, rt::getattr(other, x));
     py::object b = rt::getattr(self, y);
     b = operation(b, rt::getattr(other, y));
     py::object c = rt::getattr(self, z);
     c = operation(c, rt::getattr(other, z));
-    return new_of_class(f, self, a, b, c);
+    return rt::call_class_of(f, self, {a, b, c});
 }
 
-py::object vector_add(Frame& f) { return componentwise<arithmetic::add>(f); }
-py::object vector_sub(Frame& f) { return componentwise<arithmetic::subtract>(f); }
+py::object vector_add(const Arguments<other_signature>& f) { return componentwise<arithmetic::add>(f); }
+py::object vector_sub(const Arguments<other_signature>& f) { return componentwise<arithmetic::subtract>(f); }
 
-py::object vector_mul(Frame& f) {
-    py::handle self = f[0], factor = f[1];
+constexpr rt::Signature factor_signature{self_parameter(), positional("other", "float")};
+py::object vector_mul(const Arguments<factor_signature>& f) {
+    py::handle self = f.self(), factor = f["other"];
     py::object a = arithmetic::multiply(rt::getattr(self, x), factor);
     py::object b = arithmetic::multiply(rt::getattr(self, y), factor);
     py::object c = arithmetic::multiply(rt::getattr(self, z), factor);
-    return new_of_class(f, self, a, b, c);
+    return rt::call_class_of(f, self, {a, b, c});
 }
 
-py::object vector_rmul(Frame& f) { return rt::call_method(f[0], mul_name, f[1]); }
+py::object vector_rmul(const Arguments<factor_signature>& f) {
+    return rt::call_method(f.self(), mul_name, f["other"]);
+}
 
-py::object vector_squared_magnitude(Frame& f) {
-    py::handle self = f[0];
+py::object vector_squared_magnitude(const Arguments<self_signature>& f) {
+    py::handle self = f.self();
     Sum sum;
     for (const Name* component : {&x, &y, &z}) {
         py::object value = rt::getattr(self, *component);
@@ -122,38 +135,37 @@ py::object vector_squared_magnitude(Frame& f) {
     return sum.result();
 }
 
-py::object vector_magnitude(Frame& f) {
+py::object vector_magnitude(const Arguments<self_signature>& f) {
     py::object sqrt = rt::getattr(f.global(names::math), names::sqrt);
-    py::object squared = rt::getattr(f[0], squared_magnitude_name);
+    py::object squared = rt::getattr(f.self(), squared_magnitude_name);
     // The builtin takes a non-negative finite float or small int exactly and
     // returns its correctly rounded square root, as the C library's does.
     double value;
-    if (math_sqrt.matches(sqrt) && exact_double(squared.ptr(), value) && std::isfinite(value) && value >= 0.0) {
+    if (math_sqrt.matches(sqrt) && exact_double(squared.ptr(), value) && std::isfinite(value) &&
+        value >= 0.0) {
         return rt::steal(PyFloat_FromDouble(std::sqrt(value)));
     }
     return rt::call(sqrt, squared);
 }
 
-py::object vector_coordinates(Frame& f) {
-    return vector_components(f[0]);
-}
+py::object vector_coordinates(const Arguments<self_signature>& f) { return vector_components(f.self()); }
 
-py::object vector_normalize(Frame& f) {
-    py::handle self = f[0];
+py::object vector_normalize(const Arguments<self_signature>& f) {
+    py::handle self = f.self();
     py::object magnitude = rt::getattr(self, magnitude_name);
     try {
         py::object a = arithmetic::true_divide(rt::getattr(self, x), magnitude);
         py::object b = arithmetic::true_divide(rt::getattr(self, y), magnitude);
         py::object c = arithmetic::true_divide(rt::getattr(self, z), magnitude);
-        return new_of_class(f, self, a, b, c);
+        return rt::call_class_of(f, self, {a, b, c});
     } catch (py::error_already_set& error) {
         if (!error.matches(PyExc_ZeroDivisionError)) throw;
         rt::raise_from(PyExc_ValueError, "Null vector can't be normalized", error);
     }
 }
 
-py::object vector_dot(Frame& f) {
-    py::handle self = f[0], other = f[1];
+py::object vector_dot(const Arguments<other_signature>& f) {
+    py::handle self = f.self(), other = f["other"];
     Sum sum;
     for (const Name* component : {&x, &y, &z}) {
         py::object a = rt::getattr(self, *component);
@@ -188,12 +200,12 @@ py::object cross_term(py::handle self, py::handle other, const Name& p, const Na
     return arithmetic::subtract(left, arithmetic::multiply(c, d));
 }
 
-py::object vector_cross(Frame& f) {
-    py::handle self = f[0], other = f[1];
+py::object vector_cross(const Arguments<other_signature>& f) {
+    py::handle self = f.self(), other = f["other"];
     py::object a = cross_term(self, other, y, z);
     py::object b = cross_term(self, other, z, x);
     py::object c = cross_term(self, other, x, y);
-    return new_of_class(f, self, a, b, c);
+    return rt::call_class_of(f, self, {a, b, c});
 }
 
 constexpr const char* vector_doc = R"(
@@ -234,78 +246,54 @@ constexpr const char* vector_doc = R"(
         Vector(0, 0, 1)
     )";
 
-
-
 }  // namespace
 
 extern const rt::ClassSpec vector_class = {
     .name = "Vector",
     .doc = vector_doc,
-    .members = {
-        rt::method({.name = "__init__",
-                    .parameters = {self_parameter(), positional("x", "float"), positional("y", "float"),
-                                   positional("z", "float", defaults::integer(0))},
-                    .doc = R"(
+    .members =
+        {
+            rt::method<vector_init>({.name = "__init__", .doc = R"(
         :param x: X-coordinate.
         :param y: Y-coordinate.
         :param z: Z-coordinate (default: 0).
-        )",
-                    .implementation = vector_init}),
-        rt::method({.name = "__getitem__",
-                    .parameters = {self_parameter(), positional("index", "int")},
-                    .return_annotation = "float",
-                    .implementation = vector_getitem}),
-        rt::method({.name = "__iter__",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "Iterator[float]",
-                    .implementation = vector_iter,
-                    .generator = true}),
-        rt::method({.name = "__eq__",
-                    .parameters = {self_parameter(), positional("other", "object")},
-                    .return_annotation = "bool",
-                    .implementation = vector_eq}),
-        rt::method({.name = "__repr__", .parameters = {self_parameter()}, .return_annotation = "str",
-                    .implementation = vector_repr}),
-        rt::method({.name = "__neg__", .parameters = {self_parameter()}, .return_annotation = "'Vector'",
-                    .implementation = vector_neg}),
-        rt::method({.name = "__add__", .parameters = {self_parameter(), positional("other", "'Vector'")},
-                    .return_annotation = "'Vector'", .implementation = vector_add}),
-        rt::method({.name = "__sub__", .parameters = {self_parameter(), positional("other", "'Vector'")},
-                    .return_annotation = "'Vector'", .implementation = vector_sub}),
-        rt::method({.name = "__mul__", .parameters = {self_parameter(), positional("other", "float")},
-                    .return_annotation = "'Vector'", .implementation = vector_mul}),
-        rt::method({.name = "__rmul__", .parameters = {self_parameter(), positional("other", "float")},
-                    .return_annotation = "'Vector'", .implementation = vector_rmul}),
-        read_only_property("squared_magnitude", "float", "Vector magnitude without square root; faster than magnitude.",
-                  vector_squared_magnitude),
-        read_only_property("magnitude", "float", "Magnitude of the Vector.", vector_magnitude),
-        read_only_property("coordinates", "Tuple[float, float, float]", "Coordinates of the Vector as tuple (X, Y, Z).",
-                  vector_coordinates),
-        rt::method({.name = "normalize",
-                    .parameters = {self_parameter()},
-                    .return_annotation = "'Vector'",
-                    .doc = R"(Return the normalized vector (with unit-length).
+        )"}),
+            rt::method<vector_getitem>({.name = "__getitem__", .return_annotation = "float"}),
+            rt::method<vector_iter>(
+                {.name = "__iter__", .return_annotation = "Iterator[float]", .generator = true}),
+            rt::method<vector_eq>({.name = "__eq__", .return_annotation = "bool"}),
+            rt::method<vector_repr>({.name = "__repr__", .return_annotation = "str"}),
+            rt::method<vector_neg>({.name = "__neg__", .return_annotation = "'Vector'"}),
+            rt::method<vector_add>({.name = "__add__", .return_annotation = "'Vector'"}),
+            rt::method<vector_sub>({.name = "__sub__", .return_annotation = "'Vector'"}),
+            rt::method<vector_mul>({.name = "__mul__", .return_annotation = "'Vector'"}),
+            rt::method<vector_rmul>({.name = "__rmul__", .return_annotation = "'Vector'"}),
+            rt::property<vector_squared_magnitude>(
+                {.name = "squared_magnitude",
+                 .return_annotation = "float",
+                 .doc = "Vector magnitude without square root; faster than magnitude."}),
+            rt::property<vector_magnitude>(
+                {.name = "magnitude", .return_annotation = "float", .doc = "Magnitude of the Vector."}),
+            rt::property<vector_coordinates>({.name = "coordinates",
+                                              .return_annotation = "Tuple[float, float, float]",
+                                              .doc = "Coordinates of the Vector as tuple (X, Y, Z)."}),
+            rt::method<vector_normalize>({.name = "normalize",
+                                          .return_annotation = "'Vector'",
+                                          .doc = R"(Return the normalized vector (with unit-length).
 
         :raises ValueError: if vector is a null-vector.
-        )",
-                    .implementation = vector_normalize}),
-        rt::method({.name = "dot",
-                    .parameters = {self_parameter(), positional("other", "'Vector'")},
-                    .return_annotation = "float",
-                    .doc = R"(Scalar product of two vectors.
+        )"}),
+            rt::method<vector_dot>(
+                {.name = "dot", .return_annotation = "float", .doc = R"(Scalar product of two vectors.
 
         :param other: Second Vector
-        )",
-                    .implementation = vector_dot}),
-        rt::method({.name = "cross",
-                    .parameters = {self_parameter(), positional("other", "'Vector'")},
-                    .return_annotation = "'Vector'",
-                    .doc = R"(Vector product of two vectors.
+        )"}),
+            rt::method<vector_cross>(
+                {.name = "cross", .return_annotation = "'Vector'", .doc = R"(Vector product of two vectors.
 
         :param other: Second Vector
-        )",
-                    .implementation = vector_cross}),
-    },
+        )"}),
+        },
 };
 
 }  // namespace quarnel::geometry

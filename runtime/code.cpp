@@ -1,0 +1,86 @@
+#include "code.hpp"
+
+#include <frameobject.h>
+
+namespace quarnel::runtime {
+
+namespace {
+
+constexpr int code_optimized = 0x0001;
+constexpr int code_new_locals = 0x0002;
+constexpr int code_var_positional = 0x0004;
+constexpr int code_var_keyword = 0x0008;
+constexpr int code_generator = 0x0020;
+
+// The project-relative path of a source file as the compiler names it.
+const char* source_path(const char* file) {
+    std::string_view path(file);
+    for (std::string_view top : {"/geometry/", "/external/", "/runtime/"}) {
+        std::size_t at = path.rfind(top);
+        if (at != std::string_view::npos) return file + at + 1;
+    }
+    return file;
+}
+
+}  // namespace
+
+py::object make_code(const FunctionSpec& spec, py::handle parameter_names, py::handle qualname,
+                     const NativeFunction& layout, py::handle filename) {
+    py::object empty =
+        steal(reinterpret_cast<PyObject*>(PyCode_NewEmpty(PyUnicode_AsUTF8(filename.ptr()), spec.name, 1)));
+    int flags = code_optimized | code_new_locals;
+    if (layout.has_var_positional) flags |= code_var_positional;
+    if (layout.has_var_keyword) flags |= code_var_keyword;
+    if (spec.generator) flags |= code_generator;
+    py::dict changes;
+    changes["co_argcount"] = py::int_(layout.positional_count);
+    changes["co_posonlyargcount"] = py::int_(0);
+    changes["co_kwonlyargcount"] = py::int_(layout.keyword_only_count);
+    changes["co_nlocals"] = py::int_(PyTuple_GET_SIZE(parameter_names.ptr()));
+    changes["co_varnames"] = parameter_names;
+    changes["co_flags"] = py::int_(flags);
+    changes["co_qualname"] = qualname;
+    py::object replace = getattr(empty, names::replace);
+    py::tuple no_positional;
+    return steal(PyObject_Call(replace.ptr(), no_positional.ptr(), changes.ptr()));
+}
+
+py::object make_annotations(const FunctionSpec& spec) {
+    py::object annotations = steal(PyDict_New());
+    for (const Parameter& parameter : spec.parameters) {
+        if (parameter.annotation == nullptr) continue;
+        check(PyDict_SetItemString(annotations.ptr(), parameter.name, py::str(parameter.annotation).ptr()));
+    }
+    if (spec.return_annotation != nullptr) {
+        check(PyDict_SetItemString(annotations.ptr(), "return", py::str(spec.return_annotation).ptr()));
+    }
+    return annotations;
+}
+
+void add_traceback_entry(NativeFunction* function) noexcept {
+    if (function->func_globals == nullptr) return;
+    PyObject* pending = PyErr_GetRaisedException();  // strong
+    if (pending == nullptr) return;
+    if (function->traceback_code == nullptr) {
+        const std::source_location& where = function->spec->location;
+        const char* file = where.file_name()[0] != '\0' ? source_path(where.file_name()) : "<native>";
+        const char* qualname = PyUnicode_AsUTF8(function->func_qualname);
+        if (qualname != nullptr) {
+            function->traceback_code =
+                reinterpret_cast<PyObject*>(PyCode_NewEmpty(file, qualname, static_cast<int>(where.line())));
+        }
+    }
+    PyFrameObject* frame = nullptr;
+    if (function->traceback_code != nullptr) {
+        frame = PyFrame_New(PyThreadState_Get(), reinterpret_cast<PyCodeObject*>(function->traceback_code),
+                            function->func_globals, nullptr);
+    }
+    PyErr_Clear();  // a failure to make the entry must not replace the error
+    PyErr_SetRaisedException(pending);
+    if (frame != nullptr) {
+        PyTraceBack_Here(frame);
+        Py_DECREF(frame);
+    }
+}
+
+}  // namespace quarnel::runtime

@@ -1,0 +1,21 @@
+// The code objects that native functions carry, and traceback entries.
+#pragma once
+
+#include "function.hpp"
+
+namespace quarnel::runtime {
+
+// The code object of `spec`: an empty body with the parameter layout
+// (counts, names, flags) of a `def` with these parameters.
+py::object make_code(const FunctionSpec& spec, py::handle parameter_names, py::handle qualname,
+                     const NativeFunction& layout, py::handle filename);
+
+// The annotations dict of `spec`: its annotation texts as strings.
+py::object make_annotations(const FunctionSpec& spec);
+
+// Adds an entry for `function` to the traceback of the exception being
+// raised, naming its qualified name, source file and line, as compiled
+// Python modules do. Leaves the exception as it is if the entry cannot be made.
+void add_traceback_entry(NativeFunction* function) noexcept;
+
+}  // namespace quarnel::runtime

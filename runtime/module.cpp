@@ -1,0 +1,132 @@
+#include "module.hpp"
+
+#include <cstddef>
+
+#include "imports.hpp"
+#include "operations.hpp"
+
+namespace quarnel::runtime {
+
+namespace {
+
+const Name warnings_name{"warnings"}, catch_warnings_name{"catch_warnings"},
+    simplefilter_name{"simplefilter"};
+
+void bind(py::handle globals, const char* name, py::handle value) {
+    check(PyDict_SetItemString(globals.ptr(), name, value.ptr()));
+}
+
+// `import a.b as c` binds the module a.b itself; `import a.b` binds a.
+void run_import(py::handle globals, const Statement& statement) {
+    py::object top = import_module(globals, statement.module);
+    if (statement.target == nullptr) {
+        std::string_view name(statement.module);
+        std::string first(name.substr(0, name.find('.')));
+        bind(globals, first.c_str(), top);
+        return;
+    }
+    py::object leaf = top;
+    std::string_view rest(statement.module);
+    for (std::size_t dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
+        rest = rest.substr(dot + 1);
+        std::string part(rest.substr(0, rest.find('.')));
+        leaf = steal(PyObject_GetAttrString(leaf.ptr(), part.c_str()));
+    }
+    bind(globals, statement.target, leaf);
+}
+
+void run_statement(PyObject* module, const RuntimeState& state, const Statement& statement) {
+    py::handle globals = PyModule_GetDict(module);
+    switch (statement.kind) {
+        case Statement::Kind::import_module:
+            run_import(globals, statement);
+            return;
+        case Statement::Kind::import_from:
+            import_from(globals, statement.module, statement.names, statement.level);
+            return;
+        case Statement::Kind::quietly: {
+            py::object warnings = lookup_global(globals, warnings_name);
+            py::object manager = call(getattr(warnings, catch_warnings_name));
+            with_statement(manager, [&](py::handle) {
+                call(getattr(warnings, simplefilter_name), py::str("ignore"));
+                run_statements(module, state, statement.block);
+            });
+            return;
+        }
+        case Statement::Kind::assign: {
+            DefinitionContext context(globals, py::handle());
+            bind(globals, statement.target, statement.value(context));
+            return;
+        }
+        case Statement::Kind::exported_names:
+            bind(globals, statement.target, exported_names(*statement.definitions));
+            return;
+        case Statement::Kind::define:
+            run_definitions(module, state, *statement.definitions);
+            return;
+    }
+}
+
+// Generators made by the module count as collections.abc.Generator.
+void register_generator_type(const RuntimeState& state) {
+    py::object generator_abc = import_name(py::dict(), "collections.abc", "Generator");
+    call(getattr(generator_abc, names::register_), state.generator_type);
+}
+
+RuntimeState* state_of(PyObject* module) { return static_cast<RuntimeState*>(PyModule_GetState(module)); }
+
+int module_traverse(PyObject* module, visitproc visit, void* arg) noexcept {
+    RuntimeState* state = state_of(module);
+    return state ? traverse_runtime_state(*state, visit, arg) : 0;
+}
+
+int module_clear(PyObject* module) noexcept {
+    if (RuntimeState* state = state_of(module)) clear_runtime_state(*state);
+    return 0;
+}
+
+void module_free(void* module) noexcept { module_clear(static_cast<PyObject*>(module)); }
+
+}  // namespace
+
+void run_statements(PyObject* module, const RuntimeState& state, const std::vector<Statement>& body) {
+    for (const Statement& statement : body) run_statement(module, state, statement);
+}
+
+NativeModule::NativeModule(const char* name, SpecSource spec) : definition_{}, slots_{}, spec_(spec) {
+    static_assert(offsetof(NativeModule, definition_) == 0);
+    slots_[0] = {Py_mod_exec, reinterpret_cast<void*>(&NativeModule::exec)};
+    slots_[1] = {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED};
+    slots_[2] = {Py_mod_gil, Py_MOD_GIL_USED};
+    slots_[3] = {0, nullptr};
+    definition_ = {
+        .m_base = PyModuleDef_HEAD_INIT,
+        .m_name = name,
+        .m_doc = nullptr,
+        .m_size = sizeof(RuntimeState),
+        .m_methods = nullptr,
+        .m_slots = slots_,
+        .m_traverse = module_traverse,
+        .m_clear = module_clear,
+        .m_free = module_free,
+    };
+}
+
+int NativeModule::exec(PyObject* module) noexcept {
+    return guard(
+        [&] {
+            auto* self = reinterpret_cast<NativeModule*>(PyModule_GetDef(module));
+            if (self == nullptr) throw_current();
+            // A new exec is a new interpreter lifetime as far as cached
+            // names and constants are concerned (see Name).
+            begin_interpreter_generation();
+            RuntimeState& state = *state_of(module);
+            create_runtime_types(module, state);
+            register_generator_type(state);
+            run_statements(module, state, self->spec_().body);
+            return 0;
+        },
+        -1);
+}
+
+}  // namespace quarnel::runtime

@@ -1,0 +1,121 @@
+// Python statements and operations that native bodies share: `with`,
+// `try`/`finally`, isinstance, item access, truth, raising a class.
+#pragma once
+
+#include <utility>
+
+#include "names.hpp"
+
+namespace quarnel::runtime {
+
+// isinstance(object, cls)
+inline bool is_instance(py::handle object, py::handle cls) {
+    return check(PyObject_IsInstance(object.ptr(), cls.ptr())) != 0;
+}
+
+// `if value:`
+inline bool is_true(py::handle value) { return check(PyObject_IsTrue(value.ptr())) != 0; }
+
+// object[key], object[key] = value, del object[key]
+inline py::object get_item(py::handle object, py::handle key) {
+    return steal(PyObject_GetItem(object.ptr(), key.ptr()));
+}
+inline py::object get_item(py::handle object, Py_ssize_t index) {
+    py::object key = steal(PyLong_FromSsize_t(index));
+    return get_item(object, key);
+}
+inline void set_item(py::handle object, py::handle key, py::handle value) {
+    check(PyObject_SetItem(object.ptr(), key.ptr(), value.ptr()));
+}
+inline void delete_item(py::handle object, py::handle key) {
+    check(PyObject_DelItem(object.ptr(), key.ptr()));
+}
+
+// `key in container`
+inline bool contains(py::handle container, py::handle key) {
+    return check(PySequence_Contains(container.ptr(), key.ptr())) != 0;
+}
+
+// A binary operator of the number protocol (PyNumber_Add, ...) on two objects.
+inline py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
+    return steal(operation(a.ptr(), b.ptr()));
+}
+
+// `raise cls`: an instance made by calling the class without arguments.
+[[noreturn, gnu::cold]] void raise_class(PyObject* cls);
+
+// The exception being raised, taken out of the error indicator (a C++
+// exception in flight is turned into its Python form first).
+py::object take_raised_exception();
+// Raises `exception` again, keeping its traceback (a bare `raise`).
+[[noreturn]] void reraise(py::object exception);
+
+// Runs `handler` while `exception` is the exception being handled, as inside
+// an `except` or `finally` block: sys.exception() returns it, and an
+// exception raised by the handler gets it as __context__ from the
+// interpreter itself.
+template <class Handler>
+auto while_handling(py::handle exception, Handler&& handler) {
+    PyObject* previous = PyErr_GetHandledException();  // strong or null
+    PyErr_SetHandledException(exception.ptr());
+    struct Restore {
+        PyObject* previous;
+        ~Restore() {
+            PyErr_SetHandledException(previous);
+            Py_XDECREF(previous);
+        }
+    } restore{previous};
+    return handler();
+}
+
+// The special-method lookup of the `with` statement: type(manager).name,
+// bound to manager; TypeError when the type lacks it.
+py::object context_manager_method(py::handle manager, const Name& name);
+
+// with manager as value: body(value)
+//
+// Exactly the statement's steps: __exit__ and then __enter__ are looked up on
+// the type (TypeError naming the missing one), __enter__ is called; if the body
+// raises, __exit__(type, exception, traceback) runs while that exception is
+// being handled, and a false result re-raises it; otherwise __exit__(None,
+// None, None) runs. Returns false when __exit__ suppressed an exception.
+template <class Body>
+bool with_statement(py::handle manager, Body&& body) {
+    py::object exit = context_manager_method(manager, names::exit);
+    py::object enter = context_manager_method(manager, names::enter);
+    py::object value = call(enter);
+    try {
+        body(py::handle(value));
+    } catch (...) {
+        py::object exception = take_raised_exception();
+        py::object type =
+            py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())));
+        PyObject* traceback = PyException_GetTraceback(exception.ptr());  // strong or null
+        py::object trace = traceback ? py::reinterpret_steal<py::object>(traceback) : py::none();
+        bool suppress =
+            while_handling(exception, [&] { return is_true(call(exit, type, exception, trace)); });
+        if (!suppress) reraise(std::move(exception));
+        return false;
+    }
+    call(exit, py::none(), py::none(), py::none());
+    return true;
+}
+
+// try: body()  finally: final()
+//
+// When the body raises, `final` runs while that exception is being handled
+// and the exception is raised again after it; an exception raised by `final`
+// replaces it (with it as __context__).
+template <class Body, class Final>
+void try_finally(Body&& body, Final&& final) {
+    try {
+        body();
+    } catch (...) {
+        py::object exception = take_raised_exception();
+        while_handling(exception, [&] { final(); });
+        reraise(std::move(exception));
+    }
+    final();
+}
+
+}  // namespace quarnel::runtime

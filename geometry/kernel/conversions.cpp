@@ -10,8 +10,6 @@ namespace {
 constexpr const char* triple = "Tuple[float, float, float]";
 
 const Name sin_name{"sin"}, cos_name{"cos"}, acos_name{"acos"}, atan2_name{"atan2"};
-const Name array_name{"array"};
-const Name dtype_name{"dtype"};
 
 // math.<name>, with `math` looked up as a module global at each use.
 py::object math_function(const Frame& f, const Name& name) {
@@ -26,13 +24,13 @@ py::object square(py::handle value) {
 
 // np.array([a, b, c], dtype=float)
 py::object float_array(const Frame& f, py::handle a, py::handle b, py::handle c) {
-    py::object array = rt::getattr(f.global(names::np), array_name);
+    py::object array = rt::getattr(f.global(names::np), names::array);
     py::object values = rt::steal(PyList_New(3));
     PyList_SET_ITEM(values.ptr(), 0, Py_NewRef(a.ptr()));
     PyList_SET_ITEM(values.ptr(), 1, Py_NewRef(b.ptr()));
     PyList_SET_ITEM(values.ptr(), 2, Py_NewRef(c.ptr()));
     py::handle float_type = reinterpret_cast<PyObject*>(&PyFloat_Type);
-    return rt::call_with_keywords(array, {values}, {{&dtype_name, float_type}});
+    return rt::call_with_keywords(array, {values}, {{&names::dtype, float_type}});
 }
 
 // coordinates[index], read afresh with the argument's own item access.

@@ -6,26 +6,21 @@ namespace quarnel::geometry {
 
 namespace {
 
-const Name trimesh{"trimesh"}, Scene{"Scene"}, base_frame{"base_frame"}, graph{"graph"};
-const Name geometry_attribute{"geometry"}, update{"update"}, from_edgelist{"from_edgelist"};
+const Name graph{"graph"};
+const Name update{"update"}, from_edgelist{"from_edgelist"};
 const Name to_edgelist{"to_edgelist"}, add_geometry{"add_geometry"};
-const Name frame_to{"frame_to"}, matrix{"matrix"}, metadata_keyword{"metadata"};
-const Name node_name{"node_name"}, geom_name{"geom_name"}, transform_keyword{"transform"};
-const Name uuid_module{"uuid"}, uuid4{"uuid4"}, hex{"hex"};
-const Name name_attribute{"__name__"};
-const Name add_geometry_to_scene{"add_geometry_to_scene"};
-const Name default_identifier{"default-identifier"}, explicit_identifier{"explicit-identifier"};
+const Name frame_to{"frame_to"}, matrix{"matrix"};
+const Name node_name{"node_name"}, geom_name{"geom_name"};
 const Name File{"File"}, open_binary{"open_binary"}, write{"write"};
 const Name exchange{"exchange"}, gltf{"gltf"}, export_glb{"export_glb"},
     tree_postprocessor{"tree_postprocessor"};
 const Name trimesh_logger{"trimesh_logger"}, disabled{"disabled"};
-const Name enter_name{"__enter__"}, exit_name{"__exit__"};
 const Name nodes{"nodes"}, extras{"extras"}, name_key{"name"}, pop{"pop"};
 
 // uuid.uuid4().hex: 32 lowercase hexadecimal digits.
 py::object fresh_frame_name(const Frame& f) {
-    py::object value = rt::call(rt::getattr(f.global(uuid_module), uuid4));
-    return rt::getattr(value, hex);
+    py::object value = rt::call(rt::getattr(f.global(names::uuid), names::uuid4));
+    return rt::getattr(value, names::hex);
 }
 
 constexpr rt::Signature gltf_add_geometry_to_scene_signature{
@@ -34,18 +29,17 @@ constexpr rt::Signature gltf_add_geometry_to_scene_signature{
 py::object gltf_add_geometry_to_scene(const Arguments<gltf_add_geometry_to_scene_signature>& f) {
     py::handle scene = f["scene"], geometry = f["geometry"], transform = f["transform"],
                metadata = f["metadata"];
-    py::object scene_class = rt::getattr(f.global(trimesh), Scene);
+    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
     if (rt::check(PyObject_IsInstance(geometry.ptr(), scene_class.ptr()))) {
         // Merge the sub-scene by reference: its geometries and edges join this
         // scene under their own names, then its root hangs under ours.
         py::object sub_graph = rt::getattr(geometry, graph);
-        py::object node = rt::getattr(sub_graph, base_frame);
-        rt::call_method(rt::getattr(scene, geometry_attribute), update,
-                        rt::getattr(geometry, geometry_attribute));
+        py::object node = rt::getattr(sub_graph, names::base_frame);
+        rt::call_method(rt::getattr(scene, names::geometry), update, rt::getattr(geometry, names::geometry));
         py::object target_graph = rt::getattr(scene, graph);
         rt::call_method(target_graph, from_edgelist, rt::call_method(sub_graph, to_edgelist));
         rt::call_with_keywords(rt::getattr(target_graph, update), {},
-                               {{&frame_to, node}, {&matrix, transform}, {&metadata_keyword, metadata}});
+                               {{&frame_to, node}, {&matrix, transform}, {&names::metadata, metadata}});
         return node;
     }
     // A single geometry: its node and its geometry share one fresh name.
@@ -53,33 +47,33 @@ py::object gltf_add_geometry_to_scene(const Arguments<gltf_add_geometry_to_scene
     rt::call_with_keywords(rt::getattr(scene, add_geometry), {geometry},
                            {{&node_name, node},
                             {&geom_name, node},
-                            {&transform_keyword, transform},
-                            {&metadata_keyword, metadata}});
+                            {&names::transform, transform},
+                            {&names::metadata, metadata}});
     return node;
 }
 
 // cls.add_geometry_to_scene(scene, o._to_trimesh(), transform=o._transformation,
 //                           **{"default-identifier": ..., "explicit-identifier": ...})
 void add_object(py::handle cls, py::handle scene, py::handle object) {
-    py::object class_name = rt::getattr(rt::getattr(object, names::class_), name_attribute);
+    py::object class_name = rt::getattr(rt::getattr(object, names::class_), names::name);
     py::object label = rt::getattr(object, names::identifier);
     bool labelled = rt::check(PyObject_IsTrue(label.ptr())) != 0;
-    py::object adder = rt::getattr(cls, add_geometry_to_scene);
+    py::object adder = rt::getattr(cls, names::add_geometry_to_scene);
     py::object geometry = rt::call_method(object, names::to_trimesh);
     py::object transform = rt::getattr(object, names::transformation);
 
     PyObject* arguments[] = {nullptr,         scene.ptr(),      geometry.ptr(),
                              transform.ptr(), class_name.ptr(), label.ptr()};
     py::object keywords =
-        rt::steal(labelled ? PyTuple_Pack(3, transform_keyword.get(), default_identifier.get(),
-                                          explicit_identifier.get())
-                           : PyTuple_Pack(2, transform_keyword.get(), default_identifier.get()));
+        rt::steal(labelled ? PyTuple_Pack(3, names::transform.get(), names::default_identifier.get(),
+                                          names::explicit_identifier.get())
+                           : PyTuple_Pack(2, names::transform.get(), names::default_identifier.get()));
     rt::steal(
         PyObject_Vectorcall(adder.ptr(), arguments + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, keywords.ptr()));
 }
 
 // Step 1 of the naming: true unless some node's extras hold an explicit
-// names::identifier (whatever its value).
+// identifier (whatever its value).
 bool uses_default_identifiers(py::handle tree) {
     py::object iterator =
         rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
@@ -87,7 +81,7 @@ bool uses_default_identifiers(py::handle tree) {
         py::object node = py::reinterpret_steal<py::object>(item);
         if (!rt::check(PySequence_Contains(node.ptr(), extras.get()))) continue;
         py::object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
-        if (rt::check(PySequence_Contains(node_extras.ptr(), explicit_identifier.get()))) return false;
+        if (rt::check(PySequence_Contains(node_extras.ptr(), names::explicit_identifier.get()))) return false;
     }
     if (PyErr_Occurred()) rt::throw_current();
     return true;
@@ -98,8 +92,8 @@ void name_node(py::handle node, bool use_default_identifiers) {
     rt::check(PyObject_DelItem(node.ptr(), name_key.get()));
     if (!rt::check(PySequence_Contains(node.ptr(), extras.get()))) return;
     py::object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
-    py::object explicit_label = rt::call_method(node_extras, pop, explicit_identifier, py::none());
-    py::object default_label = rt::call_method(node_extras, pop, default_identifier, py::none());
+    py::object explicit_label = rt::call_method(node_extras, pop, names::explicit_identifier, py::none());
+    py::object default_label = rt::call_method(node_extras, pop, names::default_identifier, py::none());
     if (use_default_identifiers && rt::is_true(default_label)) {
         rt::check(PyObject_SetItem(node.ptr(), name_key.get(), default_label.ptr()));
     } else if (rt::is_true(explicit_label)) {
@@ -127,67 +121,29 @@ const rt::FunctionSpec postprocess_tree_function = rt::function_spec<gltf_postpr
      .return_annotation = "dict",
      .doc = R"(Name the nodes of the exported tree after their identifiers.
 
-            If no node carries an explicit names::identifier, every labelled node is
-            named by its default names::identifier (its class name); otherwise only
-            the nodes with a truthy explicit names::identifier are named, by that
-            names::identifier, and all others have no name. The names::identifier keys are
+            If no node carries an explicit identifier, every labelled node is
+            named by its default identifier (its class name); otherwise only
+            the nodes with a truthy explicit identifier are named, by that
+            identifier, and all others have no name. The identifier keys are
             removed from the node extras, and extras left empty are dropped.
             )"});
-
-// The type lookup of a `with` statement: the context manager's __exit__,
-// then its __enter__, as unbound attributes of its class.
-py::object special_method(py::handle manager, const Name& name) {
-    py::handle type = reinterpret_cast<PyObject*>(Py_TYPE(manager.ptr()));
-    PyObject* method = PyObject_GetAttr(type.ptr(), name.get());  // strong
-    if (method != nullptr) return py::reinterpret_steal<py::object>(method);
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) rt::throw_current();
-    PyErr_Clear();
-    rt::raise(PyExc_TypeError, "'%s' object does not support the context manager protocol (missed %s method)",
-              Py_TYPE(manager.ptr())->tp_name, name.text());
-}
 
 // with file.open_binary() as stream: stream.write(content)
 void write_content(py::handle file, py::handle content) {
     py::object manager = rt::call_method(file, open_binary);
-    py::object exit = special_method(manager, exit_name);
-    py::object enter = special_method(manager, enter_name);
-    py::object stream = rt::call(enter, manager);
-    try {
-        rt::call_method(stream, write, content);
-    } catch (...) {
-        rt::set_python_error_from_current_exception();
-        py::object error = rt::steal(PyErr_GetRaisedException());
-        py::handle error_type = reinterpret_cast<PyObject*>(Py_TYPE(error.ptr()));
-        PyObject* traceback = PyException_GetTraceback(error.ptr());  // strong or null
-        py::object trace = traceback ? py::reinterpret_steal<py::object>(traceback) : py::none();
-        PyObject* suppress =
-            PyObject_CallFunctionObjArgs(exit.ptr(), manager.ptr(), error_type.ptr(), error.ptr(),
-                                         trace.ptr(), nullptr);  // strong or null
-        if (suppress == nullptr) {
-            // An exception raised by __exit__ replaces the one it was handling
-            // and keeps it as its context, unless it is that very exception.
-            PyObject* replacement = PyErr_GetRaisedException();  // strong
-            if (replacement != error.ptr()) PyException_SetContext(replacement, error.release().ptr());
-            PyErr_SetRaisedException(replacement);
-            rt::throw_current();
-        }
-        if (rt::is_true(py::reinterpret_steal<py::object>(suppress))) return;
-        PyErr_SetRaisedException(error.release().ptr());
-        rt::throw_current();
-    }
-    rt::call(exit, manager, py::none(), py::none(), py::none());
+    rt::with_statement(manager, [&](py::handle stream) { rt::call_method(stream, write, content); });
 }
 
 // Steps 2 to 7 of the export; the caller owns the logger switch.
 py::object export_objects(const Frame& f, py::handle cls, py::handle objects) {
-    py::object scene = rt::call_with_keywords(rt::getattr(f.global(trimesh), Scene), {},
-                                              {{&base_frame, fresh_frame_name(f)}});
+    py::object scene = rt::call_with_keywords(rt::getattr(f.global(names::trimesh), names::Scene), {},
+                                              {{&names::base_frame, fresh_frame_name(f)}});
     for (py::handle object : py::reinterpret_borrow<py::tuple>(objects)) add_object(cls, scene, object);
 
     py::object postprocess_tree = f.make_nested_function(postprocess_tree_function);
     py::object file = rt::call(f.global(File));
     py::object exporter =
-        rt::getattr(rt::getattr(rt::getattr(f.global(trimesh), exchange), gltf), export_glb);
+        rt::getattr(rt::getattr(rt::getattr(f.global(names::trimesh), exchange), gltf), export_glb);
     py::object content = rt::call_with_keywords(exporter, {scene}, {{&tree_postprocessor, postprocess_tree}});
     write_content(file, content);
     return file;
@@ -199,14 +155,9 @@ py::object gltf_to_gltf(const Arguments<gltf_to_gltf_signature>& f) {
     py::object logger = f.global(trimesh_logger);
     rt::setattr(logger, disabled, py::bool_(true));
     py::object file;
-    try {
-        file = export_objects(f, f.self(), f["objects"]);
-    } catch (...) {
-        // The library's logger is never left switched off, whatever failed.
-        rt::setattr(logger, disabled, py::bool_(false));
-        throw;
-    }
-    rt::setattr(logger, disabled, py::bool_(false));
+    // The library's logger is never left switched off, whatever failed.
+    rt::try_finally([&] { file = export_objects(f, f["cls"], f["objects"]); },
+                    [&] { rt::setattr(logger, disabled, py::bool_(false)); });
     return file;
 }
 

@@ -8,34 +8,15 @@ namespace quarnel::geometry {
 namespace {
 
 const Name children_name{"_children"};
-const Name identifier_keyword{"identifier"};
-const Name init_name{"__init__"};
-const Name name_name{"__name__"};
 const Name extend_name{"extend"};
 const Name append_name{"append"};
 const Name duplicate_name{"duplicate"};
-const Name group_name{"Group"};
-const Name gltf_name{"_GLTF"};
-const Name add_geometry_name{"add_geometry_to_scene"};
-const Name trimesh_name{"trimesh"};
-const Name scene_name{"Scene"};
-const Name base_frame_keyword{"base_frame"};
-const Name uuid_name{"uuid"};
-const Name uuid4_name{"uuid4"};
-const Name hex_name{"hex"};
-const Name transform_keyword{"transform"};
-const Name default_identifier_key{"default-identifier"};
-const Name explicit_identifier_key{"explicit-identifier"};
 
 // super().__init__ as seen from the class that defined the running method.
 py::object super_init(const Frame& f, py::handle self) {
     PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
     py::object bound = rt::call(super_type, f.defining_class(), self);
-    return rt::getattr(bound, init_name);
-}
-
-bool is_instance(py::handle object, py::handle cls) {
-    return rt::check(PyObject_IsInstance(object.ptr(), cls.ptr())) != 0;
+    return rt::getattr(bound, names::init);
 }
 
 // Calls `body(child)` for each element of `children`, iterating as a Python
@@ -54,7 +35,7 @@ constexpr rt::Signature group_init_signature{self_parameter(),
                                              keyword_only("identifier", "str", defaults::none())};
 py::object group_init(const Arguments<group_init_signature>& f) {
     py::handle objects = f["objects"], identifier = f["identifier"];
-    rt::call_with_keywords(super_init(f, f.self()), {}, {{&identifier_keyword, identifier}});
+    rt::call_with_keywords(super_init(f, f.self()), {}, {{&names::identifier_keyword, identifier}});
     rt::setattr(f.self(), children_name, rt::steal(PySequence_List(objects.ptr())));
     return py::none();
 }
@@ -68,7 +49,7 @@ py::object group_add(const Arguments<group_add_signature>& f) {
     py::object children = rt::getattr(f.self(), children_name);
     py::handle list_type = reinterpret_cast<PyObject*>(&PyList_Type);
     py::handle tuple_type = reinterpret_cast<PyObject*>(&PyTuple_Type);
-    if (is_instance(objects, list_type) || is_instance(objects, tuple_type)) {
+    if (rt::is_instance(objects, list_type) || rt::is_instance(objects, tuple_type)) {
         rt::call_method(children, extend_name, objects);
     } else {
         rt::call_method(children, append_name, objects);
@@ -89,13 +70,13 @@ py::object group_duplicate(const Arguments<group_duplicate_signature>& f) {
     py::handle self = f.self();
     py::list copied;
     for_each_child(rt::getattr(self, children_name), [&](py::handle child) {
-        if (is_instance(child, f.global(group_name))) {
+        if (rt::is_instance(child, f.global(names::Group))) {
             copied.append(rt::call_method(child, duplicate_name));
         } else {
             copied.append(child);
         }
     });
-    py::object duplicate = rt::call(f.global(group_name), copied);
+    py::object duplicate = rt::call(f.global(names::Group), copied);
     rt::setattr(duplicate, names::transformation, rt::getattr(self, names::transformation));
     return duplicate;
 }
@@ -105,10 +86,11 @@ py::object group_duplicate(const Arguments<group_duplicate_signature>& f) {
 py::object child_labels(py::handle child) {
     py::object labels = rt::steal(PyDict_New());
     py::handle type = reinterpret_cast<PyObject*>(Py_TYPE(child.ptr()));
-    rt::check(PyDict_SetItem(labels.ptr(), default_identifier_key.get(), rt::getattr(type, name_name).ptr()));
+    rt::check(
+        PyDict_SetItem(labels.ptr(), names::default_identifier.get(), rt::getattr(type, names::name).ptr()));
     py::object identifier = rt::getattr(child, names::identifier);
     if (rt::is_true(identifier)) {
-        rt::check(PyDict_SetItem(labels.ptr(), explicit_identifier_key.get(), identifier.ptr()));
+        rt::check(PyDict_SetItem(labels.ptr(), names::explicit_identifier.get(), identifier.ptr()));
     }
     return labels;
 }
@@ -119,10 +101,10 @@ py::object child_labels(py::handle child) {
 // is read.
 void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
     py::object labels = child_labels(child);
-    py::object add_geometry = rt::getattr(f.global(gltf_name), add_geometry_name);
+    py::object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
     py::object geometry = rt::call_method(child, names::to_trimesh);
     py::object keywords = rt::steal(PyDict_New());
-    rt::check(PyDict_SetItem(keywords.ptr(), transform_keyword.get(),
+    rt::check(PyDict_SetItem(keywords.ptr(), names::transform.get(),
                              rt::getattr(child, names::transformation).ptr()));
     rt::check(PyDict_Update(keywords.ptr(), labels.ptr()));
     py::object arguments = py::make_tuple(scene, geometry);
@@ -134,9 +116,9 @@ void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
 // identifier belong on the edge that whoever adds this scene creates.
 constexpr rt::Signature group_to_trimesh_signature{self_parameter()};
 py::object group_to_trimesh(const Arguments<group_to_trimesh_signature>& f) {
-    py::object scene_class = rt::getattr(f.global(trimesh_name), scene_name);
-    py::object root = rt::getattr(rt::call(rt::getattr(f.global(uuid_name), uuid4_name)), hex_name);
-    py::object scene = rt::call_with_keywords(scene_class, {}, {{&base_frame_keyword, root}});
+    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
+    py::object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
+    py::object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
     for_each_child(rt::getattr(f.self(), children_name),
                    [&](py::handle child) { add_child_to_scene(f, scene, child); });
     return scene;

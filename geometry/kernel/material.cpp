@@ -6,12 +6,11 @@ namespace quarnel::geometry {
 
 namespace {
 
-const Name uuid_module{"uuid"}, uuid1{"uuid1"};
 const Name uuid_attribute{"uuid"}, name_attribute{"name"}, density{"density"}, price{"price"};
 const Name color{"color"}, roughness{"roughness"}, metalness{"metalness"}, opacity{"opacity"};
-const Name trimesh{"trimesh"}, visual{"visual"}, material{"material"}, PBRMaterial{"PBRMaterial"};
+const Name PBRMaterial{"PBRMaterial"};
 const Name TextureVisuals{"TextureVisuals"}, uv{"uv"}, zeros{"zeros"};
-const Name Color{"Color"}, hex_to_rgb{"hex_to_rgb"}, str{"str"}, tuple{"tuple"};
+const Name hex_to_rgb{"hex_to_rgb"}, str{"str"}, tuple{"tuple"};
 const Name name_keyword{"name"}, metallic_factor{"metallicFactor"}, roughness_factor{"roughnessFactor"};
 const Name alpha_mode{"alphaMode"}, alpha_cutoff{"alphaCutoff"}, base_color_factor{"baseColorFactor"};
 const Name double_sided{"doubleSided"};
@@ -32,7 +31,7 @@ py::object material_init(const Arguments<material_init_signature>& f) {
     py::handle self = f.self();
     // Parameters in code order: name, density, price, then the keyword-only
     // threejs_type (accepted and dropped), roughness, metalness, opacity, color.
-    py::object identity = rt::call(rt::getattr(f.global(uuid_module), uuid1));
+    py::object identity = rt::call(rt::getattr(f.global(names::uuid), names::uuid1));
     rt::setattr(self, uuid_attribute, identity);
     rt::setattr(self, name_attribute, f["name"]);
     rt::setattr(self, density, f["density"]);
@@ -42,10 +41,6 @@ py::object material_init(const Arguments<material_init_signature>& f) {
     rt::setattr(self, metalness, f["metalness"]);
     rt::setattr(self, opacity, f["opacity"]);
     return py::none();
-}
-
-bool is_instance(py::handle object, py::handle cls) {
-    return rt::check(PyObject_IsInstance(object.ptr(), cls.ptr())) != 0;
 }
 
 // "OPAQUE" when the opacity is 1 within math.isclose's default tolerances.
@@ -60,11 +55,11 @@ py::object alpha_mode_of(const Frame& f, py::handle self) {
 // tuple (Color included) taken as it is; exactly three items either way.
 std::array<py::object, 3> color_components(const Frame& f, py::handle self) {
     py::object value = rt::getattr(self, color);
-    if (is_instance(value, f.global(str))) {
-        py::object rgb = rt::call(rt::getattr(f.global(Color), hex_to_rgb), value);
+    if (rt::is_instance(value, f.global(str))) {
+        py::object rgb = rt::call(rt::getattr(f.global(names::Color), hex_to_rgb), value);
         return rt::unpack<3>(rgb);
     }
-    if (is_instance(value, f.global(tuple))) return rt::unpack<3>(value);
+    if (rt::is_instance(value, f.global(tuple))) return rt::unpack<3>(value);
     PyErr_SetNone(PyExc_NotImplementedError);
     rt::throw_current();
 }
@@ -87,8 +82,8 @@ py::object material_to_trimesh(const Arguments<material_to_trimesh_signature>& f
     py::object mode = alpha_mode_of(f, self);
     std::array<py::object, 3> rgb = color_components(f, self);
 
-    py::object visual_module = rt::getattr(f.global(trimesh), visual);
-    py::object pbr_class = rt::getattr(rt::getattr(visual_module, material), PBRMaterial);
+    py::object visual_module = rt::getattr(f.global(names::trimesh), names::visual);
+    py::object pbr_class = rt::getattr(rt::getattr(visual_module, names::material), PBRMaterial);
     py::object name = rt::getattr(self, name_attribute);
     py::object metallic = rt::getattr(self, metalness);
     py::object rough = rt::getattr(self, roughness);
@@ -104,7 +99,7 @@ py::object material_to_trimesh(const Arguments<material_to_trimesh_signature>& f
                                              {&double_sided, py::bool_(true)}});
 
     py::object texture =
-        rt::call_with_keywords(rt::getattr(visual_module, TextureVisuals), {}, {{&material, pbr}});
+        rt::call_with_keywords(rt::getattr(visual_module, TextureVisuals), {}, {{&names::material, pbr}});
     py::object shape = py::make_tuple(n_vertices, 2);
     rt::setattr(texture, uv, rt::call(rt::getattr(f.global(names::np), zeros), shape));
     return texture;
@@ -151,13 +146,13 @@ constexpr const char* material_init_doc = R"(
         :param density: Optional density of the material.
         :param price: Optional price of the material.
         :param threejs_type: Deprecated; accepted and ignored.
-        :param roughness: Between 0 - 1 where closer to 1 gives the material a rough texture
+        :param roughness: Between 0 - 1 where closer to 1 gives the names::material a rough texture
             (formerly named "threejs_roughness").
-        :param metalness: Between 0 - 1 where closer to 1 gives the material a shiny metal look
+        :param metalness: Between 0 - 1 where closer to 1 gives the names::material a shiny metal look
             (formerly named "threejs_metalness").
-        :param opacity: Between 0 - 1 where closer to 0 makes the material less visible
+        :param opacity: Between 0 - 1 where closer to 0 makes the names::material less visible
             (formerly named "threejs_opacity").
-        :param color: Color of the material, given as a hex value or as a tuple (r, g, b)
+        :param color: names::Color of the names::material, given as a hex value or as a tuple (r, g, b)
             of integers 0 - 255.
         )";
 

@@ -13,10 +13,10 @@ namespace {
 constexpr const char* vector_or_triple = "Union[Vector, Tuple[float, float, float]]";
 constexpr const char* point_or_triple = "Union[Point, Tuple[float, float, float]]";
 
-const Name array_name{"array"}, asarray_name{"asarray"}, identity_name{"identity"}, zeros_name{"zeros"};
-const Name diag_name{"diag"}, outer_name{"outer"}, dot_name{"dot"}, sum_name{"sum"}, sqrt_name{"sqrt"};
+const Name identity_name{"identity"}, zeros_name{"zeros"};
+const Name diag_name{"diag"}, outer_name{"outer"}, dot_name{"dot"}, sum_name{"sum"};
 const Name atleast_1d_name{"atleast_1d"}, expand_dims_name{"expand_dims"};
-const Name dtype_name{"dtype"}, copy_name{"copy"}, ndim_name{"ndim"};
+const Name copy_name{"copy"}, ndim_name{"ndim"};
 const Name coordinates_name{"coordinates"}, unit_vector_name{"unit_vector"};
 const Name sin_name{"sin"}, cos_name{"cos"};
 
@@ -33,16 +33,12 @@ py::object leading(long stop) {
 
 // The key `[:3, 3]`: the translation column of a homogeneous matrix. Keys
 // are immutable constants, made once like the constants of compiled code.
-py::handle translation_column() {
-    static PyObject* key = py::make_tuple(leading(3), integer(3)).release().ptr();  // immortal by intent
-    return key;
-}
+const rt::Constant translation_column_key{[] { return py::object(py::make_tuple(leading(3), integer(3))); }};
+py::handle translation_column() { return translation_column_key.handle(); }
 
 // The key `[:3, :3]`: the linear part of a homogeneous matrix.
-py::handle upper_block() {
-    static PyObject* key = py::make_tuple(leading(3), leading(3)).release().ptr();  // immortal by intent
-    return key;
-}
+const rt::Constant upper_block_key{[] { return py::object(py::make_tuple(leading(3), leading(3))); }};
+py::handle upper_block() { return upper_block_key.handle(); }
 
 void set_item(py::handle container, py::handle key, py::handle value) {
     rt::check(PyObject_SetItem(container.ptr(), key.ptr(), value.ptr()));
@@ -111,7 +107,7 @@ py::object cross_product_matrix(const Frame& f, py::handle u) {
     py::object zero = real(0.0);
     py::object rows = list_of(list_of(zero, negated(uz), uy), list_of(uz, zero, negated(ux)),
                               list_of(negated(uy), ux, zero));
-    return rt::call_with_keywords(numpy_function(f, array_name), {rows}, {{&dtype_name, float_type()}});
+    return rt::call_with_keywords(numpy_function(f, names::array), {rows}, {{&names::dtype, float_type()}});
 }
 
 // Rodrigues' formula: R = c I + (1 - c) u u^T + s [u]x for the unit axis u.
@@ -141,8 +137,8 @@ py::object rotation_matrix(const Arguments<rotation_matrix_signature>& f) {
     if (!is_none(point)) {
         // p - R p moves the axis from the origin to run through p.
         py::object coordinates = rt::steal(PySequence_Tuple(point.ptr()));
-        py::object p = rt::call_with_keywords(numpy_function(f, asarray_name), {coordinates},
-                                              {{&dtype_name, float_type()}});
+        py::object p = rt::call_with_keywords(numpy_function(f, names::asarray), {coordinates},
+                                              {{&names::dtype, float_type()}});
         py::object rotated = rt::call(numpy_function(f, dot_name), rotation, p);
         set_item(matrix, translation_column(), rt::binary(PyNumber_Subtract, p, rotated));
     }
@@ -188,7 +184,7 @@ py::object divide_by_length(const Frame& f, py::handle data, py::handle axis) {
     py::object squares = rt::binary(PyNumber_Multiply, data, data);
     py::object sum = rt::call(numpy_function(f, sum_name), squares, axis);
     py::object length = rt::call(numpy_function(f, atleast_1d_name), sum);
-    rt::call(numpy_function(f, sqrt_name), length, length);
+    rt::call(numpy_function(f, names::sqrt), length, length);
     if (!is_none(axis)) length = rt::call(numpy_function(f, expand_dims_name), length, axis);
     return rt::binary(PyNumber_InPlaceTrueDivide, data, length);
 }
@@ -201,8 +197,8 @@ py::object unit_vector(const Arguments<unit_vector_signature>& f) {
     if (is_none(out)) {
         // Always a copy: the caller's array, even a float64 one, stays as it was.
         // dtype=float is numpy's float64.
-        py::object vector = rt::call_with_keywords(numpy_function(f, array_name), {data},
-                                                   {{&dtype_name, float_type()}, {&copy_name, Py_True}});
+        py::object vector = rt::call_with_keywords(numpy_function(f, names::array), {data},
+                                                   {{&names::dtype, float_type()}, {&copy_name, Py_True}});
         py::object one = integer(1);
         py::object ndim = rt::getattr(vector, ndim_name);
         py::object single_axis = rt::steal(PyObject_RichCompare(ndim.ptr(), one.ptr(), Py_EQ));
@@ -214,7 +210,7 @@ py::object unit_vector(const Arguments<unit_vector_signature>& f) {
         return divide_by_length(f, vector, axis);
     }
     if (out.ptr() != data.ptr()) {
-        assign_all(out, rt::call(numpy_function(f, asarray_name), data));
+        assign_all(out, rt::call(numpy_function(f, names::asarray), data));
     }
     divide_by_length(f, out, axis);
     return py::none();

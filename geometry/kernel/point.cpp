@@ -7,8 +7,6 @@ namespace quarnel::geometry {
 namespace {
 
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
-const Name array_name{"array"};
-const Name dtype_name{"dtype"};
 const Name cartesian_to_spherical_name{"cartesian_to_spherical"};
 const Name scientific_format{".3e"};
 
@@ -97,8 +95,8 @@ py::object point_z(const Arguments<point_z_signature>& f) { return rt::getattr(f
 // A new float64 array on every read, so writing into it never reaches the point.
 constexpr rt::Signature point_coordinates_signature{self_parameter()};
 py::object point_coordinates(const Arguments<point_coordinates_signature>& f) {
-    py::object array = rt::getattr(f.global(names::np), array_name);
-    return rt::call_with_keywords(array, {point_components(f.self())}, {{&dtype_name, float_type()}});
+    py::object array = rt::getattr(f.global(names::np), names::array);
+    return rt::call_with_keywords(array, {point_components(f.self())}, {{&names::dtype, float_type()}});
 }
 
 constexpr rt::Signature point_copy_signature{self_parameter()};
@@ -138,9 +136,9 @@ constexpr rt::Signature point_get_local_coordinates_signature{
     positional("spherical", "bool", defaults::boolean(false))};
 py::object point_get_local_coordinates(const Arguments<point_get_local_coordinates_signature>& f) {
     py::handle self = f.self(), local_origin = f["local_origin"], spherical = f["spherical"];
-    py::object here = rt::call(rt::getattr(f.global(names::np), array_name), point_components(self));
+    py::object here = rt::call(rt::getattr(f.global(names::np), names::array), point_components(self));
     py::object origin_tuple = rt::steal(PySequence_Tuple(local_origin.ptr()));
-    py::object origin = rt::call(rt::getattr(f.global(names::np), array_name), origin_tuple);
+    py::object origin = rt::call(rt::getattr(f.global(names::np), names::array), origin_tuple);
     py::object local = rt::steal(PyNumber_Subtract(here.ptr(), origin.ptr()));
     if (rt::check(PyObject_IsTrue(spherical.ptr()))) {
         return rt::call(f.global(cartesian_to_spherical_name), local);

@@ -20,10 +20,7 @@ const Name translation_matrix_name{"translation_matrix"};
 const Name scaling_matrix_name{"scaling_matrix"};
 const Name rotation_matrix_name{"rotation_matrix"};
 const Name reflection_matrix_name{"reflection_matrix"};
-const Name copy_name{"copy"};
 const Name deepcopy_name{"deepcopy"};
-const Name uuid_name{"uuid"};
-const Name uuid1_name{"uuid1"};
 const Name mirror_name{"mirror"};
 
 // self._transformation = matrix @ self._transformation; returns self. The
@@ -97,8 +94,8 @@ constexpr rt::Signature mirror_object_signature{
     positional("normal", "Union[Vector, Tuple[float, float, float]]")};
 py::object mirror_object(const Arguments<mirror_object_signature>& f) {
     py::handle obj = f["obj"], point = f["point"], normal = f["normal"];
-    py::object mirrored = rt::call(rt::getattr(f.global(copy_name), deepcopy_name), obj);
-    py::object stamp = rt::call(rt::getattr(f.global(uuid_name), uuid1_name));
+    py::object mirrored = rt::call(rt::getattr(f.global(names::copy), deepcopy_name), obj);
+    py::object stamp = rt::call(rt::getattr(f.global(names::uuid), names::uuid1));
     rt::setattr(mirrored, uuid_field_name, stamp);
     if (!lists_mirror(obj)) rt::raise(PyExc_AttributeError, "Target object has no mirror method");
     rt::call_method(mirrored, mirror_name, point, normal);

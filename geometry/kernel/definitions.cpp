@@ -21,6 +21,8 @@ extern const rt::FunctionSpec rotation_matrix_function;
 extern const rt::FunctionSpec reflection_matrix_function;
 extern const rt::FunctionSpec unit_vector_function;
 extern const rt::FunctionSpec mirror_object_function;
+extern const rt::FunctionSpec circumference_is_clockwise_function;
+extern const rt::FunctionSpec current_next_function;
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {
@@ -40,6 +42,8 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::internal(reflection_matrix_function),
         rt::internal(unit_vector_function),
         rt::internal(mirror_object_function),
+        rt::internal(circumference_is_clockwise_function),
+        rt::internal(current_next_function),
     };
     return definitions;
 }

@@ -1,0 +1,86 @@
+// The ring functions that polygons, polylines and the solids share: the
+// orientation of a closed ring and the consecutive pairs of a sequence.
+#include "geometry/kernel/arithmetic.hpp"
+#include "geometry/kernel/kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name tee_name{"tee"}, next_name{"next"}, zip_name{"zip"};
+const Name current_next_name{"_current_next"};
+
+// `if not math.isclose(value, 0):` with the default tolerances, which let
+// only an exact zero pass.
+bool is_zero_by_isclose(const Frame& f, py::handle value) {
+    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
+    double number;
+    if (math_isclose.matches(isclose) && exact_double(value.ptr(), number)) return number == 0.0;
+    py::object zero = rt::steal(PyLong_FromLong(0));
+    return rt::is_true(rt::call(isclose, value, zero));
+}
+
+// Calls `body(item)` for each item that iterating `iterable` gives.
+template <class Body>
+void for_each(py::handle iterable, Body&& body) {
+    py::object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        body(py::reinterpret_steal<py::object>(next));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+}
+
+constexpr rt::Signature circumference_is_clockwise_signature{positional("circumference", "List[Point]")};
+py::object circumference_is_clockwise(const Arguments<circumference_is_clockwise_signature>& f) {
+    py::handle circumference = f["circumference"];
+    py::object first = rt::get_item(circumference, 0);
+    py::object last = rt::get_item(circumference, -1);
+    if (!rt::is_true(rt::steal(PyObject_RichCompare(first.ptr(), last.ptr(), Py_EQ)))) {
+        rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
+    }
+    for_each(circumference, [&](py::handle point) {
+        if (!is_zero_by_isclose(f, rt::getattr(point, names::z))) {
+            rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
+        }
+    });
+    // total = 0.0; total += (b.x - a.x) * (b.y + a.y) for each pair
+    Sum total;
+    total.add(0.0);
+    py::object pairs = rt::call(f.global(current_next_name), circumference);
+    for_each(pairs, [&](py::handle pair) {
+        auto [a, b] = rt::unpack<2>(pair);
+        py::object dx = arithmetic::subtract(rt::getattr(b, names::x), rt::getattr(a, names::x));
+        py::object sy = arithmetic::add(rt::getattr(b, names::y), rt::getattr(a, names::y));
+        total.add(arithmetic::multiply(dx, sy));
+    });
+    py::object zero = rt::steal(PyLong_FromLong(0));
+    return rt::steal(PyObject_RichCompare(total.result().ptr(), zero.ptr(), Py_GE));
+}
+
+// a, b = tee(lst); next(b, None); return zip(a, b)
+constexpr rt::Signature current_next_signature{positional("lst", "List[T]")};
+py::object current_next(const Arguments<current_next_signature>& f) {
+    auto [current, following] = rt::unpack<2>(rt::call(f.global(tee_name), f["lst"]));
+    rt::call(f.global(next_name), following, py::none());
+    return rt::call(f.global(zip_name), current, following);
+}
+
+}  // namespace
+
+extern const rt::FunctionSpec circumference_is_clockwise_function = rt::function_spec<circumference_is_clockwise>(
+    {.name = "circumference_is_clockwise", .return_annotation = "bool", .doc = R"(
+    Determines the orientation of a closed circumference in the x-y plane (x to the right, y up).
+
+    :param circumference: Points of the circumference; the last point must equal the first.
+    :return: True for a clockwise circumference, False for a counter-clockwise one.
+    :raises ValueError: if the circumference is not closed or a point does not lie in the x-y plane.
+    )"});
+
+extern const rt::FunctionSpec current_next_function = rt::function_spec<current_next>(
+    {.name = "_current_next", .return_annotation = "Iterator[Tuple[T, T]]", .doc = R"(
+    Iterates over the consecutive pairs of a sequence: (l0, l1), (l1, l2), ..., (l(n-2), l(n-1)).
+
+    :param lst: Sequence or iterable of items; it is read once, lazily.
+    )"});
+
+}  // namespace quarnel::geometry

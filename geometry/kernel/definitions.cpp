@@ -11,6 +11,7 @@ extern const rt::ClassSpec material_class;
 extern const rt::ClassSpec transformable_object_class;
 extern const rt::ClassSpec group_class;
 extern const rt::ClassSpec point_class;
+extern const rt::ClassSpec triangle_class;
 extern const rt::FunctionSpec spherical_to_cartesian_function;
 extern const rt::FunctionSpec cartesian_to_spherical_function;
 extern const rt::FunctionSpec cylindrical_to_cartesian_function;
@@ -22,6 +23,9 @@ extern const rt::FunctionSpec reflection_matrix_function;
 extern const rt::FunctionSpec unit_vector_function;
 extern const rt::FunctionSpec mirror_object_function;
 extern const rt::FunctionSpec circumference_is_clockwise_function;
+extern const rt::FunctionSpec add_point_function;
+extern const rt::FunctionSpec get_vertices_faces_function;
+extern const rt::ClassSpec triangle_assembly_class;
 extern const rt::FunctionSpec current_next_function;
 
 const std::vector<rt::Definition>& module_definitions() {
@@ -32,6 +36,7 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(transformable_object_class),
         rt::exported(group_class),
         rt::exported(point_class),
+        rt::exported(triangle_class),
         rt::internal(spherical_to_cartesian_function),
         rt::internal(cartesian_to_spherical_function),
         rt::internal(cylindrical_to_cartesian_function),
@@ -43,6 +48,9 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::internal(unit_vector_function),
         rt::internal(mirror_object_function),
         rt::internal(circumference_is_clockwise_function),
+        rt::internal(add_point_function),
+        rt::internal(get_vertices_faces_function),
+        rt::exported(triangle_assembly_class),
         rt::internal(current_next_function),
     };
     return definitions;

@@ -1,0 +1,129 @@
+// Triangle: three corner points in space with their area, centroid and
+// second moments of area. A plain value class, not a scene object: it keeps
+// the corners (`profile`) and, read once at construction, their coordinates
+// (`vertices`); nothing keeps the two in step afterwards.
+#include "geometry/kernel/arithmetic.hpp"
+#include "geometry/kernel/kernel.hpp"
+#include "geometry/meshes/triangle_kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name profile_name{"profile"}, vertices_name{"vertices"};
+const Name vector_to_name{"vector_to"}, cross_name{"cross"}, magnitude_name{"magnitude"};
+
+// [point.x, point.y, point.z], read in that order.
+py::object coordinate_list(py::handle point) {
+    py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y), z = rt::getattr(point, names::z);
+    py::list row(3);
+    PyList_SET_ITEM(row.ptr(), 0, x.release().ptr());
+    PyList_SET_ITEM(row.ptr(), 1, y.release().ptr());
+    PyList_SET_ITEM(row.ptr(), 2, z.release().ptr());
+    return std::move(row);
+}
+
+constexpr rt::Signature triangle_init_signature{self_parameter(), positional("point1", "Point"),
+                                                positional("point2", "Point"), positional("point3", "Point")};
+py::object triangle_init(const Arguments<triangle_init_signature>& f) {
+    py::handle p1 = f["point1"], p2 = f["point2"], p3 = f["point3"];
+    py::list profile;
+    profile.append(p1);
+    profile.append(p2);
+    profile.append(p3);
+    rt::setattr(f.self(), profile_name, profile);
+    py::list vertices;
+    for (py::handle corner : {p1, p2, p3}) vertices.append(coordinate_list(corner));
+    rt::setattr(f.self(), vertices_name, vertices);
+    return py::none();
+}
+
+// |(corner 2 - corner 1) x (corner 3 - corner 1)| / 2, through the corners'
+// own vector_to, the vectors' cross and magnitude.
+constexpr rt::Signature triangle_area_signature{self_parameter()};
+py::object triangle_area(const Arguments<triangle_area_signature>& f) {
+    py::object profile = rt::getattr(f.self(), profile_name);
+    py::object first = rt::get_item(profile, 0);
+    py::object side_1 = rt::call_method(first, vector_to_name, rt::get_item(profile, 1));
+    py::object side_2 = rt::call_method(rt::get_item(profile, 0), vector_to_name, rt::get_item(profile, 2));
+    py::object normal = rt::call_method(side_1, cross_name, side_2);
+    py::object two = rt::steal(PyLong_FromLong(2));
+    return arithmetic::true_divide(rt::getattr(normal, magnitude_name), two);
+}
+
+// The rows of `vertices`, three values each.
+std::array<std::array<py::object, 3>, 3> vertex_rows(py::handle self) {
+    auto rows = rt::unpack<3>(rt::getattr(self, vertices_name));
+    return {rt::unpack<3>(rows[0]), rt::unpack<3>(rows[1]), rt::unpack<3>(rows[2])};
+}
+
+constexpr rt::Signature triangle_centroid_signature{self_parameter()};
+py::object triangle_centroid(const Arguments<triangle_centroid_signature>& f) {
+    auto rows = vertex_rows(f.self());
+    py::object three = rt::steal(PyFloat_FromDouble(3.0));
+    py::object mean[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        py::object sum = arithmetic::add(rows[0][k], rows[1][k]);
+        sum = arithmetic::add(sum, rows[2][k]);
+        mean[k] = arithmetic::true_divide(sum, three);
+    }
+    return py::make_tuple(mean[0], mean[1], mean[2]);
+}
+
+double as_double(py::handle value) {
+    py::object number = rt::steal(PyNumber_Float(value.ptr()));
+    return PyFloat_AS_DOUBLE(number.ptr());
+}
+
+// The centroidal second moments of area of the triangle's x-y projection,
+// as numpy float64 scalars.
+constexpr rt::Signature triangle_moment_of_inertia_signature{self_parameter()};
+py::object triangle_moment_of_inertia(const Arguments<triangle_moment_of_inertia_signature>& f) {
+    auto rows = vertex_rows(f.self());
+    double c[6];
+    for (std::size_t k = 0; k < 3; ++k) {
+        c[2 * k] = as_double(rows[k][0]);
+        c[2 * k + 1] = as_double(rows[k][1]);
+    }
+    meshes::SecondMoments moments = meshes::second_moments(c[0], c[1], c[2], c[3], c[4], c[5]);
+    py::object float64 = rt::getattr(f.global(names::np), names::float64);
+    py::object about_x = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_x)));
+    py::object about_y = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_y)));
+    return py::make_tuple(about_x, about_y);
+}
+
+constexpr rt::Signature triangle_repr_signature{self_parameter()};
+py::object triangle_repr(const Arguments<triangle_repr_signature>& f) {
+    auto corners = rt::unpack<3>(rt::getattr(f.self(), profile_name));
+    py::object a = rt::steal(PyObject_Str(corners[0].ptr()));
+    py::object b = rt::steal(PyObject_Str(corners[1].ptr()));
+    py::object c = rt::steal(PyObject_Str(corners[2].ptr()));
+    return rt::steal(PyUnicode_FromFormat("<Triangle (%U, %U, %U)>", a.ptr(), b.ptr(), c.ptr()));
+}
+
+}  // namespace
+
+extern const rt::ClassSpec triangle_class = {
+    .name = "Triangle",
+    .doc = " Creates a Triangle object from 3D vertices. ",
+    .members =
+        {
+            rt::method<triangle_init>({.name = "__init__", .doc = R"(
+        :param point1: First vertex.
+        :param point2: Second vertex.
+        :param point3: Third vertex.
+        )"}),
+            rt::method<triangle_area>(
+                {.name = "area", .return_annotation = "float", .doc = " Returns the area of the triangle. "}),
+            rt::property<triangle_centroid>({.name = "centroid",
+                                             .return_annotation = "Tuple[float, float, float]",
+                                             .doc = " Returns the centroid (X, Y, Z) of the triangle. "}),
+            rt::property<triangle_moment_of_inertia>(
+                {.name = "moment_of_inertia",
+                 .return_annotation = "Tuple[float, float]",
+                 .doc = " Returns the moment of inertia (Ix, Iy) (only in x-y plane). "}),
+            rt::method<triangle_repr>({.name = "__repr__", .return_annotation = "str"}),
+        },
+};
+
+}  // namespace quarnel::geometry

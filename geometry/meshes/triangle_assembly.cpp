@@ -1,0 +1,322 @@
+// TriangleAssembly: a list of triangles meshed with one material, corners
+// that compare equal as points sharing one vertex; and the two module
+// functions on point lists and triangle lists beside it.
+//
+// The vertex merge follows one scan per triangle over every vertex stored so
+// far (see vertex_merge_kernel.hpp for its rules). When every corner is an
+// exact Point of plain numbers, with Point, math.isclose and the tolerances
+// as the module defines them, each comparison is math.isclose on doubles, so
+// the coordinates are read once and merged in C++ through an exact index;
+// everything else runs the scan on the objects themselves.
+#include "geometry/kernel/arithmetic.hpp"
+#include "geometry/kernel/kernel.hpp"
+#include "geometry/meshes/vertex_merge_kernel.hpp"
+
+#include <optional>
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name triangles_name{"_triangles"}, skip_name{"_skip_duplicate_vertices_check"};
+const Name profile_name{"profile"}, fget_name{"fget"};
+const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
+const Name default_material_text{"default-material"};
+const Name get_vertices_and_faces_name{"_get_vertices_and_faces"};
+const Name triangle_assembly_name{"TriangleAssembly"};
+const Name skip_keyword{"skip_duplicate_vertices_check"};
+const Name eq_name{"__eq__"};
+
+using Corners = std::array<py::object, 3>;
+
+// The three corners of a triangle: its profile, unpacked.
+Corners corners_of(py::handle triangle) { return rt::unpack<3>(rt::getattr(triangle, profile_name)); }
+
+// [float(point.x), float(point.y), float(point.z)]
+py::object float_coordinates(py::handle point) {
+    py::list row(3);
+    const Name* components[3] = {&names::x, &names::y, &names::z};
+    for (std::size_t k = 0; k < 3; ++k) {
+        py::object value = rt::getattr(point, *components[k]);
+        PyList_SET_ITEM(row.ptr(), k, rt::steal(PyNumber_Float(value.ptr())).release().ptr());
+    }
+    return std::move(row);
+}
+
+py::object face(std::int64_t a, std::int64_t b, std::int64_t c) {
+    py::list indices(3);
+    PyList_SET_ITEM(indices.ptr(), 0, rt::steal(PyLong_FromLongLong(a)).release().ptr());
+    PyList_SET_ITEM(indices.ptr(), 1, rt::steal(PyLong_FromLongLong(b)).release().ptr());
+    PyList_SET_ITEM(indices.ptr(), 2, rt::steal(PyLong_FromLongLong(c)).release().ptr());
+    return std::move(indices);
+}
+
+// The merge on the objects, exactly as specified: `capacity` slots (three
+// per triangle counted at the start), scanned up to the first empty one,
+// with the stored point as the left operand of ==.
+class ObjectMerge {
+  public:
+    ObjectMerge(std::size_t capacity, bool merging) : capacity_(capacity), merging_(merging) {
+        slots_.reserve(capacity);
+    }
+
+    void add(const Corners& corners) {
+        std::int64_t found[3] = {-1, -1, -1};
+        if (merging_) {
+            for (std::size_t index = 0; index < slots_.size(); ++index) {
+                py::handle point = slots_[index];
+                auto vertex = static_cast<std::int64_t>(index);
+                if (equal(point, corners[0])) {
+                    found[0] = vertex;
+                } else if (equal(point, corners[1])) {
+                    found[1] = vertex;
+                } else if (equal(point, corners[2])) {
+                    found[2] = vertex;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (found[k] >= 0) continue;
+            if (slots_.size() >= capacity_) rt::raise(PyExc_IndexError, "list assignment index out of range");
+            found[k] = static_cast<std::int64_t>(slots_.size());
+            slots_.push_back(corners[k]);
+        }
+        faces_.append(face(found[0], found[1], found[2]));
+    }
+
+    py::object result() const {
+        py::list vertices;
+        for (const py::object& point : slots_) vertices.append(float_coordinates(point));
+        return py::make_tuple(vertices, faces_);
+    }
+
+  private:
+    static bool equal(py::handle stored, py::handle corner) {
+        return rt::is_true(rt::steal(PyObject_RichCompare(stored.ptr(), corner.ptr(), Py_EQ)));
+    }
+
+    std::size_t capacity_;
+    bool merging_;
+    std::vector<py::object> slots_;
+    py::list faces_;
+};
+
+// A function of this module with the given qualified name: a class member
+// that still holds what the module defined for it.
+bool is_module_function(PyObject* object, const Frame& f, const char* qualname) {
+    if (object == nullptr || !rt::is_native_function(object)) return false;
+    auto* function = reinterpret_cast<rt::NativeFunction*>(object);
+    return function->func_globals == f.globals().ptr() && PyUnicode_EqualToUTF8(function->func_qualname, qualname);
+}
+
+// type.<name> is a plain property whose getter is the module's `qualname`.
+bool is_module_property(PyTypeObject* type, const Name& name, const Frame& f, const char* qualname) {
+    PyObject* descriptor = _PyType_Lookup(type, name.get());  // borrowed
+    if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyProperty_Type)) return false;
+    py::object getter = rt::getattr(descriptor, fget_name);
+    return is_module_function(getter.ptr(), f, qualname);
+}
+
+// What makes point equality math.isclose on doubles: the global Point is
+// the module's class with its own __eq__ and coordinate properties, math is
+// the interpreter's, and the tolerances are plain non-negative numbers.
+struct DoubleEquality {
+    PyTypeObject* point_type;  // borrowed; owner is the module
+    meshes::Tolerance tolerance;
+};
+
+std::optional<DoubleEquality> double_equality(const Frame& f) {
+    py::object point = f.global(names::Point);
+    if (!PyType_Check(point.ptr())) return std::nullopt;
+    auto* type = reinterpret_cast<PyTypeObject*>(point.ptr());
+    if (!is_module_function(_PyType_Lookup(type, eq_name.get()), f, "Point.__eq__") ||
+        !is_module_property(type, names::x, f, "Point.x") || !is_module_property(type, names::y, f, "Point.y") ||
+        !is_module_property(type, names::z, f, "Point.z")) {
+        return std::nullopt;
+    }
+    if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return std::nullopt;
+    py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
+    double rel, abs;
+    if (!exact_double(relative.ptr(), rel) || !exact_double(absolute.ptr(), abs) || rel < 0.0 || abs < 0.0) {
+        return std::nullopt;
+    }
+    return DoubleEquality{type, {rel, abs}};
+}
+
+// The stored coordinates of an exact Point of plain numbers.
+bool snapshot(py::handle corner, const DoubleEquality& equality, meshes::Corner& out) {
+    if (Py_TYPE(corner.ptr()) != equality.point_type) return false;
+    py::object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y), z = rt::getattr(corner, stored_z);
+    return exact_double(x.ptr(), out.x) && exact_double(y.ptr(), out.y) && exact_double(z.ptr(), out.z);
+}
+
+py::object merged_result(const std::vector<meshes::Corner>& corners, const meshes::MergedMesh& mesh) {
+    py::list vertices(mesh.stored_corners.size());
+    for (std::size_t v = 0; v < mesh.stored_corners.size(); ++v) {
+        const meshes::Corner& c = corners[mesh.stored_corners[v]];
+        py::list row(3);
+        PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyFloat_FromDouble(c.x)).release().ptr());
+        PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyFloat_FromDouble(c.y)).release().ptr());
+        PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyFloat_FromDouble(c.z)).release().ptr());
+        PyList_SET_ITEM(vertices.ptr(), v, row.release().ptr());
+    }
+    std::size_t triangles = mesh.faces.size() / 3;
+    py::list faces(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        PyList_SET_ITEM(faces.ptr(), t, face(mesh.faces[3 * t], mesh.faces[3 * t + 1], mesh.faces[3 * t + 2]).release().ptr());
+    }
+    return py::make_tuple(vertices, faces);
+}
+
+// (vertices, faces) of `triangles`. The triangles are read in order; while
+// every corner so far snapshots to doubles the comparisons are left to the
+// kernel (they run no Python code, so doing them after the reads changes
+// nothing), and at the first corner that does not, the object merge takes
+// over from the triangles read so far.
+py::object vertices_and_faces(const Frame& f, py::handle triangles, bool merging) {
+    Py_ssize_t count = PyObject_Length(triangles.ptr());
+    if (count < 0) rt::throw_current();
+    auto capacity = static_cast<std::size_t>(3 * count);
+    std::optional<DoubleEquality> equality = merging ? double_equality(f) : std::nullopt;
+
+    std::vector<Corners> read;
+    std::vector<meshes::Corner> coordinates;
+    py::object iterator = rt::steal(PyObject_GetIter(triangles.ptr()));
+    bool on_doubles = equality.has_value();
+    while (on_doubles) {
+        PyObject* next = PyIter_Next(iterator.ptr());
+        if (next == nullptr) break;
+        Corners corners = corners_of(py::reinterpret_steal<py::object>(next));
+        for (const py::object& corner : corners) {
+            meshes::Corner c;
+            on_doubles = on_doubles && snapshot(corner, *equality, c);
+            coordinates.push_back(c);
+        }
+        read.push_back(std::move(corners));
+        on_doubles = on_doubles && 3 * read.size() <= capacity;
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    if (on_doubles) return merged_result(coordinates, meshes::merge(coordinates, equality->tolerance));
+
+    ObjectMerge merge(capacity, merging);
+    for (const Corners& corners : read) merge.add(corners);
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        merge.add(corners_of(py::reinterpret_steal<py::object>(next)));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return merge.result();
+}
+
+// super().__init__ as seen from the class that defined the running method.
+py::object super_init(const Frame& f, py::handle self) {
+    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
+    return rt::getattr(rt::call(super_type, f.defining_class(), self), names::init);
+}
+
+constexpr rt::Signature assembly_init_signature{
+    self_parameter(), positional("triangles", "List[Triangle]"),
+    keyword_only("material", "Material", defaults::none()),
+    keyword_only("skip_duplicate_vertices_check", "bool", defaults::boolean(false)),
+    keyword_only("identifier", "str", defaults::none())};
+py::object assembly_init(const Arguments<assembly_init_signature>& f) {
+    py::handle self = f.self(), material = f["material"];
+    rt::setattr(self, triangles_name, f["triangles"]);
+    if (rt::is_true(material)) {
+        rt::setattr(self, names::material, material);
+    } else {
+        rt::setattr(self, names::material, rt::call(f.global(names::Material), default_material_text.handle()));
+    }
+    rt::setattr(self, skip_name, f["skip_duplicate_vertices_check"]);
+    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, f["identifier"]}});
+    return py::none();
+}
+
+constexpr rt::Signature assembly_vertices_and_faces_signature{self_parameter()};
+py::object assembly_vertices_and_faces(const Arguments<assembly_vertices_and_faces_signature>& f) {
+    py::object triangles = rt::getattr(f.self(), triangles_name);
+    bool skip = rt::is_true(rt::getattr(f.self(), skip_name));
+    return vertices_and_faces(f, triangles, !skip);
+}
+
+constexpr rt::Signature assembly_to_trimesh_signature{self_parameter()};
+py::object assembly_to_trimesh(const Arguments<assembly_to_trimesh_signature>& f) {
+    auto [vertices, faces] = rt::unpack<2>(rt::call_method(f.self(), get_vertices_and_faces_name));
+    Py_ssize_t count = PyObject_Length(vertices.ptr());
+    if (count < 0) rt::throw_current();
+    py::object material = rt::getattr(f.self(), names::material);
+    py::object visual = rt::call_method(material, names::to_trimesh, rt::steal(PyLong_FromSsize_t(count)));
+    py::object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
+    return rt::call_with_keywords(mesh_class, {},
+                                  {{&names::vertices, vertices},
+                                   {&names::faces, faces},
+                                   {&names::visual, visual},
+                                   {&names::process, py::handle(Py_False)}});
+}
+
+// A new list holding `unique_points` and, unless an item already equals it
+// (the first such item wins), `point` at its end; with the point's index.
+constexpr rt::Signature add_point_signature{positional("unique_points", "List[Point]"),
+                                            positional("point", "Point")};
+py::object add_point(const Arguments<add_point_signature>& f) {
+    py::handle point = f["point"];
+    py::object points = rt::steal(PySequence_List(f["unique_points"].ptr()));
+    for (Py_ssize_t index = 0; index < PyList_GET_SIZE(points.ptr()); ++index) {
+        py::object existing = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(points.ptr(), index));
+        if (rt::is_true(rt::steal(PyObject_RichCompare(existing.ptr(), point.ptr(), Py_EQ)))) {
+            return py::make_tuple(points, rt::steal(PyLong_FromSsize_t(index)));
+        }
+    }
+    rt::check(PyList_Append(points.ptr(), point.ptr()));
+    return py::make_tuple(points, rt::steal(PyLong_FromSsize_t(PyList_GET_SIZE(points.ptr()) - 1)));
+}
+
+constexpr rt::Signature get_vertices_faces_signature{positional("triangles", "List[Triangle]")};
+py::object get_vertices_faces(const Arguments<get_vertices_faces_signature>& f) {
+    py::object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {f["triangles"]},
+                                                 {{&skip_keyword, py::handle(Py_False)}});
+    return rt::call_method(assembly, get_vertices_and_faces_name);
+}
+
+}  // namespace
+
+extern const rt::FunctionSpec add_point_function = rt::function_spec<add_point>(
+    {.name = "add_point",
+     .return_annotation = "Tuple[List[Point], int]",
+     .doc = R"(Adds a Point object to a unique list of Point objects. The point is only added when not already present in the list.
+
+    :param unique_points: List of point objects.
+    :param point: Point object which has to be added.
+    )"});
+
+extern const rt::FunctionSpec get_vertices_faces_function = rt::function_spec<get_vertices_faces>(
+    {.name = "get_vertices_faces",
+     .return_annotation = "Tuple[list, list]",
+     .doc = R"( Returns the vertices and faces of a list of Triangle objects.
+
+    :param triangles: List of triangle objects.
+    )"});
+
+extern const rt::ClassSpec triangle_assembly_class = {
+    .name = "TriangleAssembly",
+    .bases = {"TransformableObject"},
+    .members =
+        {
+            rt::method<assembly_init>({.name = "__init__", .doc = R"(Fundamental visualisation geometry, built up from triangles.
+        Right hand rule on triangle circumference determines the surface direction.
+
+        :param triangles: List of Triangle objects.
+        :param material: Optionally a Material object.
+        :param skip_duplicate_vertices_check: if True, duplicate vertices are not filtered on serialization of the
+            triangles. This may boost performance (default: False).
+        :param identifier: object identifier
+        )"}),
+            rt::method<assembly_vertices_and_faces>(
+                {.name = "_get_vertices_and_faces",
+                 .return_annotation = "Tuple[List[List[float]], List[List[int]]]",
+                 .doc = " Returns the vertices and faces of a list of Triangle objects. "}),
+            rt::method<assembly_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+        },
+};
+
+}  // namespace quarnel::geometry

@@ -1,0 +1,1 @@
+"""Connections to applications that run on a worker machine."""

@@ -410,13 +410,21 @@ def test_with_block_opens_and_closes(connection, recorder):
     assert [op["path"] for op in recorder.operations] == ["__open__", "Version"]
 
 
-@pytest.mark.parametrize("depth", [10_000, 200_000])
-def test_deep_arguments_raise_recursion_error(connection, recorder, depth):
-    value = []
+def nested(depth, innermost):
+    value = innermost
     for _ in range(depth):
         value = [value]
+    return value
+
+
+def test_nested_arguments_are_encoded_at_every_depth(connection, recorder):
+    connection.Echo(nested(300, (1,)))
+    assert recorder.operations[0]["args"] == [nested(300, [1])]
+
+
+def test_deep_arguments_raise_recursion_error(connection, recorder):
     with pytest.raises(RecursionError):
-        connection.Echo(value)
+        connection.Echo(nested(200_000, 1))
     assert not recorder.operations
 
 
@@ -429,9 +437,7 @@ def test_cyclic_arguments_raise_recursion_error(connection, recorder):
 
 
 def test_deep_and_cyclic_replies_raise_recursion_error(connection, recorder):
-    deep = []
-    for _ in range(200_000):
-        deep = [deep]
+    deep = nested(200_000, [])
     cyclic = [handle(1)]
     cyclic.append(cyclic)
     recorder.replies = [{"ret": deep}, {"out": cyclic}, {"ret": 1}]

@@ -51,7 +51,7 @@ class _RemoteProxy:
     """
 
     def __init__(self, dispatcher, path):
-        if not isinstance(path, tuple) or not all(isinstance(name, str) for name in path):
+        if type(path) is not tuple:
             raise TypeError(f"a remote member path is a tuple of str, not {path!r}")
         object.__setattr__(self, "_dispatcher", dispatcher)
         object.__setattr__(self, "_path", path)

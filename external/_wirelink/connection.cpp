@@ -1,0 +1,248 @@
+// _HandleConnection: the base of every product connection. It turns each call
+// and public assignment into one operation mapping for the worker session,
+// encodes proxies of registered objects as handle sentinels on the way out,
+// decodes sentinels in replies into new proxies on the way back, and caches
+// the product's domain roots until the connection is closed.
+//
+// The wire format:
+//   operation  {"path": str, "args": list, "kind": "call" | "set"[, "handle": int]}
+//              ("handle" is present only for paths rooted at a registered object)
+//   reply      read with get: "ret" (default None), "out" (default [])
+//   sentinel   {"__handle__": id}
+#include "wirelink.hpp"
+
+namespace quarnel::wirelink {
+
+namespace {
+
+constexpr const char* handle_connection_doc = "The connection base of handle-based product bindings.";
+
+py::object class_annotations(rt::DefinitionContext&) {
+    py::dict annotations;
+    annotations["_product"] = py::str("str");
+    annotations["_domain_roots"] = py::str("tuple");
+    return std::move(annotations);
+}
+
+py::object no_domain_roots(rt::DefinitionContext&) { return rt::steal(PyTuple_New(0)); }
+
+py::object proxy_class(rt::DefinitionContext& context) { return context.lookup("_Wirelink"); }
+
+py::object product_of(py::handle self) { return rt::getattr(self, names::product); }
+
+py::object repr_of(py::handle value) { return rt::steal(PyObject_Repr(value.ptr())); }
+
+constexpr rt::Signature init_signature{self_parameter(), positional("session", "Any")};
+py::object connection_init(const Arguments<init_signature>& f) {
+    call_super(f, f.self(), names::init, {f["session"]});
+    rt::setattr(f.self(), names::roots, rt::steal(PyDict_New()));
+    return py::none();
+}
+
+// A stored None counts as missing, so a root the worker could not resolve
+// is asked for again on the next access; a failed operation stores nothing.
+constexpr rt::Signature domain_root_signature{self_parameter(), positional("name", "str")};
+py::object connection_domain_root(const Arguments<domain_root_signature>& f) {
+    py::handle self = f.self(), name = f["name"];
+    py::object root = rt::call_method(rt::getattr(self, names::roots), names::get, name);
+    if (root.is_none()) {
+        py::object arguments = py::make_tuple(name);
+        root = rt::call_method(self, names::dispatch_call, f.global(names::domain_root_op), arguments);
+        rt::set_item(rt::getattr(self, names::roots), name, root);
+    }
+    return root;
+}
+
+// The cache is emptied also when the session fails to close; that error
+// propagates afterwards.
+constexpr rt::Signature no_arguments{self_parameter()};
+py::object connection_close(const Arguments<no_arguments>& f) {
+    py::handle self = f.self();
+    rt::try_finally([&] { call_super(f, self, names::close, {}); },
+                    [&] { rt::call_method(rt::getattr(self, names::roots), names::clear); });
+    return py::none();
+}
+
+// Reached only when ordinary lookup fails, so the connection's own members
+// are never sent. A domain-root property that raised AttributeError lands
+// here too; its error is replaced by one that names the root.
+constexpr rt::Signature getattr_signature{self_parameter(), positional("name", "str")};
+py::object connection_getattr(const Arguments<getattr_signature>& f) {
+    py::handle self = f.self(), name = f["name"];
+    if (rt::contains(rt::getattr(self, names::domain_roots), name)) {
+        py::object message =
+            join_text({repr_of(name), py::str(" is a "), product_of(self), py::str(" domain root; resolving it failed")});
+        PyErr_SetObject(PyExc_AttributeError, message.ptr());
+        rt::throw_current();
+    }
+    return call_super(f, self, names::getattr_, {name});
+}
+
+// Private names are the connection's own fields (the base class's among
+// them); every other name is a property of the remote application.
+constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
+py::object connection_setattr(const Arguments<setattr_signature>& f) {
+    py::handle self = f.self(), name = f["name"], value = f["value"];
+    if (is_private_name(name)) {
+        rt::check(PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()));
+        return py::none();
+    }
+    if (rt::contains(rt::getattr(self, names::domain_roots), name)) {
+        py::object message = join_text({repr_of(name), py::str(" is a "), product_of(self),
+                                        py::str(" domain root and cannot be assigned; call members on it instead")});
+        PyErr_SetObject(PyExc_AttributeError, message.ptr());
+        rt::throw_current();
+    }
+    py::object arguments = py::make_tuple(value);
+    py::object dispatch = rt::getattr(self, names::dispatch_call);
+    rt::call_with_keywords(dispatch, {name, arguments}, {{&names::kind_keyword, names::set_kind.handle()}});
+    return py::none();
+}
+
+// A failed "__open__" closes the connection again before the error reaches
+// the caller; an interrupt (not an Exception) passes through as it is.
+py::object connection_open(const Arguments<no_arguments>& f) {
+    py::handle self = f.self();
+    py::object session_id = call_super(f, self, names::open, {});
+    try {
+        py::object arguments = rt::steal(PyTuple_New(0));
+        rt::call_method(self, names::dispatch_call, f.global(names::open_op), arguments);
+    } catch (...) {
+        py::object exception = rt::take_raised_exception();
+        if (PyErr_GivenExceptionMatches(exception.ptr(), PyExc_Exception)) {
+            rt::while_handling(exception, [&] { rt::call_method(self, names::close); });
+        }
+        rt::reraise(std::move(exception));
+    }
+    return session_id;
+}
+
+constexpr rt::Signature dispatch_call_signature{
+    self_parameter(), positional("path", "str"), positional("args", "tuple"),
+    positional("handle", "Optional[int]", defaults::none()), positional("kind", "str", defaults::text("call"))};
+py::object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
+    py::handle self = f.self(), handle = f["handle"];
+    py::object listed = rt::steal(PySequence_List(f["args"].ptr()));
+    py::object arguments = rt::call_method(self, names::encode, listed);
+    py::object operation = rt::steal(PyDict_New());
+    rt::check(PyDict_SetItem(operation.ptr(), names::path_key.get(), f["path"].ptr()));
+    rt::check(PyDict_SetItem(operation.ptr(), names::args_key.get(), arguments.ptr()));
+    rt::check(PyDict_SetItem(operation.ptr(), names::kind_key.get(), f["kind"].ptr()));
+    if (!handle.is_none()) rt::check(PyDict_SetItem(operation.ptr(), names::handle_wire_key.get(), handle.ptr()));
+
+    py::object result = rt::call_method(rt::getattr(self, names::session), names::execute, operation);
+    py::object no_output = rt::steal(PyList_New(0));
+    py::object out = rt::call_method(self, names::decode, rt::call_method(result, names::get, names::out_key.handle(), no_output));
+    py::object ret = rt::call_method(self, names::decode, rt::call_method(result, names::get, names::ret_key.handle()));
+    return rt::call_method(self, names::reshape, out, ret);
+}
+
+// Recursion through nested lists is bounded like the interpreter's own:
+// cyclic or absurdly deep values raise RecursionError instead of exhausting
+// the C stack.
+class RecursionGuard {
+  public:
+    explicit RecursionGuard(const char* where) {
+        if (Py_EnterRecursiveCall(where)) rt::throw_current();
+    }
+    ~RecursionGuard() { Py_LeaveRecursiveCall(); }
+    RecursionGuard(const RecursionGuard&) = delete;
+    RecursionGuard& operator=(const RecursionGuard&) = delete;
+};
+
+// [self.<method>(item) for item in value]
+py::object map_items(py::handle self, const Name& method, py::handle value) {
+    py::object result = rt::steal(PyList_New(0));
+    py::object iterator = rt::steal(PyObject_GetIter(value.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object item = py::reinterpret_steal<py::object>(next);
+        rt::check(PyList_Append(result.ptr(), rt::call_method(self, method, item).ptr()));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return result;
+}
+
+py::handle type_handle(PyTypeObject* type) { return reinterpret_cast<PyObject*>(type); }
+
+constexpr rt::Signature value_signature{self_parameter(), positional("value", "Any")};
+py::object connection_encode(const Arguments<value_signature>& f) {
+    py::handle self = f.self(), value = f["value"];
+    RecursionGuard guard(" while encoding an argument");
+    if (rt::is_instance(value, f.global(names::Wirelink))) {
+        if (rt::is_true(rt::getattr(value, names::path)) || rt::getattr(value, names::handle).is_none()) {
+            raise_error(rt::call_method(value, names::not_a_value, py::str("passed as an argument")));
+        }
+        py::object sentinel = rt::steal(PyDict_New());
+        rt::set_item(sentinel, f.global(names::handle_key), rt::getattr(value, names::handle));
+        return sentinel;
+    }
+    if (rt::is_instance(value, type_handle(&PyDict_Type))) {
+        py::object product = product_of(self);
+        py::object message = join_text({repr_of(value), py::str(" cannot be passed to "), product,
+                                        py::str(": arguments must be numbers, strings, booleans, "), product,
+                                        py::str(" objects, or lists of those")});
+        PyErr_SetObject(PyExc_TypeError, message.ptr());
+        rt::throw_current();
+    }
+    if (rt::is_instance(value, type_handle(&PyList_Type)) || rt::is_instance(value, type_handle(&PyTuple_Type))) {
+        return map_items(self, names::encode, value);
+    }
+    return py::reinterpret_borrow<py::object>(value);
+}
+
+// A handle is the worker's integer id; anything else in a sentinel (a
+// string, a float, True) is a fault of the peer, refused before a proxy
+// could carry it back to the worker.
+void check_handle(py::handle self, py::handle handle) {
+    if (rt::is_instance(handle, type_handle(&PyLong_Type)) && !rt::is_instance(handle, type_handle(&PyBool_Type))) {
+        return;
+    }
+    py::object message = join_text({product_of(self), py::str(" sent an object handle that is not an integer: "),
+                                    repr_of(handle)});
+    PyErr_SetObject(PyExc_TypeError, message.ptr());
+    rt::throw_current();
+}
+
+py::object connection_decode(const Arguments<value_signature>& f) {
+    py::handle self = f.self(), value = f["value"];
+    RecursionGuard guard(" while decoding a reply");
+    if (rt::is_instance(value, type_handle(&PyDict_Type))) {
+        py::object key = f.global(names::handle_key);
+        Py_ssize_t size = PyObject_Size(value.ptr());
+        if (size < 0) rt::throw_current();
+        if (size == 1 && rt::contains(value, key)) {
+            py::object handle = rt::get_item(value, key);
+            check_handle(self, handle);
+            py::object empty = rt::steal(PyTuple_New(0));
+            return rt::call(rt::getattr(self, names::proxy_class), self, empty, handle);
+        }
+        return py::reinterpret_borrow<py::object>(value);
+    }
+    if (rt::is_instance(value, type_handle(&PyList_Type))) return map_items(self, names::decode, value);
+    return py::reinterpret_borrow<py::object>(value);
+}
+
+}  // namespace
+
+extern const rt::ClassSpec handle_connection_class = {
+    .name = "_HandleConnection",
+    .bases = {"_PathTranslator"},
+    .doc = handle_connection_doc,
+    .members =
+        {
+            rt::attribute("__annotations__", class_annotations),
+            rt::attribute("_domain_roots", no_domain_roots),
+            rt::attribute("_proxy_class", proxy_class),
+            rt::method<connection_init>({.name = "__init__", .return_annotation = "None"}),
+            rt::method<connection_domain_root>({.name = "_domain_root", .return_annotation = "Any"}),
+            rt::method<connection_close>({.name = "close", .return_annotation = "None"}),
+            rt::method<connection_getattr>({.name = "__getattr__", .return_annotation = "_Wirelink"}),
+            rt::method<connection_setattr>({.name = "__setattr__", .return_annotation = "None"}),
+            rt::method<connection_open>({.name = "open", .return_annotation = "str"}),
+            rt::method<connection_dispatch_call>({.name = "_dispatch_call", .return_annotation = "Any"}),
+            rt::method<connection_encode>({.name = "_encode", .return_annotation = "Any"}),
+            rt::method<connection_decode>({.name = "_decode", .return_annotation = "Any"}),
+        },
+};
+
+}  // namespace quarnel::wirelink

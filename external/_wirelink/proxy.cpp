@@ -1,0 +1,224 @@
+// _Wirelink: one member path in the remote application's object model,
+// rooted at the session's application object (handle None) or at an object
+// that the worker registered under an integer handle.
+//
+// A proxy never changes after construction: every attribute step makes a new
+// proxy, and only calls and public assignments reach the dispatcher, each
+// exactly once. Value-like uses (text, numbers, truth, comparison of a member
+// path, iteration) are refused with a message saying what to do instead.
+#include "wirelink.hpp"
+
+namespace quarnel::wirelink {
+
+namespace {
+
+const Name dot{"."};
+const Name formatted_as_text{"formatted as text"}, converted_to_a_number{"converted to a number"},
+    used_as_a_truth_value{"used as a truth value"}, compared{"compared"};
+
+constexpr const char* wirelink_doc =
+    "One proxy class parameterised by its root.\n"
+    "\n"
+    "With ``handle=None`` the path is rooted at the session's application object\n"
+    "(the behaviour of ``_RemoteProxy``); with an id as handle the path is rooted at\n"
+    "a worker-registered object. Handles are opaque, session-scoped tokens: a\n"
+    "decoded proxy is usable only within the session that issued it.";
+
+py::object empty_tuple(rt::DefinitionContext&) { return rt::steal(PyTuple_New(0)); }
+
+// ".".join(path)
+py::object dotted(py::handle path) { return rt::call_method(dot.handle(), names::join, path); }
+
+py::object product_of(py::handle self) { return rt::getattr(self, names::product); }
+
+py::object repr_of(py::handle self) { return rt::steal(PyObject_Repr(self.ptr())); }
+
+// raise self.<builder>(action)
+[[noreturn]] void refuse(py::handle self, const Name& action) {
+    raise_error(rt::call_method(self, names::not_a_value, action.handle()));
+}
+
+constexpr rt::Signature init_signature{self_parameter(), positional("dispatcher", "Any"),
+                                       positional("path", "tuple", defaults::expression(empty_tuple)),
+                                       positional("handle", "Optional[int]", defaults::none())};
+py::object wirelink_init(const Arguments<init_signature>& f) {
+    call_super(f, f.self(), names::init, {f["dispatcher"], f["path"]});
+    rt::setattr(f.self(), names::handle, f["handle"]);
+    return py::none();
+}
+
+constexpr rt::Signature product_signature{self_parameter()};
+py::object wirelink_product(const Arguments<product_signature>& f) {
+    return product_of(rt::getattr(f.self(), names::dispatcher));
+}
+
+// Reached only for names that ordinary lookup does not find. Private and
+// special names are never remote, so probes of generic code (copy, pickle,
+// numpy, IPython) find nothing and no remote path holds such a name.
+constexpr rt::Signature getattr_signature{self_parameter(), positional("name", "str")};
+py::object wirelink_getattr(const Arguments<getattr_signature>& f) {
+    py::handle self = f.self(), name = f["name"];
+    if (is_private_name(name)) {
+        PyErr_SetObject(PyExc_AttributeError, name.ptr());
+        rt::throw_current();
+    }
+    py::handle cls = reinterpret_cast<PyObject*>(Py_TYPE(self.ptr()));
+    py::object dispatcher = rt::getattr(self, names::dispatcher);
+    py::object step = py::make_tuple(name);
+    py::object path = rt::binary(PyNumber_Add, rt::getattr(self, names::path), step);
+    py::object handle = rt::getattr(self, names::handle);
+    return rt::call(cls, dispatcher, path, handle);
+}
+
+constexpr rt::Signature call_signature{self_parameter(), var_positional("args", "Any")};
+py::object wirelink_call(const Arguments<call_signature>& f) {
+    py::handle self = f.self();
+    if (!rt::is_true(rt::getattr(self, names::path))) {
+        py::object message = join_text({repr_of(self), py::str(" is a remote "), product_of(self),
+                                         py::str(" object, not a method \u2014 call a member on it instead, "
+                                                 "e.g. .ObjectName()")});
+        PyErr_SetObject(PyExc_TypeError, message.ptr());
+        rt::throw_current();
+    }
+    py::object dispatch = rt::getattr(rt::getattr(self, names::dispatcher), names::dispatch_call);
+    py::object path = dotted(rt::getattr(self, names::path));
+    py::object handle = rt::getattr(self, names::handle);
+    return rt::call_with_keywords(dispatch, {path, f["args"]}, {{&names::handle_keyword, handle}});
+}
+
+constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
+py::object wirelink_setattr(const Arguments<setattr_signature>& f) {
+    py::handle self = f.self(), name = f["name"], value = f["value"];
+    if (is_private_name(name)) {
+        rt::check(PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()));
+        return py::none();
+    }
+    py::object dispatch = rt::getattr(rt::getattr(self, names::dispatcher), names::dispatch_call);
+    py::object step = py::make_tuple(name);
+    py::object path = dotted(rt::binary(PyNumber_Add, rt::getattr(self, names::path), step));
+    py::object arguments = py::make_tuple(value);
+    py::object handle = rt::getattr(self, names::handle);
+    rt::call_with_keywords(dispatch, {path, arguments},
+                           {{&names::handle_keyword, handle}, {&names::kind_keyword, names::set_kind.handle()}});
+    return py::none();
+}
+
+// <Civil 3D object handle 12.Layer> or <Civil 3D remote member 'ActiveDocument.Surfaces'>;
+// a handle of 0 is a handle.
+constexpr rt::Signature repr_signature{self_parameter()};
+py::object wirelink_repr(const Arguments<repr_signature>& f) {
+    py::handle self = f.self();
+    py::object member = dotted(rt::getattr(self, names::path));
+    py::object handle = rt::getattr(self, names::handle);
+    if (!handle.is_none()) {
+        py::object product = product_of(self);
+        if (rt::is_true(member)) {
+            return join_text({py::str("<"), product, py::str(" object handle "), handle, py::str("."), member,
+                              py::str(">")});
+        }
+        return join_text({py::str("<"), product, py::str(" object handle "), handle, py::str(">")});
+    }
+    return join_text({py::str("<"), product_of(self), py::str(" remote member '"), member, py::str("'>")});
+}
+
+constexpr rt::Signature not_a_value_signature{self_parameter(), positional("action", "str")};
+py::object wirelink_not_a_value(const Arguments<not_a_value_signature>& f) {
+    py::handle self = f.self(), action = f["action"];
+    py::object path = rt::getattr(self, names::path);
+    py::object message;
+    if (rt::is_true(path)) {
+        py::object last = rt::get_item(path, -1);
+        message = join_text({repr_of(self), py::str(" cannot be "), action,
+                             py::str(": it is a remote member, not a value \u2014 property reads are calls, "
+                                     "did you mean '."),
+                             last, py::str("()'?")});
+    } else {
+        message = join_text({repr_of(self), py::str(" cannot be "), action, py::str(": "), product_of(self),
+                             py::str(" objects live on the worker \u2014 read a property with call syntax "
+                                     "(e.g. .ObjectName()), or pass the object itself as an argument")});
+    }
+    return rt::call(reinterpret_cast<PyObject*>(PyExc_TypeError), message);
+}
+
+constexpr rt::Signature no_arguments{self_parameter()};
+
+py::object wirelink_str(const Arguments<no_arguments>& f) { refuse(f.self(), formatted_as_text); }
+
+constexpr rt::Signature format_signature{self_parameter(), positional("format_spec", "str")};
+py::object wirelink_format(const Arguments<format_signature>& f) { refuse(f.self(), formatted_as_text); }
+
+py::object wirelink_int(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
+py::object wirelink_index(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
+py::object wirelink_float(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
+
+// A member path has no truth value; a registered object is always true.
+py::object wirelink_bool(const Arguments<no_arguments>& f) {
+    if (rt::is_true(rt::getattr(f.self(), names::path))) refuse(f.self(), used_as_a_truth_value);
+    return py::bool_(true);
+}
+
+// Registered objects compare by identity: two proxies of one handle are two
+// references the worker handed out, not provably the same entity.
+constexpr rt::Signature compare_signature{self_parameter(), positional("other", "Any")};
+py::object wirelink_eq(const Arguments<compare_signature>& f) {
+    if (rt::is_true(rt::getattr(f.self(), names::path))) refuse(f.self(), compared);
+    return py::bool_(f.self().ptr() == f["other"].ptr());
+}
+
+py::object wirelink_ne(const Arguments<compare_signature>& f) {
+    py::object equal = rt::call_method(f.self(), names::eq, f["other"]);
+    return py::bool_(!rt::is_true(equal));
+}
+
+py::object object_hash(rt::DefinitionContext&) {
+    return rt::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__hash__"));
+}
+
+py::object wirelink_iter(const Arguments<no_arguments>& f) {
+    raise_error(rt::call_method(f.self(), names::not_iterable));
+}
+
+constexpr rt::Signature contains_signature{self_parameter(), positional("item", "Any")};
+py::object wirelink_contains(const Arguments<contains_signature>& f) {
+    raise_error(rt::call_method(f.self(), names::not_iterable));
+}
+
+py::object wirelink_not_iterable(const Arguments<no_arguments>& f) {
+    py::handle self = f.self();
+    py::object message = join_text({repr_of(self), py::str(" is not iterable \u2014 "), product_of(self),
+                                    py::str(" collections are read one round trip at a time via .Count() and "
+                                            ".Item(i)")});
+    return rt::call(reinterpret_cast<PyObject*>(PyExc_TypeError), message);
+}
+
+}  // namespace
+
+extern const rt::ClassSpec wirelink_class = {
+    .name = "_Wirelink",
+    .bases = {"_RemoteProxy"},
+    .doc = wirelink_doc,
+    .members =
+        {
+            rt::method<wirelink_init>({.name = "__init__"}),
+            rt::property<wirelink_product>({.name = "_product", .return_annotation = "str"}),
+            rt::method<wirelink_getattr>({.name = "__getattr__", .return_annotation = "'_Wirelink'"}),
+            rt::method<wirelink_call>({.name = "__call__", .return_annotation = "Any"}),
+            rt::method<wirelink_setattr>({.name = "__setattr__", .return_annotation = "None"}),
+            rt::method<wirelink_repr>({.name = "__repr__", .return_annotation = "str"}),
+            rt::method<wirelink_not_a_value>({.name = "_not_a_value", .return_annotation = "TypeError"}),
+            rt::method<wirelink_str>({.name = "__str__", .return_annotation = "str"}),
+            rt::method<wirelink_format>({.name = "__format__", .return_annotation = "str"}),
+            rt::method<wirelink_int>({.name = "__int__", .return_annotation = "int"}),
+            rt::method<wirelink_index>({.name = "__index__", .return_annotation = "int"}),
+            rt::method<wirelink_float>({.name = "__float__", .return_annotation = "float"}),
+            rt::method<wirelink_bool>({.name = "__bool__", .return_annotation = "bool"}),
+            rt::method<wirelink_eq>({.name = "__eq__", .return_annotation = "bool"}),
+            rt::method<wirelink_ne>({.name = "__ne__", .return_annotation = "bool"}),
+            rt::attribute("__hash__", object_hash),
+            rt::method<wirelink_iter>({.name = "__iter__", .return_annotation = "Any"}),
+            rt::method<wirelink_contains>({.name = "__contains__", .return_annotation = "bool"}),
+            rt::method<wirelink_not_iterable>({.name = "_not_iterable", .return_annotation = "TypeError"}),
+        },
+};
+
+}  // namespace quarnel::wirelink

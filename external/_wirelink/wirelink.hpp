@@ -1,0 +1,60 @@
+// Shared by the _wirelink module's sources: the runtime, the module's
+// definition tables and the names its code uses.
+#pragma once
+
+#include <initializer_list>
+
+#include "runtime/definitions.hpp"
+#include "runtime/errors.hpp"
+#include "runtime/names.hpp"
+#include "runtime/operations.hpp"
+
+namespace quarnel::wirelink {
+
+namespace py = pybind11;
+namespace rt = quarnel::runtime;
+using rt::Arguments;
+using rt::Frame;
+using rt::Name;
+
+using rt::positional;
+using rt::self_parameter;
+using rt::var_positional;
+namespace defaults = rt::defaults;
+
+// The definitions of the module body, in source order.
+const std::vector<rt::Definition>& module_definitions();
+
+// The module globals, fields and keywords that the module's code uses.
+namespace names {
+using namespace rt::names;
+inline const Name Wirelink{"_Wirelink"}, handle_key{"_HANDLE_KEY"}, open_op{"_OPEN_OP"},
+    domain_root_op{"_DOMAIN_ROOT_OP"};
+inline const Name dispatcher{"_dispatcher"}, path{"_path"}, handle{"_handle"}, product{"_product"};
+inline const Name session{"_session"}, roots{"_roots"}, domain_roots{"_domain_roots"},
+    proxy_class{"_proxy_class"};
+inline const Name dispatch_call{"_dispatch_call"}, encode{"_encode"}, decode{"_decode"}, reshape{"_reshape"},
+    execute{"_execute"};
+inline const Name not_a_value{"_not_a_value"}, not_iterable{"_not_iterable"};
+inline const Name getattr_{"__getattr__"}, eq{"__eq__"}, open{"open"}, close{"close"}, get{"get"},
+    clear{"clear"}, startswith{"startswith"}, join{"join"};
+inline const Name handle_keyword{"handle"}, kind_keyword{"kind"};
+inline const Name out_key{"out"}, ret_key{"ret"}, path_key{"path"}, args_key{"args"}, kind_key{"kind"},
+    handle_wire_key{"handle"};
+inline const Name call_kind{"call"}, set_kind{"set"};
+}  // namespace names
+
+// The pieces joined into one str, each inserted as format(piece, "") gives it.
+py::object join_text(std::initializer_list<py::handle> pieces);
+
+// `name.startswith("_")` for an attribute name.
+bool is_private_name(py::handle name);
+
+// `raise error`, for the exception objects that the refusal builders return.
+[[noreturn]] void raise_error(py::object error);
+
+// super().<name>(*arguments) in a method that `frame` runs for `self`.
+py::object call_super(const Frame& frame, py::handle self, const Name& name,
+                      std::initializer_list<py::handle> arguments);
+
+}  // namespace quarnel::wirelink

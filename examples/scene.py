@@ -3,9 +3,11 @@
     python examples/scene.py OUT.glb
 
 The scene is a pavilion: a floor slab, a row of columns, a roof and a glass
-wall. The floor, the roof and the glass carry identifiers, so the file names
-those nodes by them; the columns and the column group have none and stay
-unnamed.
+wall, with a row of bollards in front of it. The floor, the roof and the glass
+carry identifiers, so the file names those nodes by them; the columns and the
+column group have none and stay unnamed. The bollards are a LinearPattern of
+one block: the file holds the block's mesh once and one node per bollard,
+named bollard-1 to bollard-5.
 """
 
 import json
@@ -13,7 +15,7 @@ import struct
 import sys
 
 from quarnel._vendor import trimesh
-from quarnel.geometry import Group, Material, TransformableObject, _GLTF
+from quarnel.geometry import Group, LinearPattern, Material, TransformableObject, _GLTF
 
 
 class Block(TransformableObject):
@@ -51,7 +53,11 @@ def build_pavilion():
     pane.translate((0.0, 1.65, 2.5))
 
     structure = Group([floor, colonnade, roof], identifier="structure")
-    return structure, Group([pane])
+
+    bollard = Block((0.2, 0.8, 0.2), steel, identifier="bollard")
+    bollard.translate((-4.0, 0.4, 4.5))
+    bollards = LinearPattern(bollard, (1, 0, 0), 5, 2.0)
+    return structure, Group([pane]), bollards
 
 
 def count_nodes(glb):

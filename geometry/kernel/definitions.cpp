@@ -25,6 +25,9 @@ extern const rt::FunctionSpec mirror_object_function;
 extern const rt::FunctionSpec circumference_is_clockwise_function;
 extern const rt::FunctionSpec add_point_function;
 extern const rt::FunctionSpec get_vertices_faces_function;
+extern const rt::ClassSpec pattern_class;
+extern const rt::ClassSpec linear_pattern_class;
+extern const rt::ClassSpec bidirectional_pattern_class;
 extern const rt::ClassSpec triangle_assembly_class;
 extern const rt::FunctionSpec current_next_function;
 
@@ -50,6 +53,9 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::internal(circumference_is_clockwise_function),
         rt::internal(add_point_function),
         rt::internal(get_vertices_faces_function),
+        rt::exported(pattern_class),
+        rt::exported(linear_pattern_class),
+        rt::exported(bidirectional_pattern_class),
         rt::exported(triangle_assembly_class),
         rt::internal(current_next_function),
     };

@@ -1,0 +1,298 @@
+// Pattern: a base object and translated copies of it, exported as instances
+// of the base object's one geometry. LinearPattern and BidirectionalPattern
+// only compute the list of translations.
+//
+// Copies are made once, at construction (a Group is duplicated, anything
+// else deep-copied); the export reads of a copy nothing but its matrix, and
+// labels every node from the base object.
+#include "geometry/kernel/arithmetic.hpp"
+#include "geometry/kernel/kernel.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name base_object_name{"base_object"}, children_name{"_children"};
+const Name add_copy_name{"_add_base_object_copy"}, duplicate_name{"duplicate"}, deepcopy_name{"deepcopy"};
+const Name translate_name{"translate"}, add_name{"add"};
+const Name graph_name{"graph"}, update_name{"update"}, clear_name{"clear"};
+const Name to_edgelist_name{"to_edgelist"}, from_edgelist_name{"from_edgelist"}, copy_name{"copy"};
+const Name frame_to_keyword{"frame_to"}, matrix_keyword{"matrix"};
+const Name setdefault_name{"setdefault"};
+
+// super() as seen from the class that defined the running method.
+py::object super_of(const Frame& f, py::handle self) {
+    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
+    return rt::call(super_type, f.defining_class(), self);
+}
+
+py::object fresh_name(const Frame& f) {
+    return rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
+}
+
+// {"default-identifier": base.__class__.__name__} and, when the base
+// object's identifier is truthy, "explicit-identifier": f"{identifier}-{n}".
+py::object node_labels(py::handle base, long number) {
+    py::object labels = rt::steal(PyDict_New());
+    py::object cls = rt::getattr(base, names::class_);
+    rt::set_item(labels, names::default_identifier.handle(), rt::getattr(cls, names::name));
+    py::object identifier = rt::getattr(base, names::identifier);
+    if (rt::is_true(identifier)) {
+        py::object empty = rt::steal(PyUnicode_FromString(""));
+        py::object text = rt::steal(PyObject_Format(identifier.ptr(), empty.ptr()));
+        rt::set_item(labels, names::explicit_identifier.handle(),
+                     rt::steal(PyUnicode_FromFormat("%U-%ld", text.ptr(), number)));
+    }
+    return labels;
+}
+
+// _GLTF.add_geometry_to_scene(scene, geometry, transform=transform, **labels)
+py::object add_to_scene(const Frame& f, py::handle scene, py::handle geometry, py::handle transform,
+                        py::handle labels) {
+    py::object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
+    py::object keywords = rt::steal(PyDict_New());
+    rt::set_item(keywords, names::transform.handle(), transform);
+    rt::check(PyDict_Update(keywords.ptr(), labels.ptr()));
+    py::object arguments = py::make_tuple(scene, geometry);
+    return rt::steal(PyObject_Call(add_geometry.ptr(), arguments.ptr(), keywords.ptr()));
+}
+
+// A copy of the sub-scene `base_geometry` under new frame names: every
+// frame named in its edges gets one fresh name, the edge attributes stay.
+// A sub-scene without edges (an empty group) still gets a root of its own,
+// so its copy is an empty node in its place.
+py::object copied_sub_scene(const Frame& f, py::handle base_geometry) {
+    py::object base_graph = rt::getattr(base_geometry, graph_name);
+    py::object new_names = rt::steal(PyDict_New());
+    auto renamed = [&](py::handle frame) {
+        return rt::call_method(new_names, setdefault_name, frame, fresh_name(f));
+    };
+    py::list edges;
+    py::object edge_list = rt::call_method(base_graph, to_edgelist_name);
+    py::object iterator = rt::steal(PyObject_GetIter(edge_list.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        auto [parent, child, attributes] = rt::unpack<3>(py::reinterpret_steal<py::object>(next));
+        py::object new_parent = renamed(parent);
+        py::object new_child = renamed(child);
+        edges.append(py::make_tuple(new_parent, new_child, attributes));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    py::object copied = rt::call_method(base_geometry, copy_name);
+    py::object copied_graph = rt::getattr(copied, graph_name);
+    rt::call_method(copied_graph, clear_name);
+    rt::call_method(copied_graph, from_edgelist_name, edges);
+    rt::setattr(copied_graph, names::base_frame, renamed(rt::getattr(base_graph, names::base_frame)));
+    return copied;
+}
+
+constexpr rt::Signature pattern_init_signature{
+    self_parameter(), positional("base_object", "TransformableObject"),
+    positional("duplicate_translation_list", "List[List[float]]"),
+    keyword_only("identifier", "str", defaults::none())};
+py::object pattern_init(const Arguments<pattern_init_signature>& f) {
+    py::handle self = f.self(), base = f["base_object"];
+    py::list objects;
+    objects.append(base);
+    py::object init = rt::getattr(super_of(f, self), names::init);
+    rt::call_with_keywords(init, {objects}, {{&names::identifier_keyword, f["identifier"]}});
+    rt::setattr(self, base_object_name, base);
+    py::object iterator = rt::steal(PyObject_GetIter(f["duplicate_translation_list"].ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object entry = py::reinterpret_steal<py::object>(next);
+        // Vector(*entry)
+        py::object components = rt::steal(PySequence_Tuple(entry.ptr()));
+        py::object vector = rt::steal(PyObject_Call(f.global(names::Vector).ptr(), components.ptr(), nullptr));
+        rt::call_method(self, add_copy_name, vector);
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return py::none();
+}
+
+constexpr rt::Signature pattern_add_copy_signature{self_parameter(), positional("translation_vector", "Vector")};
+py::object pattern_add_copy(const Arguments<pattern_add_copy_signature>& f) {
+    py::handle self = f.self();
+    py::object base = rt::getattr(self, base_object_name);
+    py::object copy;
+    if (rt::is_instance(base, f.global(names::Group))) {
+        copy = rt::call_method(base, duplicate_name);
+    } else {
+        copy = rt::call(rt::getattr(f.global(names::copy), deepcopy_name), base);
+    }
+    rt::call_method(copy, translate_name, f["translation_vector"]);
+    rt::call(rt::getattr(super_of(f, self), add_name), copy);
+    return py::none();
+}
+
+constexpr rt::Signature pattern_to_trimesh_signature{self_parameter()};
+py::object pattern_to_trimesh(const Arguments<pattern_to_trimesh_signature>& f) {
+    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
+    py::object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, fresh_name(f)}});
+    py::object base = rt::getattr(f.self(), base_object_name);
+    py::object base_geometry = rt::call_method(base, names::to_trimesh);
+    py::object geometry_name =
+        add_to_scene(f, scene, base_geometry, rt::getattr(base, names::transformation), node_labels(base, 1));
+
+    py::object children = rt::getattr(f.self(), children_name);
+    py::object start = rt::steal(PyLong_FromLong(1));
+    py::object from_second = rt::steal(PySlice_New(start.ptr(), nullptr, nullptr));
+    py::object copies = rt::get_item(children, from_second);
+    py::object iterator = rt::steal(PyObject_GetIter(copies.ptr()));
+    long number = 2;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object copy = py::reinterpret_steal<py::object>(next);
+        py::object labels = node_labels(base, number++);
+        py::object scene_type = rt::getattr(f.global(names::trimesh), names::Scene);
+        if (rt::is_instance(base_geometry, scene_type)) {
+            py::object copied = copied_sub_scene(f, base_geometry);
+            add_to_scene(f, scene, copied, rt::getattr(copy, names::transformation), labels);
+        } else {
+            py::object update = rt::getattr(rt::getattr(scene, graph_name), update_name);
+            rt::call_with_keywords(update, {},
+                                   {{&frame_to_keyword, fresh_name(f)},
+                                    {&names::geometry, geometry_name},
+                                    {&matrix_keyword, rt::getattr(copy, names::transformation)},
+                                    {&names::metadata, labels}});
+        }
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return scene;
+}
+
+// Calls `body(index)` for each index of range(arguments...), the interpreter's
+// own range, so counts must be integers.
+template <class Body>
+void for_range(std::initializer_list<py::handle> arguments, Body&& body) {
+    py::object bounds = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(arguments.size())));
+    Py_ssize_t i = 0;
+    for (py::handle argument : arguments) PyTuple_SET_ITEM(bounds.ptr(), i++, Py_NewRef(argument.ptr()));
+    py::object range = rt::steal(PyObject_Call(reinterpret_cast<PyObject*>(&PyRange_Type), bounds.ptr(), nullptr));
+    py::object iterator = rt::steal(PyObject_GetIter(range.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) body(py::reinterpret_steal<py::object>(next));
+    if (PyErr_Occurred()) rt::throw_current();
+}
+
+// Calls `body(item)` for each item of a new iteration of `iterable`.
+template <class Body>
+void for_each(py::handle iterable, Body&& body) {
+    py::object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) body(py::reinterpret_steal<py::object>(next));
+    if (PyErr_Occurred()) rt::throw_current();
+}
+
+void init_pattern(const Frame& f, py::handle self, py::handle base, py::handle translations, py::handle identifier) {
+    py::object init = rt::getattr(super_of(f, self), names::init);
+    rt::call_with_keywords(init, {base, translations}, {{&names::identifier_keyword, identifier}});
+}
+
+constexpr rt::Signature linear_init_signature{
+    self_parameter(), positional("base_object", "TransformableObject"), positional("direction", "List[float]"),
+    positional("number_of_elements", "int"), positional("spacing", "float"),
+    keyword_only("identifier", "str", defaults::none())};
+py::object linear_init(const Arguments<linear_init_signature>& f) {
+    py::handle direction = f["direction"], spacing = f["spacing"];
+    py::list translations;
+    py::object one = rt::steal(PyLong_FromLong(1));
+    for_range({one, f["number_of_elements"]}, [&](py::handle index) {
+        py::list translation;
+        for_each(direction, [&](py::handle component) {
+            translation.append(arithmetic::multiply(arithmetic::multiply(spacing, component), index));
+        });
+        translations.append(translation);
+    });
+    init_pattern(f, f.self(), f["base_object"], translations, f["identifier"]);
+    return py::none();
+}
+
+constexpr rt::Signature bidirectional_init_signature{
+    self_parameter(), positional("base_object", "TransformableObject"), positional("direction_1", "List[float]"),
+    positional("direction_2", "List[float]"), positional("number_of_elements_1", "int"),
+    positional("number_of_elements_2", "int"), positional("spacing_1", "float"), positional("spacing_2", "float"),
+    keyword_only("identifier", "str", defaults::none())};
+py::object bidirectional_init(const Arguments<bidirectional_init_signature>& f) {
+    py::handle direction_1 = f["direction_1"], direction_2 = f["direction_2"];
+    py::handle spacing_1 = f["spacing_1"], spacing_2 = f["spacing_2"];
+    py::list translations;
+    for_range({f["number_of_elements_1"]}, [&](py::handle index_1) {
+        for_range({f["number_of_elements_2"]}, [&](py::handle index_2) {
+            // the base object's own position
+            if (!rt::is_true(index_1) && !rt::is_true(index_2)) return;
+            py::list translation;
+            // zip(direction_1, direction_2): the first runs out first
+            py::object first = rt::steal(PyObject_GetIter(direction_1.ptr()));
+            py::object second = rt::steal(PyObject_GetIter(direction_2.ptr()));
+            while (true) {
+                PyObject* c1 = PyIter_Next(first.ptr());
+                if (c1 == nullptr) break;
+                py::object component_1 = py::reinterpret_steal<py::object>(c1);
+                PyObject* c2 = PyIter_Next(second.ptr());
+                if (c2 == nullptr) break;
+                py::object component_2 = py::reinterpret_steal<py::object>(c2);
+                py::object along_1 = arithmetic::multiply(arithmetic::multiply(spacing_1, component_1), index_1);
+                py::object along_2 = arithmetic::multiply(arithmetic::multiply(spacing_2, component_2), index_2);
+                translation.append(arithmetic::add(along_1, along_2));
+            }
+            if (PyErr_Occurred()) rt::throw_current();
+            translations.append(translation);
+        });
+    });
+    init_pattern(f, f.self(), f["base_object"], translations, f["identifier"]);
+    return py::none();
+}
+
+}  // namespace
+
+extern const rt::ClassSpec pattern_class = {
+    .name = "Pattern",
+    .bases = {"Group"},
+    .members =
+        {
+            rt::method<pattern_init>({.name = "__init__", .doc = R"(Instantiates a pattern based on a base object and several duplicates, each translated by an input vector.
+        In the visualization the identifiers of the objects within the pattern are suffixed with '-i' (i = 1, 2, 3, ...).
+
+        :param base_object: the object to be duplicated
+        :param duplicate_translation_list: a list of translation vectors, each of which generates a duplicate
+        :param identifier: object identifier
+        )"}),
+            rt::method<pattern_add_copy>({.name = "_add_base_object_copy", .return_annotation = "None"}),
+            rt::method<pattern_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+        },
+};
+
+extern const rt::ClassSpec linear_pattern_class = {
+    .name = "LinearPattern",
+    .bases = {"Pattern"},
+    .members =
+        {
+            rt::method<linear_init>({.name = "__init__", .doc = R"(Instantiates a linear, evenly spaced, pattern along a single direction.
+        In the visualization the identifiers of the objects within the pattern are suffixed with '-i' (i = 1, 2, 3, ...).
+
+        :param base_object: the object to be duplicated
+        :param direction: a unit vector specifying in which direction the pattern propagates
+        :param number_of_elements: total amount of elements in the pattern, including the base object
+        :param spacing: the applied spacing
+        :param identifier: object identifier
+        )"}),
+        },
+};
+
+extern const rt::ClassSpec bidirectional_pattern_class = {
+    .name = "BidirectionalPattern",
+    .bases = {"Pattern"},
+    .members =
+        {
+            rt::method<bidirectional_init>({.name = "__init__", .doc = R"(Instantiates a two-dimensional pattern, evenly spaced in two separate directions.
+        In the visualization the identifiers of the objects within the pattern are suffixed with '-i' (i = 1, 2, 3, ...).
+
+        :param base_object: the object to be duplicated
+        :param direction_1: a unit vector specifying the first direction
+        :param direction_2: a unit vector specifying the second direction
+        :param number_of_elements_1: total amount of elements along direction 1
+        :param number_of_elements_2: total amount of elements along direction 2
+        :param spacing_1: the applied spacing in direction 1
+        :param spacing_2: the applied spacing in direction 2
+        :param identifier: object identifier
+        )"}),
+        },
+};
+
+}  // namespace quarnel::geometry

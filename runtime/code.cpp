@@ -22,6 +22,26 @@ const char* source_path(const char* file) {
     return file;
 }
 
+// co_varnames in the interpreter's order: positional parameters, keyword-only
+// ones, then the *args name and the **kwargs name. `parameter_names` is in
+// the order a `def` line reads, where *args stands before the keyword-only
+// parameters.
+py::object interpreter_varnames(py::handle parameter_names, const NativeFunction& layout) {
+    Py_ssize_t count = PyTuple_GET_SIZE(parameter_names.ptr());
+    py::object varnames = steal(PyTuple_New(count));
+    Py_ssize_t next = 0;
+    auto take = [&](Py_ssize_t from) {
+        PyTuple_SET_ITEM(varnames.ptr(), next++, Py_NewRef(PyTuple_GET_ITEM(parameter_names.ptr(), from)));
+    };
+    Py_ssize_t positional = layout.positional_count;
+    Py_ssize_t keyword_only_start = positional + (layout.has_var_positional ? 1 : 0);
+    for (Py_ssize_t i = 0; i < positional; ++i) take(i);
+    for (Py_ssize_t i = 0; i < layout.keyword_only_count; ++i) take(keyword_only_start + i);
+    if (layout.has_var_positional) take(positional);
+    if (layout.has_var_keyword) take(count - 1);
+    return varnames;
+}
+
 }  // namespace
 
 py::object make_code(const FunctionSpec& spec, py::handle parameter_names, py::handle qualname,
@@ -37,7 +57,7 @@ py::object make_code(const FunctionSpec& spec, py::handle parameter_names, py::h
     changes["co_posonlyargcount"] = py::int_(0);
     changes["co_kwonlyargcount"] = py::int_(layout.keyword_only_count);
     changes["co_nlocals"] = py::int_(PyTuple_GET_SIZE(parameter_names.ptr()));
-    changes["co_varnames"] = parameter_names;
+    changes["co_varnames"] = interpreter_varnames(parameter_names, layout);
     changes["co_flags"] = py::int_(flags);
     changes["co_qualname"] = qualname;
     py::object replace = getattr(empty, names::replace);

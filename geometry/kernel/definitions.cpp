@@ -30,6 +30,16 @@ extern const rt::ClassSpec linear_pattern_class;
 extern const rt::ClassSpec bidirectional_pattern_class;
 extern const rt::ClassSpec triangle_assembly_class;
 extern const rt::FunctionSpec current_next_function;
+namespace solids {
+extern const rt::ClassSpec revolve_class;
+extern const rt::ClassSpec line_revolve_class;
+extern const rt::ClassSpec arc_class;
+extern const rt::ClassSpec arc_revolve_class;
+extern const rt::FunctionSpec convert_points_for_lathe_function;
+extern const rt::FunctionSpec volume_cone_function;
+extern const rt::FunctionSpec surface_cone_without_base_function;
+extern const rt::FunctionSpec surface_area_dome_function;
+}  // namespace solids
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {
@@ -39,17 +49,25 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(transformable_object_class),
         rt::exported(group_class),
         rt::exported(point_class),
+        rt::exported(solids::revolve_class),
+        rt::exported(solids::line_revolve_class),
+        rt::exported(solids::arc_class),
+        rt::exported(solids::arc_revolve_class),
         rt::exported(triangle_class),
         rt::internal(spherical_to_cartesian_function),
         rt::internal(cartesian_to_spherical_function),
         rt::internal(cylindrical_to_cartesian_function),
         rt::internal(cartesian_to_cylindrical_function),
+        rt::internal(solids::convert_points_for_lathe_function),
         rt::internal(translation_matrix_function),
         rt::internal(scaling_matrix_function),
         rt::internal(rotation_matrix_function),
         rt::internal(reflection_matrix_function),
         rt::internal(unit_vector_function),
         rt::internal(mirror_object_function),
+        rt::internal(solids::volume_cone_function),
+        rt::internal(solids::surface_cone_without_base_function),
+        rt::internal(solids::surface_area_dome_function),
         rt::internal(circumference_is_clockwise_function),
         rt::internal(add_point_function),
         rt::internal(get_vertices_faces_function),

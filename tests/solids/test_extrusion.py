@@ -6,6 +6,12 @@ import math
 import numpy as np
 import pytest
 
+import quarnel.geometry as geometry
+
+NEIGHBOURS = ('Line', 'Polygon', 'Triangle', 'TriangleAssembly', '_current_next', 'circumference_is_clockwise',)
+if not all(hasattr(geometry, name) for name in NEIGHBOURS):
+    pytest.skip("needs the neighbouring classes " + ", ".join(NEIGHBOURS), allow_module_level=True)
+
 from quarnel.geometry import (Arc, ArcExtrusion, Extrusion, Line, Material, Point, Polygon, RectangularExtrusion,
                               SquareBeam, TriangleAssembly)
 

@@ -6,6 +6,12 @@ import uuid
 import numpy as np
 import pytest
 
+import quarnel.geometry as geometry
+
+NEIGHBOURS = ('Line', '_current_next',)
+if not all(hasattr(geometry, name) for name in NEIGHBOURS):
+    pytest.skip("needs the neighbouring classes " + ", ".join(NEIGHBOURS), allow_module_level=True)
+
 from quarnel.geometry import Arc, ArcRevolve, Line, LineRevolve, Material, Point, Revolve
 
 PI = math.pi

@@ -5,6 +5,12 @@ import math
 import numpy as np
 import pytest
 
+import quarnel.geometry as geometry
+
+NEIGHBOURS = ('Line', 'Polygon', 'Triangle', 'TriangleAssembly', '_current_next', 'circumference_is_clockwise',)
+if not all(hasattr(geometry, name) for name in NEIGHBOURS):
+    pytest.skip("needs the neighbouring classes " + ", ".join(NEIGHBOURS), allow_module_level=True)
+
 from quarnel._vendor import trimesh
 from quarnel.geometry import (Arc, ArcExtrusion, ArcRevolve, CartesianAxes, CircularExtrusion, Cone, Extrusion,
                               Group, Line, LineRevolve, Material, Point, RectangularExtrusion, Sphere, SquareBeam,

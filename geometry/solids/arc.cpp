@@ -1,0 +1,270 @@
+// Arc: a circular arc of constant radius in the local xy plane. The three
+// defining points are kept untransformed; every point property applies the
+// current matrix when it is read, so every measure is one of the placed arc.
+#include "geometry/solids/solids.hpp"
+
+namespace quarnel::geometry::solids {
+
+namespace {
+
+namespace sn = solid_names;
+const Name orig_centre{"_orig_centre_point"}, orig_start{"_orig_start_point"}, orig_end{"_orig_end_point"};
+const Name n_segments_field{"_n_segments"}, theta1_theta2{"theta1_theta2"}, angle_name{"angle"};
+const Name get_local_coordinates{"get_local_coordinates"}, local_origin{"local_origin"}, spherical{"spherical"};
+const Name tile{"tile"}, spherical_to_cartesian{"spherical_to_cartesian"}, num_keyword{"num"};
+const Name load_path{"load_path"}, colors{"colors"}, black{"black"};
+
+py::object black_color(rt::DefinitionContext& context) { return rt::call_method(context.lookup("Color"), black); }
+
+constexpr const char* point_like = "Union[Point, Tuple[float, float, float]]";
+constexpr rt::Signature arc_init_signature{
+    self_parameter(),
+    positional("centre_point", point_like),
+    positional("start_point", point_like),
+    positional("end_point", point_like),
+    positional("short_arc", "bool", defaults::boolean(true)),
+    keyword_only("n_segments", "int", defaults::integer(30)),
+    keyword_only("color", "Color", defaults::expression(black_color)),
+    keyword_only("identifier", "str", defaults::none())};
+py::object arc_init(const Arguments<arc_init_signature>& f) {
+    py::handle self = f.self();
+    init_transformable(f, self, f["identifier"]);
+    py::object point_class = f.global(names::Point);
+    py::object centre = star_call(point_class, f["centre_point"]);
+    py::object start = star_call(point_class, f["start_point"]);
+    py::object end = star_call(point_class, f["end_point"]);
+    Number squared_radius_start = rt::getattr(rt::call_method(centre, sn::vector_to, start), sn::squared_magnitude);
+    Number squared_radius_end = rt::getattr(rt::call_method(centre, sn::vector_to, end), sn::squared_magnitude);
+    if (!default_isclose(f, squared_radius_start, squared_radius_end)) {
+        rt::raise(PyExc_ValueError,
+                  "Only circular arcs are possible. start_point and end-point should have the same distance to the "
+                  "centre.");
+    }
+    Number zero = Number::integer(0);
+    for (py::handle point : {centre, start, end}) {
+        if (!default_isclose(f, rt::getattr(point, names::z), zero)) {
+            rt::raise(PyExc_ValueError, "Arc can only be drawn in xy plane (z=0)");
+        }
+    }
+    if (Number(f["n_segments"]) < Number::integer(1)) {
+        rt::raise(PyExc_ValueError, "Arc argument 'n_segments' should be larger than 0");
+    }
+    rt::setattr(self, orig_centre, centre);
+    rt::setattr(self, orig_start, start);
+    rt::setattr(self, orig_end, end);
+    rt::setattr(self, sn::short_arc_field, f["short_arc"]);
+    rt::setattr(self, n_segments_field, f["n_segments"]);
+    rt::setattr(self, sn::color, f["color"]);
+    return py::none();
+}
+
+py::object placed(const Frame& f, py::handle self, const Name& stored) {
+    return transformed_point(f, rt::getattr(self, names::transformation), rt::getattr(self, stored));
+}
+
+constexpr rt::Signature arc_self_signature{self_parameter()};
+using ArcSelf = Arguments<arc_self_signature>;
+
+py::object arc_centre_point(const ArcSelf& f) { return placed(f, f.self(), orig_centre); }
+py::object arc_start_point(const ArcSelf& f) { return placed(f, f.self(), orig_start); }
+py::object arc_end_point(const ArcSelf& f) { return placed(f, f.self(), orig_end); }
+
+py::object arc_radius(const ArcSelf& f) {
+    py::object centre = rt::getattr(f.self(), sn::centre_point);
+    py::object start = rt::getattr(f.self(), sn::start_point);
+    return rt::getattr(rt::call_method(centre, sn::vector_to, start), sn::magnitude);
+}
+
+py::object arc_n_segments(const ArcSelf& f) { return rt::getattr(f.self(), n_segments_field); }
+py::object arc_short_arc(const ArcSelf& f) { return rt::getattr(f.self(), sn::short_arc_field); }
+
+// (theta1, theta2): the end point's angle about the centre, then the start point's.
+py::object arc_theta1_theta2(const ArcSelf& f) {
+    py::handle self = f.self();
+    py::object c = rt::getattr(self, sn::centre_point);
+    py::object s = rt::getattr(self, sn::start_point);
+    py::object e = rt::getattr(self, sn::end_point);
+    auto y = [](py::handle p) { return Number(rt::getattr(p, names::y)); };
+    auto x = [](py::handle p) { return Number(rt::getattr(p, names::x)); };
+    Number theta1 = math_call(f, sn::atan2, y(e) - y(c), x(e) - x(c));
+    Number theta2 = math_call(f, sn::atan2, y(s) - y(c), x(s) - x(c));
+    return tuple_of({theta1.object(), theta2.object()});
+}
+
+py::object arc_theta1(const ArcSelf& f) { return rt::get_item(rt::getattr(f.self(), theta1_theta2), 0); }
+py::object arc_theta2(const ArcSelf& f) { return rt::get_item(rt::getattr(f.self(), theta1_theta2), 1); }
+
+py::object arc_geometries(const ArcSelf& f) {
+    py::handle self = f.self();
+    py::object s = rt::getattr(self, sn::start_point);
+    py::object e = rt::getattr(self, sn::end_point);
+    py::object c = rt::getattr(self, sn::centre_point);
+    return tuple_of({s, e, c});
+}
+
+// |theta1 - theta2| kept on the arc's side of pi, else its complement to a full turn.
+py::object arc_angle(const ArcSelf& f) {
+    auto [theta1, theta2] = rt::unpack<2>(rt::getattr(f.self(), theta1_theta2));
+    Number diff = absolute(Number(theta1) - Number(theta2));
+    Number pi = math_pi(f);
+    Number full_turn = Number::integer(2) * pi;
+    if (rt::is_true(rt::getattr(f.self(), sn::short_arc_field))) {
+        return (diff <= pi ? diff : full_turn - diff).object();
+    }
+    return (diff > pi ? diff : full_turn - diff).object();
+}
+
+py::object arc_length(const ArcSelf& f) {
+    Number angle = rt::getattr(f.self(), angle_name);
+    return (angle * Number(rt::getattr(f.self(), sn::radius))).object();
+}
+
+// An azimuth in (0, 2 pi]: positive ones stay, others gain a full turn.
+Number positive_azimuth(const Frame& f, const Number& phi) {
+    return phi > Number::integer(0) ? phi : Number::integer(2) * math_pi(f) + phi;
+}
+
+constexpr rt::Signature arc_discretize_signature{self_parameter(), positional("num", "int", defaults::integer(2))};
+py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
+    py::handle self = f.self();
+    Number num = f["num"];
+    if (num < Number::integer(2)) rt::raise(PyExc_ValueError, "Provides at least two points (start and end)");
+    py::object c = rt::getattr(self, sn::centre_point);
+    py::object true_value = py::reinterpret_borrow<py::object>(Py_True);
+    auto local_spherical = [&](py::handle point) {
+        return rt::call_with_keywords(rt::getattr(point, get_local_coordinates), {},
+                                      {{&local_origin, c}, {&spherical, true_value}});
+    };
+    py::object start_local = local_spherical(rt::getattr(self, sn::start_point));
+    py::object end_local = local_spherical(rt::getattr(self, sn::end_point));
+    py::object np = f.global(names::np);
+    py::object rows = tuple_of({num.object(), Number::integer(1).object()});
+    py::object coordinates = rt::call(rt::getattr(np, tile), start_local, rows);
+    Number start_phi = positive_azimuth(f, rt::get_item(start_local, 2));
+    Number end_phi = positive_azimuth(f, rt::get_item(end_local, 2));
+    Number diff_total = end_phi - start_phi;
+    Number pi = math_pi(f), zero = Number::integer(0);
+    Number full_turn = Number::integer(2) * pi;
+    // Strict comparisons: a sweep of exactly -pi, 0 or pi is left as it came.
+    if (rt::is_true(rt::getattr(self, sn::short_arc_field))) {
+        if (diff_total < -pi) {
+            diff_total = diff_total + full_turn;
+        } else if (diff_total > pi) {
+            diff_total = diff_total - full_turn;
+        }
+    } else {
+        if (-pi < diff_total && diff_total < zero) {
+            diff_total = diff_total + full_turn;
+        } else if (zero < diff_total && diff_total < pi) {
+            diff_total = diff_total - full_turn;
+        }
+    }
+    Number d_angle = diff_total / (num - Number::integer(1));
+    Py_ssize_t count = PyNumber_AsSsize_t(rt::steal(PyNumber_Index(num.ptr())).ptr(), PyExc_OverflowError);
+    if (count == -1 && PyErr_Occurred()) rt::throw_current();
+    py::list angles;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        Number azimuth = i == 0           ? start_phi
+                         : i == count - 1 ? end_phi
+                                          : Number(rt::binary(PyNumber_Remainder,
+                                                              (start_phi + Number::integer(i) * d_angle).object(),
+                                                              (Number::integer(2) * math_pi(f)).object()));
+        if (math_pi(f) < azimuth && azimuth <= Number::integer(2) * math_pi(f)) {
+            azimuth = azimuth - Number::integer(2) * math_pi(f);
+        }
+        angles.append(azimuth.object());
+    }
+    py::object column = tuple_of({rt::steal(PySlice_New(nullptr, nullptr, nullptr)), Number::integer(2).object()});
+    rt::set_item(coordinates, column, angles);
+    py::list points;
+    py::object centre_coordinates = rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
+    for_each(coordinates, [&](py::handle row) {
+        py::object cartesian = rt::call(f.global(spherical_to_cartesian), row);
+        py::object global = rt::binary(PyNumber_Add, cartesian, centre_coordinates);
+        points.append(rt::call(f.global(names::Point), rt::get_item(global, 0), rt::get_item(global, 1),
+                               rt::get_item(global, 2)));
+    });
+    return std::move(points);
+}
+
+constexpr rt::Signature arc_revolve_signature{self_parameter(),
+                                              keyword_only("rotation_angle", "float", defaults::none()),
+                                              keyword_only("material", "Material", defaults::none()),
+                                              keyword_only("identifier", "str", defaults::none()),
+                                              var_keyword("kwargs", "Any")};
+py::object arc_revolve(const Arguments<arc_revolve_signature>& f) {
+    py::handle self = f.self();
+    if (rt::is_true(rt::getattr(self, sn::short_arc_field))) {
+        Number start_x = rt::getattr(rt::getattr(self, sn::start_point), names::x);
+        Number end_x = rt::getattr(rt::getattr(self, sn::end_point), names::x);
+        if (start_x * end_x < Number::integer(0)) {
+            rt::raise(PyExc_ValueError, "Arc cannot be revolved when it intersects the y-axis");
+        }
+    }
+    py::object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
+                                         {&names::material, f["material"]},
+                                         {&names::identifier_keyword, f["identifier"]}},
+                                        f["kwargs"]);
+    return call_with_dict(f.global(sn::ArcRevolve), tuple_of({self}), keywords);
+}
+
+// The path of an untransformed copy: the placement is the exporter's.
+py::object arc_to_trimesh(const ArcSelf& f) {
+    py::handle self = f.self();
+    py::object short_arc = rt::getattr(self, sn::short_arc);
+    py::object n_segments = rt::getattr(self, sn::n_segments);
+    py::object color = rt::getattr(self, sn::color);
+    py::object arc = rt::call_with_keywords(
+        f.global(sn::Arc), {rt::getattr(self, orig_centre), rt::getattr(self, orig_start), rt::getattr(self, orig_end)},
+        {{&sn::short_arc, short_arc}, {&sn::n_segments, n_segments}, {&sn::color, color}});
+    Number count = Number(rt::getattr(arc, sn::n_segments)) + Number::integer(1);
+    py::object points = rt::call_with_keywords(rt::getattr(arc, sn::discretize), {}, {{&num_keyword, count.object()}});
+    py::list path;
+    for_each(points, [&](py::handle point) { path.append(rt::steal(PySequence_Tuple(point.ptr()))); });
+    py::object rgb = rt::steal(PySequence_List(rt::getattr(arc, sn::color).ptr()));
+    py::list rgba(rgb);
+    rgba.append(py::int_(255));
+    py::list colour_list;
+    colour_list.append(rt::steal(PySequence_Tuple(rgba.ptr())));
+    return rt::call_with_keywords(rt::getattr(f.global(names::trimesh), load_path), {path}, {{&colors, colour_list}});
+}
+
+}  // namespace
+
+extern const rt::ClassSpec arc_class = {
+    .name = "Arc",
+    .bases = {"TransformableObject"},
+    .members =
+        {
+            rt::method<arc_init>({.name = "__init__", .doc = R"(
+        Creates an arc of constant radius in the x-y plane. A clockwise sense from start to end gives an
+        outward-facing surface.
+
+        :param centre_point: Centre of the arc.
+        :param start_point: Start point of the arc.
+        :param end_point: End point of the arc.
+        :param short_arc: True for the short way from start to end, False for the long way.
+        :param n_segments: Number of straight segments with which the arc is drawn.
+        :param color: Colour of the drawn arc.
+        :param identifier: Object identifier.
+        )"}),
+            rt::property<arc_radius>({.name = "radius", .return_annotation = "float"}),
+            rt::property<arc_centre_point>({.name = "centre_point", .return_annotation = "Point"}),
+            rt::property<arc_start_point>({.name = "start_point", .return_annotation = "Point"}),
+            rt::property<arc_end_point>({.name = "end_point", .return_annotation = "Point"}),
+            rt::property<arc_n_segments>({.name = "n_segments", .return_annotation = "int"}),
+            rt::property<arc_theta1_theta2>({.name = "theta1_theta2", .return_annotation = "Tuple[float, float]"}),
+            rt::property<arc_theta1>({.name = "theta1", .return_annotation = "float"}),
+            rt::property<arc_theta2>({.name = "theta2", .return_annotation = "float"}),
+            rt::property<arc_short_arc>({.name = "short_arc", .return_annotation = "bool"}),
+            rt::property<arc_geometries>(
+                {.name = "geometries", .return_annotation = "Tuple[Point, Point, Point]", .doc = ":meta private:"}),
+            rt::property<arc_angle>({.name = "angle", .return_annotation = "float"}),
+            rt::property<arc_length>({.name = "length", .return_annotation = "float"}),
+            rt::method<arc_discretize>({.name = "discretize", .return_annotation = "List[Point]"}),
+            rt::method<arc_revolve>({.name = "revolve", .return_annotation = "'ArcRevolve'"}),
+            rt::method<arc_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+        },
+};
+
+}  // namespace quarnel::geometry::solids

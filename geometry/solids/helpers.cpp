@@ -1,0 +1,92 @@
+#include "geometry/solids/solids.hpp"
+
+namespace quarnel::geometry::solids {
+
+namespace {
+const Name uuid4{"uuid4"}, hex{"hex"}, dot{"dot"};
+const Name default_material_name{"default-material"};
+}  // namespace
+
+bool compare(const Number& a, const Number& b, int operation) {
+    return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), operation)) != 0;
+}
+
+Number math_pi(const Frame& f) { return rt::getattr(f.global(names::math), names::pi); }
+
+bool default_isclose(const Frame& f, const Number& a, const Number& b) {
+    return rt::is_true(math_call(f, names::isclose, a, b).object());
+}
+
+py::object super_init(const Frame& f, py::handle self) {
+    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
+    py::object bound = rt::call(super_type, f.defining_class(), self);
+    return rt::getattr(bound, names::init);
+}
+
+void init_transformable(const Frame& f, py::handle self, py::handle identifier) {
+    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, identifier}});
+}
+
+py::object material_or_default(const Frame& f, py::handle material) {
+    if (rt::is_true(material)) return py::reinterpret_borrow<py::object>(material);
+    return rt::call(f.global(names::Material), default_material_name);
+}
+
+void raise_hidden_children(py::handle self) {
+    py::object type_name = rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())), names::name);
+    PyErr_Format(PyExc_AttributeError, "'%U' has no attribute 'children'", type_name.ptr());
+    rt::throw_current();
+}
+
+py::object parts_scene(const Frame& f, py::handle parts) {
+    py::object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), uuid4)), hex);
+    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
+    py::object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
+    for_each(parts, [&](py::handle part) {
+        // the part's geometry is built before its matrix is read
+        py::object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
+        py::object geometry = rt::call_method(part, names::to_trimesh);
+        py::object matrix = rt::getattr(part, names::transformation);
+        rt::call_with_keywords(add_geometry, {scene, geometry}, {{&names::transform, matrix}});
+    });
+    return scene;
+}
+
+py::object transformed_point(const Frame& f, py::handle matrix, py::handle point) {
+    auto [x, y, z] = rt::unpack<3>(point);
+    py::object one = rt::steal(PyLong_FromLong(1));
+    py::object homogeneous = tuple_of({x, y, z, one});
+    py::object product = rt::call_method(matrix, dot, homogeneous);
+    py::object placed_x = rt::get_item(product, 0), placed_y = rt::get_item(product, 1);
+    py::object placed_z = rt::get_item(product, 2);
+    return rt::call(f.global(names::Point), placed_x, placed_y, placed_z);
+}
+
+py::object tuple_of(std::initializer_list<py::handle> items) {
+    py::object tuple = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    Py_ssize_t i = 0;
+    for (py::handle item : items) PyTuple_SET_ITEM(tuple.ptr(), i++, Py_NewRef(item.ptr()));
+    return tuple;
+}
+
+}  // namespace quarnel::geometry::solids
+
+namespace quarnel::geometry::solids {
+
+py::object star_call(py::handle callable, py::handle iterable) {
+    py::object arguments = rt::steal(PySequence_Tuple(iterable.ptr()));
+    return rt::steal(PyObject_Call(callable.ptr(), arguments.ptr(), nullptr));
+}
+
+py::object call_with_dict(py::handle callable, py::handle positional, py::handle keywords) {
+    return rt::steal(PyObject_Call(callable.ptr(), positional.ptr(), keywords.ptr()));
+}
+
+py::object keywords_with(std::initializer_list<std::pair<const Name*, py::handle>> keywords, py::handle extra) {
+    py::object merged = rt::steal(PyDict_New());
+    for (const auto& [name, value] : keywords) rt::check(PyDict_SetItem(merged.ptr(), name->get(), value.ptr()));
+    if (extra) rt::check(PyDict_Update(merged.ptr(), extra.ptr()));
+    return merged;
+}
+
+}  // namespace quarnel::geometry::solids

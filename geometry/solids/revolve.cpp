@@ -1,0 +1,398 @@
+// Revolved bodies: a profile in the local xy plane turned about the local
+// y-axis. Revolve keeps the swept angle, the material and a shell thickness
+// and meshes any profile; LineRevolve and ArcRevolve supply the profile and
+// the closed-form measures of their shape, read afresh from the line or arc
+// they hold (the caller's object), never from the body's own matrix.
+#include "geometry/solids/solids.hpp"
+
+namespace quarnel::geometry::solids {
+
+namespace {
+
+namespace sn = solid_names;
+const Name thickness_field{"_thickness"}, surface_area{"surface_area"}, trimesh_linestring{"_trimesh_linestring"};
+const Name length_vector{"length_vector"}, arc_field{"_arc"}, theta1_theta2{"theta1_theta2"};
+const Name geometry_module{"geometry"}, revolve_name{"revolve"}, angle_keyword{"angle"}, sections{"sections"};
+const Name pop{"pop"}, uuid1{"uuid1"};
+
+Number two() { return Number::integer(2); }
+Number x_of(py::handle point) { return rt::getattr(point, names::x); }
+Number y_of(py::handle point) { return rt::getattr(point, names::y); }
+
+// --- Revolve -------------------------------------------------------------------
+
+constexpr rt::Signature revolve_init_signature{self_parameter(),
+                                               var_positional("args", "Any"),
+                                               keyword_only("rotation_angle", "float", defaults::none()),
+                                               keyword_only("material", "Material", defaults::none()),
+                                               keyword_only("identifier", "str", defaults::none()),
+                                               var_keyword("kwargs", "Any")};
+py::object revolve_init(const Arguments<revolve_init_signature>& f) {
+    py::handle self = f.self();
+    init_transformable(f, self, f["identifier"]);
+    rt::setattr(self, thickness_field, py::float_(0.0));
+    py::handle angle = f["rotation_angle"];
+    rt::setattr(self, sn::rotation_angle_field,
+                angle.is_none() ? (two() * math_pi(f)).object() : py::reinterpret_borrow<py::object>(angle));
+    rt::setattr(self, names::material, material_or_default(f, f["material"]));
+    return py::none();
+}
+
+constexpr rt::Signature self_signature{self_parameter()};
+using Self = Arguments<self_signature>;
+
+// The abstract members' own bodies: `raise NotImplementedError`.
+py::object revolve_abstract(const Self&) { rt::raise_class(PyExc_NotImplementedError); }
+
+py::object revolve_thickness(const Self& f) { return rt::getattr(f.self(), thickness_field); }
+
+constexpr rt::Signature revolve_set_thickness_signature{self_parameter(), positional("thickness", "float")};
+py::object revolve_set_thickness(const Arguments<revolve_set_thickness_signature>& f) {
+    rt::setattr(f.self(), thickness_field, f["thickness"]);
+    return py::none();
+}
+
+py::object revolve_mass(const Self& f) {
+    py::handle self = f.self();
+    if (rt::getattr(rt::getattr(self, names::material), sn::density).is_none()) {
+        rt::raise(PyExc_ValueError, "Mass can not be calculated, since material does not have a density assigned");
+    }
+    Number density = rt::getattr(rt::getattr(self, names::material), sn::density);
+    Number area = rt::getattr(self, surface_area);
+    return (density * area * Number(rt::getattr(self, thickness_field))).object();
+}
+
+// The profile revolved in 60 sections about trimesh's z-axis, turned so that
+// the axis of revolution is the local y-axis; the body's own matrix is the
+// exporter's to apply.
+py::object revolve_to_trimesh(const Self& f) {
+    py::handle self = f.self();
+    py::object trimesh = f.global(names::trimesh);
+    py::object z_axis = py::make_tuple(0, 0, 1), y_axis = py::make_tuple(0, 1, 0);
+    py::object z_to_y = rt::call(rt::getattr(rt::getattr(trimesh, geometry_module), sn::align_vectors), z_axis, y_axis);
+    py::object revolve = rt::getattr(rt::getattr(trimesh, sn::creation), revolve_name);
+    py::object linestring = rt::getattr(self, trimesh_linestring);
+    py::object mesh = rt::call_with_keywords(revolve, {linestring},
+                                             {{&angle_keyword, rt::getattr(self, sn::rotation_angle_field)},
+                                              {&sections, py::int_(60)},
+                                              {&names::transform, z_to_y},
+                                              {&names::process, py::bool_(false)}});
+    py::object count = py::int_(PyObject_Length(rt::getattr(mesh, names::vertices).ptr()));
+    if (PyErr_Occurred()) rt::throw_current();
+    rt::setattr(mesh, names::visual, rt::call_method(rt::getattr(self, names::material), names::to_trimesh, count));
+    return mesh;
+}
+
+// --- LineRevolve ----------------------------------------------------------------
+
+constexpr rt::Signature line_revolve_init_signature{self_parameter(),
+                                                    positional("line", "Line"),
+                                                    var_positional("args", "Any"),
+                                                    keyword_only("material", "Material", defaults::none()),
+                                                    keyword_only("identifier", "str", defaults::none()),
+                                                    var_keyword("kwargs", "Any")};
+py::object line_revolve_init(const Arguments<line_revolve_init_signature>& f) {
+    py::handle self = f.self(), line = f["line"];
+    Number zero = Number::integer(0);
+    if (!default_isclose(f, rt::getattr(rt::getattr(line, sn::start_point), names::z), zero) ||
+        !default_isclose(f, rt::getattr(rt::getattr(line, sn::end_point), names::z), zero)) {
+        rt::raise(PyExc_NotImplementedError, "Line revolve only implemented in xy plane (z=0)");
+    }
+    // The rotation angle is always a full turn: a given one is dropped.
+    py::handle extra = f["kwargs"];
+    rt::call_method(extra, pop, sn::rotation_angle, py::none());
+    py::object keywords = keywords_with({{&sn::rotation_angle, py::none()},
+                                         {&names::material, f["material"]},
+                                         {&names::identifier_keyword, f["identifier"]}},
+                                        extra);
+    call_with_dict(super_init(f, self), f["args"], keywords);
+    rt::setattr(self, sn::line, line);
+    rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
+    return py::none();
+}
+
+py::object line_revolve_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
+py::object line_revolve_uuid(const Self& f) { return rt::getattr(f.self(), sn::uuid_field); }
+py::object line_revolve_geometries(const Self& f) { return tuple_of({rt::getattr(f.self(), sn::line)}); }
+
+// The line's start point, then its end point, each read once per call.
+std::pair<py::object, py::object> line_ends(py::handle self) {
+    py::object line = rt::getattr(self, sn::line);
+    py::object start = rt::getattr(line, sn::start_point);
+    return {start, rt::getattr(line, sn::end_point)};
+}
+
+py::object line_revolve_height(const Self& f) {
+    py::object np = f.global(names::np);
+    py::object vector = rt::getattr(rt::getattr(f.self(), sn::line), length_vector);
+    py::list axis;
+    axis.append(py::int_(0));
+    axis.append(py::int_(1));
+    axis.append(py::int_(0));
+    py::object y_axis = rt::call_with_keywords(rt::getattr(np, names::array), {axis}, {{&names::dtype, float_type()}});
+    return rt::call(rt::getattr(np, sn::dot), vector, y_axis);
+}
+
+// The slope a and intercept b of the line y = a x + b through s and e.
+std::pair<Number, Number> slope_intercept(const Number& sx, const Number& sy, const Number& ex, const Number& ey) {
+    Number a = (ey - sy) / (ex - sx);
+    return {a, sy - a * sx};
+}
+
+py::object line_revolve_surface_area(const Self& f) {
+    auto [s, e] = line_ends(f.self());
+    Number sx = x_of(s), sy = y_of(s), ex = x_of(e), ey = y_of(e);
+    Number pi = math_pi(f);
+    if (default_isclose(f, sy, ey)) {
+        if (default_isclose(f, sx, ex)) {
+            rt::raise(PyExc_ValueError, "Point revolve (two equal points) does not have a surface area");
+        }
+        // max() and min() keep the first of equal values
+        Number r_max = ex > sx ? ex : sx;
+        Number r_min = ex < sx ? ex : sx;
+        return (pi * power(r_max, two()) - pi * power(r_min, two())).object();
+    }
+    if (default_isclose(f, sx, ex)) {
+        return (two() * pi * sx * absolute(sy - ey)).object();
+    }
+    auto [a, b] = slope_intercept(sx, sy, ex, ey);
+    Number half = Number::real(0.5);
+    Number factor = (two() * pi / a) * math_call(f, names::sqrt, Number::integer(1) + Number::integer(1) / power(a, two()));
+    return (factor * ((half * power(ey, two()) - b * ey) - (half * power(sy, two()) - b * sy))).object();
+}
+
+py::object line_revolve_inner_volume(const Self& f) {
+    auto [s, e] = line_ends(f.self());
+    Number sx = x_of(s), sy = y_of(s), ex = x_of(e), ey = y_of(e);
+    if (default_isclose(f, sy, ey)) {
+        rt::raise(PyExc_ValueError, "Horizontal line-revolve (equal y) does not have an inner volume");
+    }
+    if (ey < sy) {
+        rt::raise(PyExc_NotImplementedError, "Inner volume of line-revolve is not defined with inner oriented surface");
+    }
+    Number pi = math_pi(f);
+    if (default_isclose(f, sx, ex)) {
+        return (pi * power(sx, two()) * absolute(ey - sy)).object();
+    }
+    auto [a, b] = slope_intercept(sx, sy, ex, ey);
+    // (1/3) y^3 - b y^2 + b^2 y, the antiderivative of x^2 along the line
+    auto antiderivative = [&, b = b](const Number& y) {
+        return Number::real(1.0 / 3.0) * power(y, Number::integer(3)) - b * power(y, two()) + power(b, two()) * y;
+    };
+    return (Number::integer(1) / power(a, two()) * pi * (antiderivative(ey) - antiderivative(sy))).object();
+}
+
+py::object line_revolve_trimesh_linestring(const Self& f) {
+    auto [s, e] = line_ends(f.self());
+    py::list profile;
+    profile.append(tuple_of({rt::getattr(s, names::x), rt::getattr(s, names::y)}));
+    profile.append(tuple_of({rt::getattr(e, names::x), rt::getattr(e, names::y)}));
+    return std::move(profile);
+}
+
+// --- ArcRevolve -----------------------------------------------------------------
+
+constexpr rt::Signature arc_revolve_init_signature{self_parameter(),
+                                                   positional("arc", "Arc"),
+                                                   var_positional("args", "Any"),
+                                                   keyword_only("rotation_angle", "float", defaults::none()),
+                                                   keyword_only("material", "Material", defaults::none()),
+                                                   keyword_only("identifier", "str", defaults::none()),
+                                                   var_keyword("kwargs", "Any")};
+py::object arc_revolve_init(const Arguments<arc_revolve_init_signature>& f) {
+    py::handle self = f.self();
+    py::object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
+                                         {&names::material, f["material"]},
+                                         {&names::identifier_keyword, f["identifier"]}},
+                                        f["kwargs"]);
+    call_with_dict(super_init(f, self), f["args"], keywords);
+    rt::setattr(self, arc_field, f["arc"]);
+    rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
+    return py::none();
+}
+
+py::object arc_revolve_arc(const Self& f) { return rt::getattr(f.self(), arc_field); }
+py::object arc_revolve_uuid(const Self& f) {
+    return rt::steal(PyObject_Str(rt::getattr(f.self(), sn::uuid_field).ptr()));
+}
+py::object arc_revolve_geometries(const Self& f) { return tuple_of({rt::getattr(f.self(), arc_field)}); }
+
+// The swept fraction of a full turn times a full-turn measure.
+Number swept(const Frame& f, py::handle self, const Number& full_turn_value) {
+    Number angle = rt::getattr(self, sn::rotation_angle_field);
+    return angle / (two() * math_pi(f)) * full_turn_value;
+}
+
+const Name surface_area_dome{"surface_area_dome"};
+
+py::object arc_revolve_surface_area(const Self& f) {
+    py::handle self = f.self();
+    py::object arc = rt::getattr(self, arc_field);
+    auto [theta1, theta2] = rt::unpack<2>(rt::getattr(arc, theta1_theta2));
+    py::object R = rt::getattr(rt::getattr(arc, sn::centre_point), names::x);
+    py::object r = rt::getattr(arc, sn::radius);
+    Number total_area = rt::call(f.global(surface_area_dome), theta1, theta2, r, R);
+    return swept(f, self, total_area).object();
+}
+
+py::object arc_revolve_inner_volume(const Self& f) {
+    py::handle self = f.self();
+    py::object arc = rt::getattr(self, arc_field);
+    py::object s = rt::getattr(arc, sn::start_point);
+    py::object e = rt::getattr(arc, sn::end_point);
+    py::object c = rt::getattr(arc, sn::centre_point);
+    Number relative_start_x = x_of(s) - x_of(c), relative_start_y = y_of(s) - y_of(c);
+    Number relative_end_x = x_of(e) - x_of(c), relative_end_y = y_of(e) - y_of(c);
+    Number zero = Number::integer(0);
+    bool points_on_same_side = relative_start_x * relative_end_x >= zero;
+    bool outer_oriented_surface = false;
+    if (points_on_same_side) {
+        Number cx = x_of(c);
+        outer_oriented_surface = (cx >= zero && y_of(s) > y_of(e)) || (cx < zero && y_of(s) < y_of(e));
+    }
+    if (!rt::is_true(rt::getattr(arc, sn::short_arc))) {
+        rt::raise(PyExc_NotImplementedError, "Inner volume of arc-revolve is not defined when using long arc");
+    }
+    if (!points_on_same_side) {
+        rt::raise(PyExc_NotImplementedError, "Start- and end-point should lie on the same vertical side from the centre");
+    }
+    if (!outer_oriented_surface) {
+        rt::raise(PyExc_NotImplementedError, "Inner volume of arc-revolve is not defined with inner oriented surface");
+    }
+    Number xc = x_of(c);
+    Number r = rt::getattr(arc, sn::radius);
+    Number theta1 = math_call(f, sn::atan2, relative_end_y, relative_end_x);
+    Number theta2 = math_call(f, sn::atan2, relative_start_y, relative_start_x);
+    // the antiderivative of x^2 dy/dt for x = xc + r cos t, y = yc + r sin t
+    auto antiderivative = [&](const Number& t) {
+        Number three = Number::integer(3);
+        Number sin_t = math_call(f, sn::sin, t);
+        Number first = Number::real(1.0 / 12.0) * power(r, three) *
+                       (Number::integer(9) * sin_t + math_call(f, sn::sin, three * t));
+        Number second = power(r, two()) * xc * (t + math_call(f, sn::sin, t) * math_call(f, sn::cos, t));
+        return first + second + power(xc, two()) * r * math_call(f, sn::sin, t);
+    };
+    Number total_volume = absolute(math_pi(f) * (antiderivative(theta1) - antiderivative(theta2)));
+    return swept(f, self, total_volume).object();
+}
+
+py::object arc_revolve_height(const Self& f) {
+    py::object arc = rt::getattr(f.self(), arc_field);
+    py::object s = rt::getattr(arc, sn::start_point);
+    py::object e = rt::getattr(arc, sn::end_point);
+    py::object c = rt::getattr(arc, sn::centre_point);
+    Number y1 = y_of(s) - y_of(c), x1 = x_of(s) - x_of(c), y2 = y_of(e) - y_of(c), x2 = x_of(e) - x_of(c);
+    Number theta1 = math_call(f, sn::atan2, y1, x1);  // the start point
+    Number theta2 = math_call(f, sn::atan2, y2, x2);  // the end point
+    Number quarter = math_pi(f) / two();
+    Number minus_quarter = -math_pi(f) / two();
+    // max and min as the builtins take them: ties yield the first (y1)
+    auto maximum = [](const Number& a, const Number& b) { return b > a ? b : a; };
+    auto minimum = [](const Number& a, const Number& b) { return b < a ? b : a; };
+    Number y_max = y1, y_min = y1;
+    if ((theta1 > quarter && quarter > theta2) || (theta1 < quarter && quarter < theta2)) {
+        y_max = rt::getattr(arc, sn::radius);
+        y_min = minimum(y1, y2);
+    } else {
+        y_max = maximum(y1, y2);
+        if ((theta1 < minus_quarter && minus_quarter < theta2) || (theta1 > minus_quarter && minus_quarter > theta2)) {
+            y_min = -Number(rt::getattr(arc, sn::radius));
+        } else {
+            y_min = minimum(y1, y2);
+        }
+    }
+    return absolute(y_max - y_min).object();
+}
+
+// Twenty points of the arc, reversed when the ring they make with the
+// closing chord runs clockwise, so the profile never winds clockwise around
+// the region between arc and chord.
+py::object arc_revolve_trimesh_linestring(const Self& f) {
+    py::object arc = rt::getattr(f.self(), arc_field);
+    py::object points = rt::call_method(arc, sn::discretize, py::int_(20));
+    py::object ring = rt::steal(PySequence_List(points.ptr()));
+    rt::check(PyList_Append(ring.ptr(), rt::get_item(points, 0).ptr()));
+    Number total = Number::integer(0);
+    for_each(rt::call(f.global(sn::current_next), ring), [&](py::handle pair) {
+        auto [p1, p2] = rt::unpack<2>(pair);
+        total = total + (x_of(p2) - x_of(p1)) * (y_of(p2) + y_of(p1));
+    });
+    py::object ordered = rt::steal(PySequence_List(points.ptr()));
+    if (total > Number::integer(0)) rt::check(PyList_Reverse(ordered.ptr()));
+    py::list profile;
+    for_each(ordered, [&](py::handle p) { profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)})); });
+    return std::move(profile);
+}
+
+}  // namespace
+
+extern const rt::ClassSpec revolve_class = {
+    .name = "Revolve",
+    .bases = {"TransformableObject", "ABC"},
+    .doc = " Abstract base class of a revolved object.",
+    .members =
+        {
+            rt::method<revolve_init>({.name = "__init__"}),
+            rt::method<revolve_abstract>({.name = "surface_area", .return_annotation = "float"},
+                                         {decorators::property(), decorators::abstractmethod()}),
+            rt::method<revolve_abstract>({.name = "inner_volume", .return_annotation = "float"},
+                                         {decorators::property(), decorators::abstractmethod()}),
+            rt::property<revolve_thickness>({.name = "thickness", .return_annotation = "float"}),
+            rt::method<revolve_set_thickness>({.name = "thickness", .return_annotation = "None"},
+                                              {decorators::setter("thickness")}),
+            rt::property<revolve_mass>({.name = "mass", .return_annotation = "float"}),
+            rt::method<revolve_abstract>(
+                {.name = "_trimesh_linestring", .return_annotation = "Sequence[Tuple[float, float]]"},
+                {decorators::property(), decorators::abstractmethod()}),
+            rt::method<revolve_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+        },
+};
+
+extern const rt::ClassSpec line_revolve_class = {
+    .name = "LineRevolve",
+    .bases = {"Revolve"},
+    .doc = R"( Returns a revolved object of a Line around the global y-axis.
+
+    Example: the line from (1, 1, 0) to (3, 2, 0), revolved, gives the wall of a frustum::
+
+        line = Line(Point(1, 1, 0), Point(3, 2, 0))
+        revolved_object = LineRevolve(line)
+    )",
+    .members =
+        {
+            rt::method<line_revolve_init>({.name = "__init__"}),
+            rt::property<line_revolve_line>({.name = "line", .return_annotation = "Line"}),
+            rt::property<line_revolve_uuid>({.name = "uuid", .return_annotation = "'uuid.UUID'"}),
+            rt::property<line_revolve_height>({.name = "height", .return_annotation = "float"}),
+            rt::property<line_revolve_surface_area>({.name = "surface_area", .return_annotation = "float"}),
+            rt::property<line_revolve_inner_volume>({.name = "inner_volume", .return_annotation = "float"}),
+            rt::property<line_revolve_geometries>(
+                {.name = "geometries", .return_annotation = "Tuple[Line, ...]", .doc = ":meta private:"}),
+            rt::property<line_revolve_trimesh_linestring>(
+                {.name = "_trimesh_linestring", .return_annotation = "List[Tuple[float, float]]"}),
+        },
+};
+
+extern const rt::ClassSpec arc_revolve_class = {
+    .name = "ArcRevolve",
+    .bases = {"Revolve"},
+    .doc = R"(Returns a revolved object of an arc around the global y-axis.
+
+    The figure shows an arc revolved by a rotation angle of pi / 3.
+    )",
+    .members =
+        {
+            rt::method<arc_revolve_init>({.name = "__init__"}),
+            rt::property<arc_revolve_arc>({.name = "arc", .return_annotation = "Arc"}),
+            rt::property<arc_revolve_uuid>({.name = "uuid", .return_annotation = "str"}),
+            rt::property<arc_revolve_surface_area>({.name = "surface_area", .return_annotation = "float"}),
+            rt::property<arc_revolve_inner_volume>({.name = "inner_volume", .return_annotation = "float"}),
+            rt::property<arc_revolve_height>({.name = "height", .return_annotation = "float"}),
+            rt::property<arc_revolve_geometries>(
+                {.name = "geometries", .return_annotation = "Tuple[Arc, ...]", .doc = ":meta private:"}),
+            rt::property<arc_revolve_trimesh_linestring>(
+                {.name = "_trimesh_linestring", .return_annotation = "List[Tuple[float, float]]"}),
+        },
+};
+
+}  // namespace quarnel::geometry::solids

@@ -184,7 +184,7 @@ py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
         points.append(rt::call(f.global(names::Point), rt::get_item(global, 0), rt::get_item(global, 1),
                                rt::get_item(global, 2)));
     });
-    return std::move(points);
+    return points;
 }
 
 constexpr rt::Signature arc_revolve_signature{self_parameter(),

@@ -18,7 +18,7 @@ py::object convert_points_for_lathe(const Arguments<convert_points_for_lathe_sig
         rt::check(PyDict_SetItem(entry.ptr(), y_key.get(), y.ptr()));
         converted.append(entry);
     });
-    return std::move(converted);
+    return converted;
 }
 
 // 1 / 3 * math.pi * r ** 2 * h

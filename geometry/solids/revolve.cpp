@@ -187,7 +187,7 @@ py::object line_revolve_trimesh_linestring(const Self& f) {
     py::list profile;
     profile.append(tuple_of({rt::getattr(s, names::x), rt::getattr(s, names::y)}));
     profile.append(tuple_of({rt::getattr(e, names::x), rt::getattr(e, names::y)}));
-    return std::move(profile);
+    return profile;
 }
 
 // --- ArcRevolve -----------------------------------------------------------------
@@ -321,7 +321,7 @@ py::object arc_revolve_trimesh_linestring(const Self& f) {
     if (total > Number::integer(0)) rt::check(PyList_Reverse(ordered.ptr()));
     py::list profile;
     for_each(ordered, [&](py::handle p) { profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)})); });
-    return std::move(profile);
+    return profile;
 }
 
 }  // namespace

@@ -8,30 +8,6 @@ namespace quarnel::geometry::rd_wgs {
 
 namespace {
 
-// One term of a series: coefficient * first**p * second**q.
-struct Term {
-    int p, q;
-    double coefficient;
-};
-
-// The series, each in the order its terms are summed.
-constexpr Term latitude_terms[] = {
-    {0, 1, 3235.65389}, {2, 0, -32.58297}, {0, 2, -0.2475}, {2, 1, -0.84978},  {0, 3, -0.0655},  {2, 2, -0.01709},
-    {1, 0, -0.00738},   {4, 0, 0.0053},    {2, 3, -0.00039}, {4, 1, 0.00033}, {1, 1, -0.00012},
-};
-constexpr Term longitude_terms[] = {
-    {1, 0, 5260.52916}, {1, 1, 105.94684}, {1, 2, 2.45656}, {3, 0, -0.81885}, {1, 3, 0.05594}, {3, 1, -0.05607},
-    {0, 1, 0.01199},    {3, 2, -0.00256},  {1, 4, 0.00128}, {0, 2, 0.00022},  {2, 0, -0.00022}, {5, 0, 0.00026},
-};
-constexpr Term x_terms[] = {
-    {0, 1, 190094.945}, {1, 1, -11832.228}, {2, 1, -114.221}, {0, 3, -32.391}, {1, 0, -0.705},
-    {3, 1, -2.34},      {1, 3, -0.608},     {0, 2, -0.008},   {2, 3, 0.148},
-};
-constexpr Term y_terms[] = {
-    {1, 0, 309056.544}, {0, 2, 3638.893}, {2, 0, 73.077},  {1, 2, -157.984}, {3, 0, 59.788},
-    {0, 1, 0.433},      {2, 2, -6.439},   {1, 1, -0.032},  {0, 4, 0.092},    {1, 4, -0.054},
-};
-
 // Every exponent from 0 to these maxima occurs in the series, so computing
 // all of them performs exactly the powers that the Python loops perform (a
 // power repeated in several terms gives the same double each time).
@@ -87,6 +63,13 @@ bool python_power(double base, int exponent, double& result) {
     }
     if (base == 1.0) {
         result = negate ? -1.0 : 1.0;
+        return true;
+    }
+    if (exponent == 1) {
+        // The platform pow (glibc's, within 0.52 ulp of the true power, its
+        // internal error far below half an ulp) returns base**1 exactly, as
+        // it returns every power that is a double; nothing overflows.
+        result = negate ? -base : base;
         return true;
     }
     errno = 0;

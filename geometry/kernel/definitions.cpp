@@ -12,6 +12,7 @@ extern const rt::ClassSpec transformable_object_class;
 extern const rt::ClassSpec group_class;
 extern const rt::ClassSpec point_class;
 extern const rt::ClassSpec triangle_class;
+extern const rt::ClassSpec rdwgs_converter_class;
 extern const rt::FunctionSpec spherical_to_cartesian_function;
 extern const rt::FunctionSpec cartesian_to_spherical_function;
 extern const rt::FunctionSpec cylindrical_to_cartesian_function;
@@ -40,6 +41,9 @@ extern const rt::FunctionSpec volume_cone_function;
 extern const rt::FunctionSpec surface_cone_without_base_function;
 extern const rt::FunctionSpec surface_area_dome_function;
 }  // namespace solids
+extern const rt::ClassSpec geo_point_class;
+extern const rt::ClassSpec geo_polyline_class;
+extern const rt::ClassSpec geo_polygon_class;
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {
@@ -54,6 +58,7 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(solids::arc_class),
         rt::exported(solids::arc_revolve_class),
         rt::exported(triangle_class),
+        rt::exported(rdwgs_converter_class),
         rt::internal(spherical_to_cartesian_function),
         rt::internal(cartesian_to_spherical_function),
         rt::internal(cylindrical_to_cartesian_function),
@@ -76,6 +81,9 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(bidirectional_pattern_class),
         rt::exported(triangle_assembly_class),
         rt::internal(current_next_function),
+        rt::exported(geo_point_class),
+        rt::exported(geo_polyline_class),
+        rt::exported(geo_polygon_class),
     };
     return definitions;
 }

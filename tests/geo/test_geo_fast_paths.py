@@ -103,10 +103,10 @@ def test_geo_point_conversions_match_the_general_path(monkeypatch):
     fast = [GeoPoint.from_rd(coords) for coords in samples]
     fast_rd = [point.rd for point in fast]
 
-    # a converter reached through another class takes the general path
-    class Converter:
-        from_rd_to_wgs = staticmethod(RDWGSConverter.from_rd_to_wgs)
-        from_wgs_to_rd = staticmethod(RDWGSConverter.from_wgs_to_rd)
+    # conversions that are not the module's own functions are called and unpacked
+    class Converter(RDWGSConverter):
+        from_rd_to_wgs = staticmethod(lambda coords: RDWGSConverter.from_rd_to_wgs(Indexed(*coords)))
+        from_wgs_to_rd = staticmethod(lambda coords: RDWGSConverter.from_wgs_to_rd(Indexed(*coords)))
 
     monkeypatch.setattr(geometry, "RDWGSConverter", Converter)
     for coords, point, rd in zip(samples, fast, fast_rd):

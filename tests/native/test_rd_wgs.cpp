@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 
 using namespace quarnel::geometry::rd_wgs;
 
@@ -98,9 +99,34 @@ void power_special_cases() {
     CHECK(rd_to_wgs(inf, 463000, default_origin, out));
 }
 
+// base**1 is taken as base without calling pow: it is what the platform pow
+// returns, checked over random doubles and every power of two.
+void first_power_is_the_platform_pow() {
+    volatile double one = 1.0;  // keeps the compiler from folding pow(x, 1.0)
+    std::mt19937_64 generator(7);
+    std::uniform_int_distribution<std::uint64_t> patterns(0, 0x7fefffffffffffffULL);
+    int mismatches = 0;
+    auto compare = [&](double x) {
+        double r = 0;
+        if (!python_power(x, 1, r) || !same(r, std::pow(x, one))) ++mismatches;
+        if (!python_power(-x, 1, r) || !same(r, -std::pow(x, one))) ++mismatches;
+    };
+    for (int i = 0; i < 2000000; ++i) {
+        std::uint64_t pattern = patterns(generator);
+        double x;
+        std::memcpy(&x, &pattern, sizeof x);
+        if (x != 0.0 && x != 1.0) compare(x);
+    }
+    for (int k = -1074; k < 1024; ++k) {
+        if (k != 0) compare(std::ldexp(1.0, k));
+    }
+    CHECK(mismatches == 0);
+}
+
 }  // namespace
 
 int main() {
+    first_power_is_the_platform_pow();
     series_values();
     domain_tests();
     power_special_cases();

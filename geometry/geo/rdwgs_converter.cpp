@@ -1,0 +1,270 @@
+// RDWGSConverter: the published approximation series between the Dutch RD
+// grid (metres) and WGS84 latitude and longitude (degrees), as two static
+// methods of a class without state.
+//
+// Exact tuples and lists of exact floats and small ints, with the module's
+// class holding plain numbers as its reference point, run the series on
+// doubles (rd_wgs_kernel); everything else performs the same operations on
+// the objects themselves.
+#include <span>
+
+#include "geometry/geo/geo.hpp"
+#include "geometry/geo/rd_wgs_kernel.hpp"
+#include "geometry/kernel/arithmetic.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+namespace series = rd_wgs;
+
+const Name converter_name{"RDWGSConverter"};
+const Name x0_name{"X0"}, y0_name{"Y0"}, phi0_name{"phi0"}, lam0_name{"lam0"};
+const Name from_rd_to_wgs_name{"from_rd_to_wgs"}, from_wgs_to_rd_name{"from_wgs_to_rd"};
+const Name warnings_name{"warnings"}, warn_name{"warn"};
+const Name x_warning{"The given x-coordinate lies outside of the RD coordinate system bounds."};
+const Name y_warning{"The given y-coordinate lies outside of the RD coordinate system bounds."};
+const Name latitude_warning{"The given latitude lies outside of the RD coordinate system bounds."};
+const Name longitude_warning{"The given longitude lies outside of the RD coordinate system bounds."};
+
+// What tells the two conversions apart.
+struct Conversion {
+    double first_low, first_high, second_low, second_high;  // the domain
+    bool integer_bounds;                                    // RD bounds are ints, WGS84 bounds floats
+    const Name* first_warning;
+    const Name* second_warning;
+    double scale;                                 // of the differences to the reference point
+    const Name* first_origin;                     // subtracted from the first coordinate
+    const Name* second_origin;                    // subtracted from the second coordinate
+    std::span<const series::Term> first_series;   // gives the first result
+    std::span<const series::Term> second_series;  // gives the second result
+    const Name* first_offset;                     // added to the first sum
+    const Name* second_offset;                    // added to the second sum
+    bool arc_seconds;  // offset + sum / 3600.0 when set, else sum + offset
+    bool (*kernel)(double, double, const series::SeriesOrigin&, series::Pair&);
+};
+
+const Conversion rd_to_wgs_conversion = {
+    series::rd_x_min, series::rd_x_max, series::rd_y_min, series::rd_y_max, true, &x_warning, &y_warning,
+    1e-5, &x0_name, &y0_name, series::latitude_terms, series::longitude_terms, &phi0_name, &lam0_name, true,
+    series::rd_to_wgs,
+};
+
+const Conversion wgs_to_rd_conversion = {
+    series::wgs_lat_min, series::wgs_lat_max, series::wgs_lon_min, series::wgs_lon_max, false,
+    &latitude_warning, &longitude_warning, 0.36, &phi0_name, &lam0_name, series::x_terms, series::y_terms,
+    &x0_name, &y0_name, false, series::wgs_to_rd,
+};
+
+void warn(const Frame& f, const Name& message) {
+    rt::call(rt::getattr(f.global(warnings_name), warn_name), message.handle());
+}
+
+py::object bound(const Conversion& c, double value) {
+    if (c.integer_bounds) return rt::steal(PyLong_FromDouble(value));
+    return rt::steal(PyFloat_FromDouble(value));
+}
+
+bool compares(py::handle a, py::handle b, int operation) {
+    return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), operation)));
+}
+
+// `coords[index] < low or coords[index] > high`, the item read for each comparison.
+bool outside_on_objects(py::handle coords, Py_ssize_t index, py::handle low, py::handle high) {
+    if (compares(rt::get_item(coords, index), low, Py_LT)) return true;
+    return compares(rt::get_item(coords, index), high, Py_GT);
+}
+
+// The first two items of an exact tuple or list, when both are exact floats
+// or small ints (item access on those reads them without running code).
+bool snapshot(py::handle coords, double& first, double& second) {
+    PyObject* object = coords.ptr();
+    PyObject** items;
+    Py_ssize_t size;
+    if (PyTuple_CheckExact(object)) {
+        items = &PyTuple_GET_ITEM(object, 0);
+        size = PyTuple_GET_SIZE(object);
+    } else if (PyList_CheckExact(object)) {
+        items = &PyList_GET_ITEM(object, 0);
+        size = PyList_GET_SIZE(object);
+    } else {
+        return false;
+    }
+    return size >= 2 && exact_double(items[0], first) && exact_double(items[1], second);
+}
+
+// One reference value of a plain class: what reading the attribute gives,
+// when it is an exact float or a small int found in the class's own
+// namespace or its bases' (such a value has no __get__, and type's own
+// attributes have other names).
+bool class_number(PyTypeObject* cls, const Name& name, double& value) {
+    PyObject* found = _PyType_Lookup(cls, name.get());  // borrowed; owner is the class
+    return found != nullptr && exact_double(found, value);
+}
+
+// The reference point of the module global RDWGSConverter as doubles, when
+// it is a class made by type itself with plain numbers there.
+bool origin_on_doubles(const Frame& f, series::SeriesOrigin& origin) {
+    py::object converter = f.global(converter_name);
+    if (Py_TYPE(converter.ptr()) != &PyType_Type) return false;
+    auto* cls = reinterpret_cast<PyTypeObject*>(converter.ptr());
+    return class_number(cls, x0_name, origin.x0) && class_number(cls, y0_name, origin.y0) &&
+           class_number(cls, phi0_name, origin.phi0) && class_number(cls, lam0_name, origin.lam0);
+}
+
+// 0.0 + each term in order: (coefficient * first ** p) * second ** q.
+py::object sum_on_objects(std::span<const series::Term> terms, py::handle first, py::handle second) {
+    py::object sum = py::float_(0.0);
+    for (const series::Term& term : terms) {
+        py::object p = py::int_(term.p), q = py::int_(term.q), coefficient = py::float_(term.coefficient);
+        py::object product = rt::binary(PyNumber_Multiply, coefficient,
+                                        rt::steal(PyNumber_Power(first.ptr(), p.ptr(), Py_None)));
+        product = rt::binary(PyNumber_Multiply, product,
+                             rt::steal(PyNumber_Power(second.ptr(), q.ptr(), Py_None)));
+        sum = rt::binary(PyNumber_Add, sum, product);
+    }
+    return sum;
+}
+
+// The sum placed at the reference point, RDWGSConverter read at this moment.
+py::object placed(const Frame& f, const Conversion& c, py::handle sum, const Name& offset) {
+    if (c.arc_seconds) {
+        py::object reference = rt::getattr(f.global(converter_name), offset);
+        py::object divisor = py::float_(3600.0);
+        return rt::binary(PyNumber_Add, reference, rt::binary(PyNumber_TrueDivide, sum, divisor));
+    }
+    return rt::binary(PyNumber_Add, sum, rt::getattr(f.global(converter_name), offset));
+}
+
+// scale * (coords[index] - RDWGSConverter.<origin>)
+py::object difference(const Frame& f, const Conversion& c, py::handle coords, Py_ssize_t index,
+                      const Name& origin) {
+    py::object item = rt::get_item(coords, index);
+    py::object reference = rt::getattr(f.global(converter_name), origin);
+    py::object scale = py::float_(c.scale);
+    return rt::binary(PyNumber_Multiply, scale, rt::binary(PyNumber_Subtract, item, reference));
+}
+
+std::array<py::object, 2> series_on_objects(const Frame& f, const Conversion& c, py::handle coords) {
+    py::object first = difference(f, c, coords, 0, *c.first_origin);
+    py::object second = difference(f, c, coords, 1, *c.second_origin);
+    py::object a = placed(f, c, sum_on_objects(c.first_series, first, second), *c.first_offset);
+    py::object b = placed(f, c, sum_on_objects(c.second_series, first, second), *c.second_offset);
+    return {std::move(a), std::move(b)};
+}
+
+// The domain warnings, then the two results.
+std::array<py::object, 2> convert(const Frame& f, const Conversion& c, py::handle coords) {
+    double first, second;
+    bool on_doubles = snapshot(coords, first, second) &&
+                      !series::outside(first, c.first_low, c.first_high) &&
+                      !series::outside(second, c.second_low, c.second_high);
+    if (!on_doubles) {
+        if (outside_on_objects(coords, 0, bound(c, c.first_low), bound(c, c.first_high))) {
+            warn(f, *c.first_warning);
+        }
+        if (outside_on_objects(coords, 1, bound(c, c.second_low), bound(c, c.second_high))) {
+            warn(f, *c.second_warning);
+        }
+        // a warning may have run code (a filter, showwarning): read anew
+        on_doubles = snapshot(coords, first, second);
+    }
+    series::SeriesOrigin origin;
+    series::Pair result;
+    // the kernel fails only where a power overflows: the objects raise it
+    if (on_doubles && origin_on_doubles(f, origin) && c.kernel(first, second, origin, result)) {
+        return {rt::steal(PyFloat_FromDouble(result.first)), rt::steal(PyFloat_FromDouble(result.second))};
+    }
+    return series_on_objects(f, c, coords);
+}
+
+py::object new_list(std::array<py::object, 2> values) {
+    PyObject* list = PyList_New(2);  // strong
+    if (list == nullptr) rt::throw_current();
+    PyList_SET_ITEM(list, 0, values[0].release().ptr());
+    PyList_SET_ITEM(list, 1, values[1].release().ptr());
+    return py::reinterpret_steal<py::object>(list);
+}
+
+constexpr rt::Signature coords_signature{positional("coords", "Tuple[float, float]")};
+
+py::object from_rd_to_wgs(const Arguments<coords_signature>& f) {
+    return new_list(convert(f, rd_to_wgs_conversion, f["coords"]));
+}
+
+py::object from_wgs_to_rd(const Arguments<coords_signature>& f) {
+    return new_list(convert(f, wgs_to_rd_conversion, f["coords"]));
+}
+
+// The function is this module's own conversion with the given body.
+bool runs_body(py::handle function, rt::Implementation body) {
+    return rt::is_native_function(function) &&
+           reinterpret_cast<rt::NativeFunction*>(function.ptr())->spec->implementation == body;
+}
+
+py::object x0_value(rt::DefinitionContext&) { return py::int_(155000); }
+py::object y0_value(rt::DefinitionContext&) { return py::int_(463000); }
+py::object phi0_value(rt::DefinitionContext&) { return py::float_(52.1551744); }
+py::object lam0_value(rt::DefinitionContext&) { return py::float_(5.38720621); }
+
+constexpr const char* converter_doc = R"(
+    Translates latitude and longitude between the WGS84 system and the Dutch RD system.
+
+    RD is a Cartesian grid in metres, placed so that x and y are positive, and y larger than x, over the whole
+    of the Netherlands. It is valid for:
+
+    - x: [-7000, 300000]
+    - y: [289000, 629000]
+
+    Input outside these bounds is converted all the same, after a warning.
+    )";
+
+}  // namespace
+
+namespace geo {
+
+std::array<py::object, 2> convert_and_unpack(const Frame& frame, Direction direction, py::handle coords) {
+    bool to_wgs = direction == Direction::rd_to_wgs;
+    py::object converter = frame.global(converter_name);
+    py::object function = rt::getattr(converter, to_wgs ? from_rd_to_wgs_name : from_wgs_to_rd_name);
+    // The module's own function gives a new list of two: unpacking it is taking both.
+    if (to_wgs && runs_body(function, &rt::detail::invoke<from_rd_to_wgs>)) {
+        return convert(frame, rd_to_wgs_conversion, coords);
+    }
+    if (!to_wgs && runs_body(function, &rt::detail::invoke<from_wgs_to_rd>)) {
+        return convert(frame, wgs_to_rd_conversion, coords);
+    }
+    return rt::unpack<2>(rt::call(function, coords));
+}
+
+}  // namespace geo
+
+extern const rt::ClassSpec rdwgs_converter_class = {
+    .name = "RDWGSConverter",
+    .doc = converter_doc,
+    .members =
+        {
+            rt::attribute("X0", x0_value),
+            rt::attribute("Y0", y0_value),
+            rt::attribute("phi0", phi0_value),
+            rt::attribute("lam0", lam0_value),
+            rt::method<from_rd_to_wgs>({.name = "from_rd_to_wgs",
+                                        .return_annotation = "List[float]",
+                                        .doc = R"(Converts RD coordinates to WGS84 latitude and longitude.
+
+        :param coords: RD coordinates (x, y) in metres.
+        :returns: [latitude, longitude] in degrees.
+        )"},
+                                       {decorators::staticmethod()}),
+            rt::method<from_wgs_to_rd>({.name = "from_wgs_to_rd",
+                                        .return_annotation = "List[float]",
+                                        .doc = R"(Converts WGS84 latitude and longitude to RD coordinates.
+
+        :param coords: WGS84 coordinates (latitude, longitude) in degrees.
+        :returns: [x, y] in metres.
+        )"},
+                                       {decorators::staticmethod()}),
+        },
+};
+
+}  // namespace quarnel::geometry

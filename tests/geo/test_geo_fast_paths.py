@@ -97,6 +97,7 @@ def test_changed_reference_points_are_used_on_both_paths(monkeypatch, name):
         assert run(native, Indexed(*coords)) == run(plain, coords)
 
 
+@pytest.mark.filterwarnings("ignore:The given")
 def test_geo_point_conversions_match_the_general_path(monkeypatch):
     rng = random.Random(3)
     samples = [(rng.uniform(-7000, 300000), rng.uniform(289000, 629000)) for _ in range(200)]

@@ -124,6 +124,7 @@ def test_any_object_with_item_access_is_read_by_index():
     assert coords.reads == [0, 0, 1, 1, 0, 1]
 
 
+@pytest.mark.filterwarnings("ignore:The given")
 @pytest.mark.parametrize(
     "coords, error",
     [
@@ -151,6 +152,7 @@ def test_static_methods_on_the_class_and_on_an_instance():
         RDWGSConverter.from_rd_to_wgs((1, 2), (3, 4))
 
 
+@pytest.mark.filterwarnings("ignore:The given")
 def test_the_reference_point_is_read_from_the_module_class_at_each_call(monkeypatch):
     class Redefined(RDWGSConverter):
         X0 = 0

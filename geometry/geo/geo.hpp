@@ -7,10 +7,11 @@
 
 namespace quarnel::geometry::geo {
 
-enum class Direction { rd_to_wgs, wgs_to_rd };
+// `lat, lon = RDWGSConverter.from_rd_to_wgs(coords)`, the class and its
+// member looked up at this call.
+std::array<py::object, 2> rd_to_wgs_unpacked(const Frame& frame, py::handle coords);
 
-// `a, b = RDWGSConverter.from_rd_to_wgs(coords)` (or from_wgs_to_rd), the
-// class and its member looked up at this call.
-std::array<py::object, 2> convert_and_unpack(const Frame& frame, Direction direction, py::handle coords);
+// `x, y = RDWGSConverter.from_wgs_to_rd((latitude, longitude))`, likewise.
+std::array<py::object, 2> wgs_to_rd_unpacked(const Frame& frame, py::handle latitude, py::handle longitude);
 
 }  // namespace quarnel::geometry::geo

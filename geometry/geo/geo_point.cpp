@@ -111,14 +111,13 @@ py::object geo_point_getitem(const Arguments<getitem_signature>& f) {
 
 constexpr rt::Signature from_rd_signature{cls_parameter(), positional("coords", "Tuple[float, float]")};
 py::object geo_point_from_rd(const Arguments<from_rd_signature>& f) {
-    auto [lat, lon] = geo::convert_and_unpack(f, geo::Direction::rd_to_wgs, f["coords"]);
+    auto [lat, lon] = geo::rd_to_wgs_unpacked(f, f["coords"]);
     return rt::call(f.self(), lat, lon);
 }
 
 py::object geo_point_rd(const Arguments<self_signature>& f) {
     py::object lat = rt::getattr(f.self(), lat_name), lon = rt::getattr(f.self(), lon_name);
-    py::object coords = py::make_tuple(lat, lon);
-    auto [x, y] = geo::convert_and_unpack(f, geo::Direction::wgs_to_rd, coords);
+    auto [x, y] = geo::wgs_to_rd_unpacked(f, lat, lon);
     return py::make_tuple(x, y);
 }
 

@@ -102,10 +102,9 @@ bool class_number(PyTypeObject* cls, const Name& name, double& value) {
     return found != nullptr && exact_double(found, value);
 }
 
-// The reference point of the module global RDWGSConverter as doubles, when
-// it is a class made by type itself with plain numbers there.
-bool origin_on_doubles(const Frame& f, series::SeriesOrigin& origin) {
-    py::object converter = f.global(converter_name);
+// The reference point of `converter` (the module global RDWGSConverter) as
+// doubles, when it is a class made by type itself with plain numbers there.
+bool origin_on_doubles(py::handle converter, series::SeriesOrigin& origin) {
     if (Py_TYPE(converter.ptr()) != &PyType_Type) return false;
     auto* cls = reinterpret_cast<PyTypeObject*>(converter.ptr());
     return class_number(cls, x0_name, origin.x0) && class_number(cls, y0_name, origin.y0) &&
@@ -153,6 +152,19 @@ std::array<py::object, 2> series_on_objects(const Frame& f, const Conversion& c,
     return {std::move(a), std::move(b)};
 }
 
+// Steps 3 on of a conversion on doubles, RDWGSConverter being `converter`
+// (no code runs between these steps, so one lookup serves them all); false
+// where the objects must take them (the kernel fails only where a power
+// overflows, which the objects then raise).
+bool series_on_doubles(py::handle converter, const Conversion& c, double first, double second,
+                       std::array<py::object, 2>& result) {
+    series::SeriesOrigin origin;
+    series::Pair values;
+    if (!origin_on_doubles(converter, origin) || !c.kernel(first, second, origin, values)) return false;
+    result = {rt::steal(PyFloat_FromDouble(values.first)), rt::steal(PyFloat_FromDouble(values.second))};
+    return true;
+}
+
 // The domain warnings, then the two results.
 std::array<py::object, 2> convert(const Frame& f, const Conversion& c, py::handle coords) {
     double first, second;
@@ -169,13 +181,23 @@ std::array<py::object, 2> convert(const Frame& f, const Conversion& c, py::handl
         // a warning may have run code (a filter, showwarning): read anew
         on_doubles = snapshot(coords, first, second);
     }
-    series::SeriesOrigin origin;
-    series::Pair result;
-    // the kernel fails only where a power overflows: the objects raise it
-    if (on_doubles && origin_on_doubles(f, origin) && c.kernel(first, second, origin, result)) {
-        return {rt::steal(PyFloat_FromDouble(result.first)), rt::steal(PyFloat_FromDouble(result.second))};
-    }
+    std::array<py::object, 2> result;
+    if (on_doubles && series_on_doubles(f.global(converter_name), c, first, second, result)) return result;
     return series_on_objects(f, c, coords);
+}
+
+// The same for the coordinates (first, second) of a new tuple, made only
+// when the objects' path needs it.
+std::array<py::object, 2> convert_pair(const Frame& f, const Conversion& c, py::handle converter,
+                                       py::handle first, py::handle second) {
+    double a, b;
+    std::array<py::object, 2> result;
+    if (exact_double(first.ptr(), a) && exact_double(second.ptr(), b) &&
+        !series::outside(a, c.first_low, c.first_high) && !series::outside(b, c.second_low, c.second_high) &&
+        series_on_doubles(converter, c, a, b, result)) {
+        return result;
+    }
+    return convert(f, c, py::make_tuple(first, second));
 }
 
 py::object new_list(std::array<py::object, 2> values) {
@@ -223,18 +245,22 @@ constexpr const char* converter_doc = R"(
 
 namespace geo {
 
-std::array<py::object, 2> convert_and_unpack(const Frame& frame, Direction direction, py::handle coords) {
-    bool to_wgs = direction == Direction::rd_to_wgs;
-    py::object converter = frame.global(converter_name);
-    py::object function = rt::getattr(converter, to_wgs ? from_rd_to_wgs_name : from_wgs_to_rd_name);
+std::array<py::object, 2> rd_to_wgs_unpacked(const Frame& frame, py::handle coords) {
+    py::object function = rt::getattr(frame.global(converter_name), from_rd_to_wgs_name);
     // The module's own function gives a new list of two: unpacking it is taking both.
-    if (to_wgs && runs_body(function, &rt::detail::invoke<from_rd_to_wgs>)) {
+    if (runs_body(function, &rt::detail::invoke<from_rd_to_wgs>)) {
         return convert(frame, rd_to_wgs_conversion, coords);
     }
-    if (!to_wgs && runs_body(function, &rt::detail::invoke<from_wgs_to_rd>)) {
-        return convert(frame, wgs_to_rd_conversion, coords);
-    }
     return rt::unpack<2>(rt::call(function, coords));
+}
+
+std::array<py::object, 2> wgs_to_rd_unpacked(const Frame& frame, py::handle latitude, py::handle longitude) {
+    py::object converter = frame.global(converter_name);
+    py::object function = rt::getattr(converter, from_wgs_to_rd_name);
+    if (runs_body(function, &rt::detail::invoke<from_wgs_to_rd>)) {
+        return convert_pair(frame, wgs_to_rd_conversion, converter, latitude, longitude);
+    }
+    return rt::unpack<2>(rt::call(function, py::make_tuple(latitude, longitude)));
 }
 
 }  // namespace geo

@@ -40,6 +40,15 @@ extern const rt::FunctionSpec convert_points_for_lathe_function;
 extern const rt::FunctionSpec volume_cone_function;
 extern const rt::FunctionSpec surface_cone_without_base_function;
 extern const rt::FunctionSpec surface_area_dome_function;
+extern const rt::ClassSpec cartesian_axes_class;
+extern const rt::ClassSpec extrusion_class;
+extern const rt::ClassSpec arc_extrusion_class;
+extern const rt::ClassSpec circular_extrusion_class;
+extern const rt::ClassSpec rectangular_extrusion_class;
+extern const rt::ClassSpec square_beam_class;
+extern const rt::ClassSpec cone_class;
+extern const rt::ClassSpec sphere_class;
+extern const rt::ClassSpec torus_class;
 }  // namespace solids
 extern const rt::ClassSpec geo_point_class;
 extern const rt::ClassSpec geo_polyline_class;
@@ -58,11 +67,17 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(solids::arc_class),
         rt::exported(solids::arc_revolve_class),
         rt::exported(triangle_class),
+        rt::exported(solids::cartesian_axes_class),
         rt::exported(rdwgs_converter_class),
         rt::internal(spherical_to_cartesian_function),
         rt::internal(cartesian_to_spherical_function),
         rt::internal(cylindrical_to_cartesian_function),
         rt::internal(cartesian_to_cylindrical_function),
+        rt::exported(solids::extrusion_class),
+        rt::exported(solids::arc_extrusion_class),
+        rt::exported(solids::circular_extrusion_class),
+        rt::exported(solids::rectangular_extrusion_class),
+        rt::exported(solids::square_beam_class),
         rt::internal(solids::convert_points_for_lathe_function),
         rt::internal(translation_matrix_function),
         rt::internal(scaling_matrix_function),
@@ -79,6 +94,9 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(pattern_class),
         rt::exported(linear_pattern_class),
         rt::exported(bidirectional_pattern_class),
+        rt::exported(solids::cone_class),
+        rt::exported(solids::sphere_class),
+        rt::exported(solids::torus_class),
         rt::exported(triangle_assembly_class),
         rt::internal(current_next_function),
         rt::exported(geo_point_class),

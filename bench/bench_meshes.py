@@ -29,13 +29,22 @@ def grid_triangles(n, point=Point, triangle=Triangle):
     return triangles
 
 
-def bare_trimesh_pattern(mesh, translations):
+def bare_trimesh_pattern(mesh, translations, nested=False):
+    """One geometry and a node per copy; `nested` builds them in a scene of
+    their own and merges it into the exported scene, as every composite
+    object reaches the export."""
     scene = trimesh.Scene(base_frame="root")
     name = scene.add_geometry(mesh, node_name="base", geom_name="base")
     for k, (x, y, z) in enumerate(translations):
         matrix = np.identity(4)
         matrix[:3, 3] = (x, y, z)
         scene.graph.update(frame_to=f"copy{k}", frame_from="root", geometry=name, matrix=matrix)
+    if nested:
+        top = trimesh.Scene(base_frame="top")
+        top.geometry.update(scene.geometry)
+        top.graph.from_edgelist(scene.graph.to_edgelist())
+        top.graph.update(frame_to="root", matrix=np.identity(4))
+        scene = top
     return trimesh.exchange.gltf.export_glb(scene)
 
 
@@ -57,7 +66,9 @@ def run(report):
     pattern = BidirectionalPattern(tile, (1, 0, 0), (0, 1, 0), 100, 100, 3.0, 3.0)
     mesh = tile._to_trimesh()
     translations = [tuple(child._transformation[:3, 3]) for child in pattern.children[1:]]
-    report.compare("to_gltf", lambda: _GLTF.to_gltf(pattern), lambda: bare_trimesh_pattern(mesh, translations),
-                   EXPORT_GOAL)
+    report.compare("to_gltf vs flat scene", lambda: _GLTF.to_gltf(pattern),
+                   lambda: bare_trimesh_pattern(mesh, translations), EXPORT_GOAL)
+    report.compare("to_gltf vs nested scene", lambda: _GLTF.to_gltf(pattern),
+                   lambda: bare_trimesh_pattern(mesh, translations, nested=True), EXPORT_GOAL)
     plain_pattern = plain_meshes.BidirectionalPattern(tile, (1, 0, 0), (0, 1, 0), 100, 100, 3.0, 3.0)
     report.compare("_to_trimesh vs plain", pattern._to_trimesh, plain_pattern._to_trimesh, 1.0)

@@ -117,35 +117,33 @@ bool is_module_property(PyTypeObject* type, const Name& name, const Frame& f, co
     return is_module_function(getter.ptr(), f, qualname);
 }
 
-// What makes point equality math.isclose on doubles: the global Point is
-// the module's class with its own __eq__ and coordinate properties, math is
-// the interpreter's, and the tolerances are plain non-negative numbers.
-struct DoubleEquality {
-    PyTypeObject* point_type;  // borrowed; owner is the module
-    meshes::Tolerance tolerance;
-};
-
-std::optional<DoubleEquality> double_equality(const Frame& f) {
+// The global Point when it is the module's class with its own coordinate
+// properties, so that float(point.x) is float of the stored _x.
+PyTypeObject* plain_point_type(const Frame& f) {
     py::object point = f.global(names::Point);
-    if (!PyType_Check(point.ptr())) return std::nullopt;
+    if (!PyType_Check(point.ptr())) return nullptr;
     auto* type = reinterpret_cast<PyTypeObject*>(point.ptr());
-    if (!is_module_function(_PyType_Lookup(type, eq_name.get()), f, "Point.__eq__") ||
-        !is_module_property(type, names::x, f, "Point.x") || !is_module_property(type, names::y, f, "Point.y") ||
-        !is_module_property(type, names::z, f, "Point.z")) {
-        return std::nullopt;
-    }
+    bool plain = is_module_property(type, names::x, f, "Point.x") && is_module_property(type, names::y, f, "Point.y") &&
+                 is_module_property(type, names::z, f, "Point.z");
+    return plain ? type : nullptr;
+}
+
+// The tolerances when point equality is math.isclose on doubles: Point's own
+// __eq__, the interpreter's math.isclose, plain non-negative tolerances.
+std::optional<meshes::Tolerance> double_equality(const Frame& f, PyTypeObject* point_type) {
+    if (!is_module_function(_PyType_Lookup(point_type, eq_name.get()), f, "Point.__eq__")) return std::nullopt;
     if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return std::nullopt;
     py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     double rel, abs;
     if (!exact_double(relative.ptr(), rel) || !exact_double(absolute.ptr(), abs) || rel < 0.0 || abs < 0.0) {
         return std::nullopt;
     }
-    return DoubleEquality{type, {rel, abs}};
+    return meshes::Tolerance{rel, abs};
 }
 
 // The stored coordinates of an exact Point of plain numbers.
-bool snapshot(py::handle corner, const DoubleEquality& equality, meshes::Corner& out) {
-    if (Py_TYPE(corner.ptr()) != equality.point_type) return false;
+bool snapshot(py::handle corner, PyTypeObject* point_type, meshes::Corner& out) {
+    if (Py_TYPE(corner.ptr()) != point_type) return false;
     py::object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y), z = rt::getattr(corner, stored_z);
     return exact_double(x.ptr(), out.x) && exact_double(y.ptr(), out.y) && exact_double(z.ptr(), out.z);
 }
@@ -169,34 +167,38 @@ py::object merged_result(const std::vector<meshes::Corner>& corners, const meshe
 }
 
 // (vertices, faces) of `triangles`. The triangles are read in order; while
-// every corner so far snapshots to doubles the comparisons are left to the
-// kernel (they run no Python code, so doing them after the reads changes
+// every corner so far snapshots to doubles the comparisons (if any) are left
+// to the kernel (they run no Python code, so doing them after the reads changes
 // nothing), and at the first corner that does not, the object merge takes
 // over from the triangles read so far.
 py::object vertices_and_faces(const Frame& f, py::handle triangles, bool merging) {
     Py_ssize_t count = PyObject_Length(triangles.ptr());
     if (count < 0) rt::throw_current();
     auto capacity = static_cast<std::size_t>(3 * count);
-    std::optional<DoubleEquality> equality = merging ? double_equality(f) : std::nullopt;
+    PyTypeObject* point_type = plain_point_type(f);
+    std::optional<meshes::Tolerance> tolerance =
+        merging && point_type != nullptr ? double_equality(f, point_type) : std::nullopt;
 
     std::vector<Corners> read;
     std::vector<meshes::Corner> coordinates;
     py::object iterator = rt::steal(PyObject_GetIter(triangles.ptr()));
-    bool on_doubles = equality.has_value();
+    bool on_doubles = point_type != nullptr && (!merging || tolerance.has_value());
     while (on_doubles) {
         PyObject* next = PyIter_Next(iterator.ptr());
         if (next == nullptr) break;
         Corners corners = corners_of(py::reinterpret_steal<py::object>(next));
         for (const py::object& corner : corners) {
             meshes::Corner c;
-            on_doubles = on_doubles && snapshot(corner, *equality, c);
+            on_doubles = on_doubles && snapshot(corner, point_type, c);
             coordinates.push_back(c);
         }
         read.push_back(std::move(corners));
         on_doubles = on_doubles && 3 * read.size() <= capacity;
     }
     if (PyErr_Occurred()) rt::throw_current();
-    if (on_doubles) return merged_result(coordinates, meshes::merge(coordinates, equality->tolerance));
+    if (on_doubles) {
+        return merged_result(coordinates, merging ? meshes::merge(coordinates, *tolerance) : meshes::separate(read.size()));
+    }
 
     ObjectMerge merge(capacity, merging);
     for (const Corners& corners : read) merge.add(corners);

@@ -41,11 +41,20 @@ def test_random_near_duplicate_meshes_match_the_scan(seed, count, spacing, jitte
     assert bits(geometry.get_vertices_faces(triangles)) == bits(expected)
 
 
-def test_integer_and_mixed_coordinates_match_the_scan():
+@pytest.mark.parametrize("skip", [False, True])
+def test_integer_and_mixed_coordinates_match_the_scan(skip):
     triangles = jittered_triangles(5, 80, kind=int)
     triangles += [Triangle(Point(1, 2.0, 3), Point(2**53 + 1, 0, 0), Point(-0.0, 0, 0))]
-    expected = plain_meshes.scan_vertices_and_faces(triangles)
-    assert bits(TriangleAssembly(triangles)._get_vertices_and_faces()) == bits(expected)
+    expected = plain_meshes.scan_vertices_and_faces(triangles, skip)
+    got = TriangleAssembly(triangles, skip_duplicate_vertices_check=skip)._get_vertices_and_faces()
+    assert bits(got) == bits(expected)
+
+
+def test_without_merging_every_corner_is_a_vertex_also_for_other_points():
+    triangles = jittered_triangles(12, 30) + jittered_triangles(13, 5, point=Shifted)
+    expected = plain_meshes.scan_vertices_and_faces(triangles, True)
+    got = TriangleAssembly(triangles, skip_duplicate_vertices_check=True)._get_vertices_and_faces()
+    assert bits(got) == bits(expected)
 
 
 def test_special_values_match_the_scan():

@@ -53,6 +53,11 @@ extern const rt::ClassSpec torus_class;
 extern const rt::ClassSpec geo_point_class;
 extern const rt::ClassSpec geo_polyline_class;
 extern const rt::ClassSpec geo_polygon_class;
+extern const rt::ClassSpec mesh_class;
+extern const rt::FunctionSpec parse_vertices_and_faces_function;
+extern const rt::ClassSpec mesh_assembly_class;
+extern const rt::FunctionSpec parse_vertices_and_grouped_faces_function;
+extern const rt::FunctionSpec parse_material_library_function;
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {
@@ -102,6 +107,11 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(geo_point_class),
         rt::exported(geo_polyline_class),
         rt::exported(geo_polygon_class),
+        rt::internal(mesh_class),
+        rt::internal(parse_vertices_and_faces_function),
+        rt::internal(mesh_assembly_class),
+        rt::internal(parse_vertices_and_grouped_faces_function),
+        rt::internal(parse_material_library_function),
     };
     return definitions;
 }

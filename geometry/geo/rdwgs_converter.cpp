@@ -152,10 +152,10 @@ std::array<py::object, 2> series_on_objects(const Frame& f, const Conversion& c,
     return {std::move(a), std::move(b)};
 }
 
-// Steps 3 on of a conversion on doubles, RDWGSConverter being `converter`
-// (no code runs between these steps, so one lookup serves them all); false
-// where the objects must take them (the kernel fails only where a power
-// overflows, which the objects then raise).
+// The differences, the two sums and the results on doubles, RDWGSConverter
+// being `converter` (no code runs between its reads, so one lookup serves
+// them all); false where the objects must take over (the kernel fails only
+// where a power overflows, which the objects then raise).
 bool series_on_doubles(py::handle converter, const Conversion& c, double first, double second,
                        std::array<py::object, 2>& result) {
     series::SeriesOrigin origin;

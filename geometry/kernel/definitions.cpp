@@ -11,6 +11,20 @@ extern const rt::ClassSpec material_class;
 extern const rt::ClassSpec transformable_object_class;
 extern const rt::ClassSpec group_class;
 extern const rt::ClassSpec point_class;
+extern const rt::ClassSpec line_class;
+extern const rt::FunctionSpec calculate_intersection_bounded_line_with_y_function;
+extern const rt::FunctionSpec calculate_intersection_extended_line_with_y_function;
+extern const rt::FunctionSpec line_is_horizontal_function;
+extern const rt::FunctionSpec line_is_vertical_function;
+extern const rt::FunctionSpec between_bounds_function;
+extern const rt::FunctionSpec x_between_bounds_function;
+extern const rt::FunctionSpec y_between_bounds_function;
+extern const rt::FunctionSpec point_is_on_bounded_line_function;
+extern const rt::FunctionSpec calculate_intersection_extended_line_with_x_function;
+extern const rt::FunctionSpec get_line_function_parameters_function;
+extern const rt::FunctionSpec calculate_intersection_extended_lines_function;
+extern const rt::FunctionSpec calculate_intersection_bounded_line_extended_line_function;
+extern const rt::FunctionSpec calculate_intersection_bounded_lines_function;
 extern const rt::ClassSpec triangle_class;
 extern const rt::ClassSpec rdwgs_converter_class;
 extern const rt::FunctionSpec spherical_to_cartesian_function;
@@ -22,10 +36,14 @@ extern const rt::FunctionSpec scaling_matrix_function;
 extern const rt::FunctionSpec rotation_matrix_function;
 extern const rt::FunctionSpec reflection_matrix_function;
 extern const rt::FunctionSpec unit_vector_function;
+extern const rt::FunctionSpec points_are_coplanar_function;
+extern const rt::FunctionSpec lines_in_same_plane_function;
+extern const rt::FunctionSpec calculate_distance_vector_function;
 extern const rt::FunctionSpec mirror_object_function;
 extern const rt::FunctionSpec circumference_is_clockwise_function;
 extern const rt::FunctionSpec add_point_function;
 extern const rt::FunctionSpec get_vertices_faces_function;
+extern const rt::FunctionSpec find_overlap_function;
 extern const rt::ClassSpec pattern_class;
 extern const rt::ClassSpec linear_pattern_class;
 extern const rt::ClassSpec bidirectional_pattern_class;
@@ -67,6 +85,20 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(transformable_object_class),
         rt::exported(group_class),
         rt::exported(point_class),
+        rt::exported(line_class),
+        rt::internal(calculate_intersection_bounded_line_with_y_function),
+        rt::internal(calculate_intersection_extended_line_with_y_function),
+        rt::internal(line_is_horizontal_function),
+        rt::internal(line_is_vertical_function),
+        rt::internal(between_bounds_function),
+        rt::internal(x_between_bounds_function),
+        rt::internal(y_between_bounds_function),
+        rt::internal(point_is_on_bounded_line_function),
+        rt::internal(calculate_intersection_extended_line_with_x_function),
+        rt::internal(get_line_function_parameters_function),
+        rt::internal(calculate_intersection_extended_lines_function),
+        rt::internal(calculate_intersection_bounded_line_extended_line_function),
+        rt::internal(calculate_intersection_bounded_lines_function),
         rt::exported(solids::revolve_class),
         rt::exported(solids::line_revolve_class),
         rt::exported(solids::arc_class),
@@ -83,6 +115,9 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(solids::circular_extrusion_class),
         rt::exported(solids::rectangular_extrusion_class),
         rt::exported(solids::square_beam_class),
+        rt::internal(points_are_coplanar_function),
+        rt::internal(lines_in_same_plane_function),
+        rt::internal(calculate_distance_vector_function),
         rt::internal(solids::convert_points_for_lathe_function),
         rt::internal(translation_matrix_function),
         rt::internal(scaling_matrix_function),
@@ -96,6 +131,7 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::internal(circumference_is_clockwise_function),
         rt::internal(add_point_function),
         rt::internal(get_vertices_faces_function),
+        rt::internal(find_overlap_function),
         rt::exported(pattern_class),
         rt::exported(linear_pattern_class),
         rt::exported(bidirectional_pattern_class),

@@ -1,0 +1,366 @@
+// The module functions on planar lines: extended-line intersections, bound
+// tests, the point-on-segment test and bounded intersections. Each calls the
+// others, Point and Line through the module globals at the moment of the call.
+#include "lines.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+using lines::attribute;
+using lines::compare;
+using lines::comparison;
+
+const Name y_intersection_name{"y_intersection"};
+
+py::object x_of(py::handle point) { return attribute(point, names::x); }
+py::object y_of(py::handle point) { return attribute(point, names::y); }
+
+// _between_bounds(value, bound1, bound2, inclusive), through the global.
+py::object between(const Frame& f, py::handle value, py::handle bound1, py::handle bound2, py::handle inclusive) {
+    return rt::call(f.global(names::between_bounds), value, bound1, bound2, inclusive);
+}
+
+constexpr rt::Signature calculate_intersection_bounded_line_with_y_signature{
+    positional("line", "Line"), positional("y_intersection", "float")};
+py::object calculate_intersection_bounded_line_with_y(
+    const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
+    py::handle line = f["line"];
+    py::object x = rt::call(f.global(names::calculate_intersection_extended_line_with_y), line, f["y_intersection"]);
+    py::object start_x = x_of(attribute(line, names::start_point));
+    py::object end_x = x_of(attribute(line, names::end_point));
+    if (rt::is_true(rt::call(f.global(names::between_bounds), x, start_x, end_x))) return x;
+    return py::none();
+}
+
+constexpr rt::Signature calculate_intersection_extended_line_with_y_signature{
+    positional("line", "Line"), positional("y_intersection", "float")};
+py::object calculate_intersection_extended_line_with_y(
+    const Arguments<calculate_intersection_extended_line_with_y_signature>& f) {
+    auto [a, b] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), f["line"]));
+    return rt::binary(PyNumber_TrueDivide, rt::binary(PyNumber_Subtract, f["y_intersection"], b), a);
+}
+
+constexpr rt::Signature line_is_horizontal_signature{positional("line", "Line")};
+py::object line_is_horizontal(const Arguments<line_is_horizontal_signature>& f) {
+    return attribute(f["line"], names::horizontal);
+}
+
+constexpr rt::Signature line_is_vertical_signature{positional("line", "Line")};
+py::object line_is_vertical(const Arguments<line_is_vertical_signature>& f) {
+    return attribute(f["line"], names::vertical);
+}
+
+// `low < x < high`, as the chained comparison gives it: the first result when
+// it is false, else the second.
+py::object strictly_between(py::handle low, py::handle x, py::handle high) {
+    py::object first = comparison(low, x, Py_LT);
+    if (!rt::is_true(first)) return first;
+    return comparison(x, high, Py_LT);
+}
+
+constexpr rt::Signature between_bounds_signature{positional("x", "float"), positional("x1", "float"),
+                                                 positional("x2", "float"),
+                                                 positional("inclusive", "bool", defaults::boolean(true))};
+py::object between_bounds(const Arguments<between_bounds_signature>& f) {
+    py::handle x = f["x"], x1 = f["x1"], x2 = f["x2"];
+    if (lines::isclose_absolute(f, x, x1) || lines::isclose_absolute(f, x, x2)) {
+        return py::reinterpret_borrow<py::object>(f["inclusive"]);
+    }
+    py::object ascending = strictly_between(x1, x, x2);
+    if (rt::is_true(ascending)) return ascending;
+    return strictly_between(x2, x, x1);
+}
+
+constexpr rt::Signature x_between_bounds_signature{positional("x", "float"), positional("x1", "float"),
+                                                   positional("x2", "float"),
+                                                   positional("inclusive", "bool", defaults::boolean(true))};
+py::object x_between_bounds(const Arguments<x_between_bounds_signature>& f) {
+    return between(f, f["x"], f["x1"], f["x2"], f["inclusive"]);
+}
+
+constexpr rt::Signature y_between_bounds_signature{positional("y", "float"), positional("y1", "float"),
+                                                   positional("y2", "float"),
+                                                   positional("inclusive", "bool", defaults::boolean(true))};
+py::object y_between_bounds(const Arguments<y_between_bounds_signature>& f) {
+    return between(f, f["y"], f["y1"], f["y2"], f["inclusive"]);
+}
+
+constexpr rt::Signature point_is_on_bounded_line_signature{
+    positional("point", "Union[Point, Tuple[float, float, float]]"),
+    positional("line", "Union[Line, Tuple[Tuple[float, float, float], Tuple[float, float, float]]]"),
+    positional("inclusive", "bool", defaults::boolean(true))};
+py::object point_is_on_bounded_line(const Arguments<point_is_on_bounded_line_signature>& f) {
+    py::object point = lines::to_point(f, f["point"]);
+    py::object line = lines::to_line(f, f["line"]);
+    if (compare(point, attribute(line, names::start_point), Py_EQ) ||
+        compare(point, attribute(line, names::end_point), Py_EQ)) {
+        return py::reinterpret_borrow<py::object>(f["inclusive"]);
+    }
+    py::object v = rt::call_method(attribute(line, names::start_point), names::vector_to, point);
+    py::object unit = rt::call_method(v, names::normalize);
+    if (!compare(unit, rt::call_method(line, names::direction), Py_EQ)) return py::bool_(false);
+    py::object distance = attribute(v, names::magnitude);
+    py::object full = rt::call_with_keywords(attribute(line, names::direction), {}, {{&names::normalize, Py_False}});
+    return py::bool_(compare(distance, attribute(full, names::magnitude), Py_LT));
+}
+
+constexpr rt::Signature calculate_intersection_extended_line_with_x_signature{positional("line", "Line"),
+                                                                              positional("x", "float")};
+py::object calculate_intersection_extended_line_with_x(
+    const Arguments<calculate_intersection_extended_line_with_x_signature>& f) {
+    py::handle x = f["x"];
+    auto [a, b] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), f["line"]));
+    py::object y = rt::binary(PyNumber_Add, rt::binary(PyNumber_Multiply, a, x), b);
+    return rt::call(f.global(names::Point), x, y);
+}
+
+constexpr rt::Signature get_line_function_parameters_signature{positional("line", "Line")};
+py::object get_line_function_parameters(const Arguments<get_line_function_parameters_signature>& f) {
+    return rt::call_method(f["line"], names::get_line_function_parameters);
+}
+
+bool is_vertical(const Frame& f, py::handle line) {
+    return rt::is_true(rt::call(f.global(names::line_is_vertical), line));
+}
+
+constexpr rt::Signature calculate_intersection_extended_lines_signature{positional("extended_line1", "Line"),
+                                                                        positional("extended_line2", "Line")};
+py::object calculate_intersection_extended_lines(const Arguments<calculate_intersection_extended_lines_signature>& f) {
+    py::handle line1 = f["extended_line1"], line2 = f["extended_line2"];
+    if (is_vertical(f, line1) && is_vertical(f, line2)) return py::none();
+    py::object at_x = f.global(names::calculate_intersection_extended_line_with_x);
+    if (is_vertical(f, line1)) return rt::call(at_x, line2, x_of(attribute(line1, names::start_point)));
+    if (is_vertical(f, line2)) return rt::call(at_x, line1, x_of(attribute(line2, names::start_point)));
+    auto [a1, b1] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line1));
+    auto [a2, b2] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line2));
+    if (lines::isclose_absolute(f, a1, a2)) return py::none();  // parallel, or the same line
+    py::object x = rt::binary(PyNumber_TrueDivide, rt::binary(PyNumber_Subtract, b1, b2),
+                              rt::binary(PyNumber_Subtract, a2, a1));
+    py::object y = rt::binary(PyNumber_Add, rt::binary(PyNumber_Multiply, a1, x), b1);
+    return rt::call(f.global(names::Point), x, y);
+}
+
+constexpr rt::Signature calculate_intersection_bounded_line_extended_line_signature{
+    positional("bounded_line", "Line"), positional("extended_line", "Line"),
+    positional("inclusive", "bool", defaults::boolean(true))};
+py::object calculate_intersection_bounded_line_extended_line(
+    const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
+    py::handle bounded = f["bounded_line"], inclusive = f["inclusive"];
+    py::object p = rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
+    if (p.is_none()) return p;
+    py::object s = attribute(bounded, names::start_point), e = attribute(bounded, names::end_point);
+    auto within = [&](py::handle value, py::handle bound1, py::handle bound2) {
+        return rt::is_true(between(f, value, bound1, bound2, inclusive));
+    };
+    // a horizontal segment is decided on x alone, a vertical one on y alone
+    if (rt::is_true(rt::call(f.global(names::line_is_horizontal), bounded)) && within(x_of(p), x_of(s), x_of(e))) {
+        return p;
+    }
+    if (is_vertical(f, bounded) && within(y_of(p), y_of(s), y_of(e))) return p;
+    if (within(x_of(p), x_of(s), x_of(e)) && within(y_of(p), y_of(s), y_of(e))) return p;
+    if (rt::is_true(inclusive) && (compare(p, s, Py_EQ) || compare(p, e, Py_EQ))) return p;
+    return py::none();
+}
+
+// max() and min() of the list [a, b]: the first unless the second compares
+// greater (smaller).
+py::object larger(py::handle a, py::handle b) {
+    return py::reinterpret_borrow<py::object>(compare(b, a, Py_GT) ? b : a);
+}
+py::object smaller(py::handle a, py::handle b) {
+    return py::reinterpret_borrow<py::object>(compare(b, a, Py_LT) ? b : a);
+}
+
+// The bounding-box rejection: true when the boxes of the two segments are
+// apart (with `inclusive`, boxes that only touch are not apart).
+bool boxes_apart(py::handle line1, py::handle line2, bool inclusive) {
+    py::object s1 = attribute(line1, names::start_point), e1 = attribute(line1, names::end_point);
+    py::object s2 = attribute(line2, names::start_point), e2 = attribute(line2, names::end_point);
+    py::object x1s = x_of(s1), x1e = x_of(e1), x2s = x_of(s2), x2e = x_of(e2);
+    py::object y1s = y_of(s1), y1e = y_of(e1), y2s = y_of(s2), y2e = y_of(e2);
+    int below = inclusive ? Py_LT : Py_LE, above = inclusive ? Py_GT : Py_GE;
+    return compare(larger(x1s, x1e), smaller(x2s, x2e), below) ||  // line 1 left of line 2
+           compare(smaller(x1s, x1e), larger(x2s, x2e), above) ||  // line 1 right of line 2
+           compare(larger(y1s, y1e), smaller(y2s, y2e), below) ||  // line 1 below line 2
+           compare(smaller(y1s, y1e), larger(y2s, y2e), above);    // line 1 above line 2
+}
+
+// Whether two unequal one-sided intersections are the same crossing: the
+// same x (and z), and y's apart by no more than ISCLOSE_RTOL times the size
+// of the terms of the two line functions at that x, |a1·x| + |b1| + |a2·x| +
+// |b2|. Both are the crossing of the same two infinite lines at the same x,
+// so only the rounding of each function separates the y's, and for steep
+// segments far from the origin it exceeds the point tolerance.
+bool same_crossing(const Frame& f, py::handle first, py::handle second, py::handle line1, py::handle line2) {
+    auto [a1, b1] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line1));
+    auto [a2, b2] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line2));
+    py::object x = x_of(first);
+    if (!tolerant_isclose(f, x, x_of(second))) return false;
+    if (!tolerant_isclose(f, attribute(first, names::z), attribute(second, names::z))) return false;
+    auto magnitude = [](py::object value) { return rt::steal(PyNumber_Absolute(value.ptr())); };
+    py::object size = magnitude(rt::binary(PyNumber_Multiply, a1, x));
+    size = rt::binary(PyNumber_Add, size, magnitude(b1));
+    size = rt::binary(PyNumber_Add, size, magnitude(rt::binary(PyNumber_Multiply, a2, x)));
+    size = rt::binary(PyNumber_Add, size, magnitude(b2));
+    py::object bound = rt::binary(PyNumber_Multiply, f.global(names::isclose_rtol), size);
+    py::object apart = magnitude(rt::binary(PyNumber_Subtract, y_of(first), y_of(second)));
+    return compare(apart, bound, Py_LE);
+}
+
+constexpr rt::Signature calculate_intersection_bounded_lines_signature{
+    positional("bounded_line1", "Line"), positional("bounded_line2", "Line"),
+    positional("inclusive", "bool", defaults::boolean(true))};
+py::object calculate_intersection_bounded_lines(const Arguments<calculate_intersection_bounded_lines_signature>& f) {
+    py::handle line1 = f["bounded_line1"], line2 = f["bounded_line2"], inclusive = f["inclusive"];
+    if (boxes_apart(line1, line2, rt::is_true(inclusive))) return py::none();
+    py::object one_sided = f.global(names::calculate_intersection_bounded_line_extended_line);
+    py::object first = rt::call(one_sided, line1, line2, inclusive);
+    py::object second = rt::call(one_sided, line2, line1, inclusive);
+    if (first.is_none() || second.is_none()) return py::none();
+    if (compare(first, second, Py_EQ)) return first;
+    if (same_crossing(f, first, second, line1, line2)) return first;
+    PyErr_SetNone(PyExc_ValueError);
+    rt::throw_current();
+}
+
+}  // namespace
+
+extern const rt::FunctionSpec calculate_intersection_bounded_line_with_y_function =
+    rt::function_spec<calculate_intersection_bounded_line_with_y>(
+        {.name = "calculate_intersection_bounded_line_with_y", .return_annotation = "Optional[float]", .doc = R"(
+    Calculate x intersection between two points and y value. Return None if no intersection is found.
+
+    :param line: The bounded line.
+    :param y_intersection: The y value of the horizontal line.
+    )"});
+
+extern const rt::FunctionSpec calculate_intersection_extended_line_with_y_function =
+    rt::function_spec<calculate_intersection_extended_line_with_y>(
+        {.name = "calculate_intersection_extended_line_with_y", .return_annotation = "float", .doc = R"(
+    Calculates the intersection x value of a line at a given y value.
+
+    .. code-block:: python
+
+            /
+        ---x------ y
+          /
+
+    :param line: The (extended) line.
+    :param y_intersection: The y value of the horizontal line.
+    )"});
+
+extern const rt::FunctionSpec line_is_horizontal_function = rt::function_spec<line_is_horizontal>(
+    {.name = "line_is_horizontal", .return_annotation = "bool", .doc = R"(
+    Returns True if line is horizontal.
+
+    :param line: The line.
+    )"});
+
+extern const rt::FunctionSpec line_is_vertical_function = rt::function_spec<line_is_vertical>(
+    {.name = "line_is_vertical", .return_annotation = "bool", .doc = R"(
+    Returns True if line is vertical.
+
+    :param line: The line.
+    )"});
+
+extern const rt::FunctionSpec between_bounds_function =
+    rt::function_spec<between_bounds>({.name = "_between_bounds", .return_annotation = "bool"});
+
+extern const rt::FunctionSpec x_between_bounds_function = rt::function_spec<x_between_bounds>(
+    {.name = "x_between_bounds", .return_annotation = "bool", .doc = R"(
+    Method checks whether the x value is between the bounds x1 and x2.
+
+    :param x: The x value.
+    :param x1: Lower bound.
+    :param x2: Upper bound.
+    :param inclusive: True to count a value on a bound as between (default).
+    )"});
+
+extern const rt::FunctionSpec y_between_bounds_function = rt::function_spec<y_between_bounds>(
+    {.name = "y_between_bounds", .return_annotation = "bool", .doc = R"(
+    Method checks whether the y value is between the bounds y1 and y2.
+
+    :param y: The y value.
+    :param y1: Lower bound.
+    :param y2: Upper bound.
+    :param inclusive: True to count a value on a bound as between (default).
+    )"});
+
+extern const rt::FunctionSpec point_is_on_bounded_line_function = rt::function_spec<point_is_on_bounded_line>(
+    {.name = "point_is_on_bounded_line", .return_annotation = "bool", .doc = R"(
+    Check whether a given Point object is within the ends of a Line.
+
+    :param point: The point.
+    :param line: The line, or a pair of points.
+    :param inclusive: True to count the end points as on the line (default).
+    )"});
+
+extern const rt::FunctionSpec calculate_intersection_extended_line_with_x_function =
+    rt::function_spec<calculate_intersection_extended_line_with_x>(
+        {.name = "calculate_intersection_extended_line_with_x", .return_annotation = "Point", .doc = R"(
+    Returns the point at which a given line intersects a vertical axis at position x.
+
+    .. code-block:: python
+
+            |  /
+            | /
+            |/
+            x
+           /|
+          / |
+
+    :param line: The (extended) line.
+    :param x: The x value of the vertical axis.
+    )"});
+
+extern const rt::FunctionSpec get_line_function_parameters_function =
+    rt::function_spec<get_line_function_parameters>(
+        {.name = "get_line_function_parameters", .return_annotation = "Tuple[float, float]", .doc = R"(
+    Returns the line function parameters (a, b) of a line (y = ax + b).
+
+    :param line: The line.
+    )"});
+
+extern const rt::FunctionSpec calculate_intersection_extended_lines_function =
+    rt::function_spec<calculate_intersection_extended_lines>(
+        {.name = "calculate_intersection_extended_lines", .return_annotation = "Optional[Point]", .doc = R"(
+    Calculate intersection between two lines defined by start/end points. The lines are assumed to extend infinitely:
+    bounds are not taken account. Returns None if lines are parallel (i.e. no intersection exists).
+
+    .. code-block:: python
+
+        \     /
+         \   /
+          \ /
+           x
+          / \
+         /   \
+
+    :param extended_line1: The first line.
+    :param extended_line2: The second line.
+    )"});
+
+extern const rt::FunctionSpec calculate_intersection_bounded_line_extended_line_function =
+    rt::function_spec<calculate_intersection_bounded_line_extended_line>(
+        {.name = "calculate_intersection_bounded_line_extended_line",
+         .return_annotation = "Optional[Point]",
+         .doc = R"(
+    Calculate intersection between line with fixed endpoints and line which is indefinitely extended.
+
+    :param bounded_line: The line with fixed end points.
+    :param extended_line: The line that extends indefinitely.
+    :param inclusive: True to count an intersection at an end point (default).
+    )"});
+
+extern const rt::FunctionSpec calculate_intersection_bounded_lines_function =
+    rt::function_spec<calculate_intersection_bounded_lines>(
+        {.name = "calculate_intersection_bounded_lines", .return_annotation = "Optional[Point]", .doc = R"(
+    Calculate intersection between two lines with fixed endpoints (2D only, Z-coordinate is ignored!).
+
+    :param bounded_line1: The first line.
+    :param bounded_line2: The second line.
+    :param inclusive: True to count an intersection at an end point (default).
+    )"});
+
+}  // namespace quarnel::geometry

@@ -1,7 +1,17 @@
 // Arc: a circular arc of constant radius in the local xy plane. The three
 // defining points are kept untransformed; every point property applies the
 // current matrix when it is read, so every measure is one of the placed arc.
+#include "geometry/solids/arc_kernel.hpp"
 #include "geometry/solids/solids.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace quarnel::geometry {
+extern const rt::FunctionSpec cartesian_to_spherical_function;
+extern const rt::FunctionSpec spherical_to_cartesian_function;
+}  // namespace quarnel::geometry
 
 namespace quarnel::geometry::solids {
 
@@ -12,6 +22,7 @@ const Name orig_centre{"_orig_centre_point"}, orig_start{"_orig_start_point"}, o
 const Name n_segments_field{"_n_segments"}, theta1_theta2{"theta1_theta2"}, angle_name{"angle"};
 const Name get_local_coordinates{"get_local_coordinates"}, local_origin{"local_origin"}, spherical{"spherical"};
 const Name tile{"tile"}, spherical_to_cartesian{"spherical_to_cartesian"}, num_keyword{"num"};
+const Name cartesian_to_spherical_name{"cartesian_to_spherical"};
 const Name load_path{"load_path"}, colors{"colors"}, black{"black"};
 
 py::object black_color(rt::DefinitionContext& context) { return rt::call_method(context.lookup("Color"), black); }
@@ -124,11 +135,103 @@ Number positive_azimuth(const Frame& f, const Number& phi) {
     return phi > Number::integer(0) ? phi : Number::integer(2) * math_pi(f) + phi;
 }
 
+
+// --- discretize on doubles ---------------------------------------------------------
+//
+// The general path runs Point.get_local_coordinates, cartesian_to_spherical,
+// np.tile, spherical_to_cartesian and np.array on float64 values; the kernel
+// does the same arithmetic with the same libm calls on doubles. It is taken
+// only when those are the module's own: the points are exact instances of
+// the module global Point with the module's own get_local_coordinates, the
+// conversion globals are the module's functions, np is numpy, every
+// coordinate is a float and nothing divides by zero (the general path would
+// warn and produce nan there).
+
+// Whether `global` is the module's own function made from `spec`.
+bool is_own_function(const Frame& f, const Name& name, const rt::FunctionSpec& spec) {
+    py::object value = f.global(name);
+    return rt::is_native_function(value) && reinterpret_cast<rt::NativeFunction*>(value.ptr())->spec == &spec;
+}
+
+// Whether `point_class` is the module's Point with its own get_local_coordinates.
+bool is_own_point_class(py::handle point_class) {
+    if (!PyType_Check(point_class.ptr())) return false;
+    PyObject* method = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(point_class.ptr()), get_local_coordinates.get());
+    if (method == nullptr || !rt::is_native_function(method)) return false;
+    auto* function = reinterpret_cast<rt::NativeFunction*>(method);
+    return function->func_class == point_class.ptr() && std::strcmp(function->spec->name, "get_local_coordinates") == 0;
+}
+
+// The three float coordinates of an exact instance of `point_class`, as tuple(point) gives them.
+std::optional<kernels::Coordinates> float_coordinates(py::handle point, py::handle point_class) {
+    if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
+    py::object values = rt::steal(PySequence_Tuple(point.ptr()));
+    if (PyTuple_GET_SIZE(values.ptr()) != 3) return std::nullopt;
+    double c[3];
+    for (Py_ssize_t i = 0; i < 3; ++i) {
+        PyObject* value = PyTuple_GET_ITEM(values.ptr(), i);
+        if (!PyFloat_Check(value)) return std::nullopt;
+        c[i] = PyFloat_AS_DOUBLE(value);
+        if (!std::isfinite(c[i])) return std::nullopt;
+    }
+    return kernels::Coordinates{c[0], c[1], c[2]};
+}
+
+bool is_numpy(py::handle module) {
+    if (!PyModule_CheckExact(module.ptr())) return false;
+    const char* name = PyModule_GetName(module.ptr());
+    if (name == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    return std::strcmp(name, "numpy") == 0;
+}
+
+// The points of discretize(num) by the kernel, or nullopt where the general
+// path must run. Reads the arc's points and flag as the general path does.
+std::optional<py::object> discretize_on_doubles(const Frame& f, py::handle self, py::handle num) {
+    if (!PyLong_CheckExact(num.ptr())) return std::nullopt;
+    long count = PyLong_AsLong(num.ptr());
+    if (count == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    if (count < 2 || count > 1'000'000) return std::nullopt;
+    py::object point_class = f.global(names::Point);
+    py::object np = f.global(names::np);
+    if (!is_own_point_class(point_class) || !is_numpy(np) ||
+        !is_own_function(f, spherical_to_cartesian, spherical_to_cartesian_function) ||
+        !is_own_function(f, cartesian_to_spherical_name, cartesian_to_spherical_function)) {
+        return std::nullopt;
+    }
+    py::object c = rt::getattr(self, sn::centre_point);
+    py::object s = rt::getattr(self, sn::start_point);
+    py::object e = rt::getattr(self, sn::end_point);
+    auto centre = float_coordinates(c, point_class), start = float_coordinates(s, point_class);
+    auto end = float_coordinates(e, point_class);
+    if (!centre || !start || !end) return std::nullopt;
+    kernels::Spherical from = kernels::to_spherical({start->x - centre->x, start->y - centre->y, start->z - centre->z});
+    kernels::Spherical to = kernels::to_spherical({end->x - centre->x, end->y - centre->y, end->z - centre->z});
+    if (!(from.r > 0) || !(to.r > 0)) return std::nullopt;
+    bool short_arc = rt::is_true(rt::getattr(self, sn::short_arc_field));
+    std::vector<kernels::Coordinates> coordinates =
+        kernels::discretize_arc(*centre, *start, *end, short_arc, static_cast<std::size_t>(count));
+    // The general path's coordinates are numpy float64 scalars.
+    py::object float64 = rt::getattr(np, names::float64);
+    py::list points;
+    for (const kernels::Coordinates& p : coordinates) {
+        points.append(rt::call(point_class, rt::call(float64, py::float_(p.x)), rt::call(float64, py::float_(p.y)),
+                               rt::call(float64, py::float_(p.z))));
+    }
+    return py::object(points);
+}
+
 constexpr rt::Signature arc_discretize_signature{self_parameter(), positional("num", "int", defaults::integer(2))};
 py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     py::handle self = f.self();
     Number num = f["num"];
     if (num < Number::integer(2)) rt::raise(PyExc_ValueError, "Provides at least two points (start and end)");
+    if (std::optional<py::object> points = discretize_on_doubles(f, self, num.object())) return *points;
     py::object c = rt::getattr(self, sn::centre_point);
     py::object true_value = py::reinterpret_borrow<py::object>(Py_True);
     auto local_spherical = [&](py::handle point) {

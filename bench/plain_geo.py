@@ -82,7 +82,10 @@ class RDWGSConverter:
 
 def _refuse_nan(value, message):
     # abs(nan) > limit is false, so the range test alone lets NaN through.
-    if isinstance(value, float) and math.isnan(value):
+    if isinstance(value, float):
+        if math.isnan(value):
+            raise ValueError(message)
+    elif not isinstance(value, int) and hasattr(type(value), "__float__") and value != value:
         raise ValueError(message)
 
 

@@ -14,6 +14,16 @@ const Name geo_point_name{"GeoPoint"};
 const Name scientific_format{".3e"};
 const Name empty_format{""};
 
+// A float that is NaN, or another number convertible to float (a numpy
+// scalar, say) that is unequal to itself.
+bool is_nan(py::handle magnitude) {
+    PyObject* object = magnitude.ptr();
+    if (PyFloat_Check(object)) return std::isnan(PyFloat_AS_DOUBLE(object));
+    PyNumberMethods* number = Py_TYPE(object)->tp_as_number;
+    if (PyLong_Check(object) || number == nullptr || number->nb_float == nullptr) return false;
+    return rt::is_true(rt::steal(PyObject_RichCompare(object, object, Py_NE)));
+}
+
 // Refuses a value whose absolute value exceeds `limit`. NaN passes the
 // comparison (it is false), so a NaN absolute value is refused as well: a
 // point without a position is no point.
@@ -29,9 +39,7 @@ void check_range(py::handle value, double limit, const char* message) {
     if (rt::is_true(rt::steal(PyObject_RichCompare(magnitude.ptr(), bound.ptr(), Py_GT)))) {
         rt::raise(PyExc_ValueError, "%s", message);
     }
-    if (PyFloat_Check(magnitude.ptr()) && std::isnan(PyFloat_AS_DOUBLE(magnitude.ptr()))) {
-        rt::raise(PyExc_ValueError, "%s", message);
-    }
+    if (is_nan(magnitude)) rt::raise(PyExc_ValueError, "%s", message);
 }
 
 constexpr rt::Signature init_signature{self_parameter(), positional("lat", "float"), positional("lon", "float")};

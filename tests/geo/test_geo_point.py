@@ -1,5 +1,6 @@
 import inspect
 import math
+from fractions import Fraction
 import warnings
 
 import numpy as np
@@ -19,7 +20,10 @@ class SubGeoPoint(GeoPoint):
 # construction
 
 
-@pytest.mark.parametrize("lat, lon", [(90, -180), (-90, 180), (0, 0), (52.1, 4.5), (-90.0, 180.0), (True, -1)])
+@pytest.mark.parametrize(
+    "lat, lon",
+    [(90, -180), (-90, 180), (0, 0), (52.1, 4.5), (-90.0, 180.0), (True, -1), (np.float32(52.5), Fraction(9, 2))],
+)
 def test_limits_are_inclusive(lat, lon):
     point = GeoPoint(lat, lon)
     assert point.lat is lat and point.lon is lon
@@ -39,6 +43,7 @@ def test_limits_are_inclusive(lat, lon):
         (math.nan, 0, LAT_ERROR),
         (0, math.nan, LON_ERROR),
         (np.float64("nan"), 0, LAT_ERROR),
+        (0, np.float32("nan"), LON_ERROR),
         (math.nan, math.nan, LAT_ERROR),
     ],
 )

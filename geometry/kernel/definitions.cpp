@@ -76,6 +76,7 @@ extern const rt::FunctionSpec parse_vertices_and_faces_function;
 extern const rt::ClassSpec mesh_assembly_class;
 extern const rt::FunctionSpec parse_vertices_and_grouped_faces_function;
 extern const rt::FunctionSpec parse_material_library_function;
+extern const rt::ClassSpec polyline_class;
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {
@@ -135,6 +136,7 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(pattern_class),
         rt::exported(linear_pattern_class),
         rt::exported(bidirectional_pattern_class),
+        rt::exported(polyline_class),
         rt::exported(solids::cone_class),
         rt::exported(solids::sphere_class),
         rt::exported(solids::torus_class),

@@ -1,0 +1,524 @@
+// Polyline: an open chain of points joined by straight segments. It keeps the
+// caller's point sequence itself and applies its matrix on every read of
+// `points`; every member that looks at the geometry reads it through
+// `points`, and every polyline it returns is a new plain Polyline over new
+// points in world coordinates.
+#include "geometry/profiles/polyline.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace quarnel::geometry::polyline {
+
+namespace {
+
+const Name black_name{"black"}, load_path{"load_path"}, colors{"colors"};
+const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
+const Name fget{"fget"}, fset{"fset"}, func{"__func__"}, ndarray{"ndarray"};
+
+}  // namespace
+
+// ----------------------------------------------------------------- helpers
+
+py::object points_of(py::handle polyline) { return rt::getattr(polyline, names::points); }
+
+py::object as_list(py::handle sequence) {
+    if (PyList_CheckExact(sequence.ptr())) return py::reinterpret_borrow<py::object>(sequence);
+    return rt::steal(PySequence_List(sequence.ptr()));
+}
+
+bool equal(py::handle a, py::handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ)) != 0; }
+
+py::object new_polyline(const Frame& f, py::handle points) { return rt::call(f.global(names::Polyline), points); }
+
+std::optional<py::object> line_or_nothing(const Frame& f, py::handle a, py::handle b) {
+    PyObject* line = PyObject_CallFunctionObjArgs(f.global(names::Line).ptr(), a.ptr(), b.ptr(), nullptr);
+    if (line != nullptr) return py::reinterpret_steal<py::object>(line);
+    if (!PyErr_ExceptionMatches(PyExc_ValueError)) rt::throw_current();
+    PyErr_Clear();
+    return std::nullopt;
+}
+
+namespace {
+
+// A number whose value the pruning tests may take as a double: an exact
+// float, numpy's float64 (whose arithmetic is the same double arithmetic) or
+// a small exact int.
+bool plain_number(PyObject* value, PyTypeObject* float64, double& out) {
+    if (PyFloat_CheckExact(value) || (float64 != nullptr && Py_TYPE(value) == float64)) {
+        out = PyFloat_AS_DOUBLE(value);
+        return true;
+    }
+    if (PyLong_CheckExact(value) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(value))) {
+        out = static_cast<double>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(value)));
+        return true;
+    }
+    return false;
+}
+
+PyTypeObject* float64_type(const Frame& f) {
+    py::object type = rt::getattr(f.global(names::np), names::float64);
+    return PyType_Check(type.ptr()) ? reinterpret_cast<PyTypeObject*>(type.ptr()) : nullptr;
+}
+
+// Every function in the class's own namespace (plain, static, class method
+// or property accessor) is a native function of this module: nothing was
+// replaced on the class since the module made it.
+bool own_function_object(const Frame& f, py::handle value) {
+    if (value.is_none()) return true;
+    if (!rt::is_native_function(value)) return false;
+    return reinterpret_cast<rt::NativeFunction*>(value.ptr())->func_globals == f.globals().ptr();
+}
+
+bool own_namespace(const Frame& f, PyTypeObject* type) {
+    PyObject* dict = type->tp_dict;  // borrowed
+    PyObject *key, *value;
+    Py_ssize_t position = 0;
+    while (PyDict_Next(dict, &position, &key, &value)) {
+        if (PyFunction_Check(value) || PyCFunction_Check(value) || PyMethod_Check(value)) return false;
+        if (rt::is_native_function(value)) {
+            if (!own_function_object(f, value)) return false;
+        } else if (PyObject_TypeCheck(value, &PyProperty_Type)) {
+            if (!own_function_object(f, rt::getattr(value, fget)) || !own_function_object(f, rt::getattr(value, fset)))
+                return false;
+        } else if (PyObject_TypeCheck(value, &PyStaticMethod_Type) || PyObject_TypeCheck(value, &PyClassMethod_Type)) {
+            if (!own_function_object(f, rt::getattr(value, func))) return false;
+        }
+    }
+    return true;
+}
+
+// The module global `name` is a class that the module made and nobody has
+// changed since (remembered by the class's version tag).
+bool own_class(const Frame& f, const Name& name, rt::TypeMemo& memo) {
+    py::object value = f.global(name);
+    if (!PyType_Check(value.ptr())) return false;
+    auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
+    if (memo.holds(type)) return true;
+    py::object init = rt::steal(PyObject_GetAttrString(value.ptr(), "__init__"));
+    if (!own_function_object(f, init) || !own_namespace(f, type)) return false;
+    memo.remember(type);
+    return true;
+}
+
+rt::TypeMemo point_memo, vector_memo, line_memo;
+
+}  // namespace
+
+std::optional<kernel::Coordinates> coordinates_of(const Frame& f, py::handle point) {
+    py::object point_class = f.global(names::Point);
+    if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
+    PyTypeObject* float64 = float64_type(f);
+    kernel::Coordinates c;
+    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y), z = rt::getattr(point, stored_z);
+    if (!plain_number(x.ptr(), float64, c.x) || !plain_number(y.ptr(), float64, c.y) ||
+        !plain_number(z.ptr(), float64, c.z))
+        return std::nullopt;
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return std::nullopt;
+    return c;
+}
+
+std::optional<Snapshot> snapshot(const Frame& f, py::handle points) {
+    if (!PyList_CheckExact(points.ptr())) return std::nullopt;
+    py::object point_class = f.global(names::Point);
+    PyTypeObject* float64 = float64_type(f);
+    Snapshot result;
+    Py_ssize_t n = length(points);
+    result.coordinates.reserve(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        py::handle point = item(points, i);
+        if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
+        // The instance dict holds the coordinates; a point without a dict is
+        // not one the constructor made.
+        PyObject* dict = PyObject_GenericGetDict(point.ptr(), nullptr);
+        if (dict == nullptr) rt::throw_current();
+        py::object owned = py::reinterpret_steal<py::object>(dict);
+        kernel::Coordinates c;
+        PyObject* x = PyDict_GetItemWithError(dict, stored_x.get());
+        PyObject* y = x ? PyDict_GetItemWithError(dict, stored_y.get()) : nullptr;
+        PyObject* z = y ? PyDict_GetItemWithError(dict, stored_z.get()) : nullptr;
+        if (PyErr_Occurred()) rt::throw_current();
+        if (z == nullptr || !plain_number(x, float64, c.x) || !plain_number(y, float64, c.y) ||
+            !plain_number(z, float64, c.z))
+            return std::nullopt;
+        // Far beyond any drawing: the pruning margins stay meaningful and no
+        // line function overflows.
+        constexpr double limit = 1e50;
+        if (!(std::fabs(c.x) < limit && std::fabs(c.y) < limit && std::fabs(c.z) < limit)) return std::nullopt;
+        result.coordinates.push_back(c);
+    }
+    return result;
+}
+
+std::optional<double> plain_value(const Frame& f, py::handle value) {
+    double result;
+    if (!plain_number(value.ptr(), float64_type(f), result)) return std::nullopt;
+    return result;
+}
+
+std::optional<kernel::Tolerances> tolerances(const Frame& f) {
+    py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
+    kernel::Tolerances t;
+    if (!plain_number(relative.ptr(), nullptr, t.relative) || !plain_number(absolute.ptr(), nullptr, t.absolute))
+        return std::nullopt;
+    // math.isclose refuses negative tolerances: the general path raises that
+    if (!(t.relative >= 0.0 && t.absolute >= 0.0 && t.relative < 1.0 && t.absolute < 1.0)) return std::nullopt;
+    return t;
+}
+
+bool inherits_own_member(const Frame& f, py::handle object, const Name& name) {
+    PyObject* member = _PyType_Lookup(Py_TYPE(object.ptr()), name.get());  // borrowed
+    if (member == nullptr) return false;
+    if (PyObject_TypeCheck(member, &PyProperty_Type)) {
+        py::object getter = rt::getattr(member, fget);
+        return rt::is_native_function(getter) && own_function_object(f, getter);
+    }
+    return rt::is_native_function(member) && own_function_object(f, member);
+}
+
+bool own_function(const Frame& f, const Name& name) {
+    py::object value = f.global(name);
+    if (!rt::is_native_function(value) || !own_function_object(f, value)) return false;
+    PyObject* qualname = reinterpret_cast<rt::NativeFunction*>(value.ptr())->func_qualname;
+    return PyUnicode_CompareWithASCIIString(qualname, name.text()) == 0;
+}
+
+bool own_line_algebra(const Frame& f) {
+    if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return false;
+    return own_class(f, names::Point, point_memo) && own_class(f, names::Vector, vector_memo) &&
+           own_class(f, names::Line, line_memo) && tolerances(f).has_value();
+}
+
+namespace {
+
+// ------------------------------------------------------------ construction
+
+// super().__init__ as seen from the class that defined the running method.
+py::object super_init(const Frame& f, py::handle self) {
+    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
+    py::object bound = rt::call(super_type, f.defining_class(), self);
+    return rt::getattr(bound, names::init);
+}
+
+constexpr rt::Signature polyline_init_signature{
+    self_parameter(), positional("points", "List[Point]"),
+    keyword_only("color", "Color", defaults::expression([](rt::DefinitionContext& context) {
+                     return rt::call_method(context.lookup("Color"), black_name);
+                 })),
+    keyword_only("identifier", "str", defaults::none())};
+py::object polyline_init(const Arguments<polyline_init_signature>& f) {
+    py::handle self = f.self();
+    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, f["identifier"]}});
+    rt::setattr(self, names::orig_points, f["points"]);
+    rt::setattr(self, names::color, f["color"]);
+    return py::none();
+}
+
+// ------------------------------------------------------------ the points
+
+const Name dot_name{"dot"};
+
+// Reads the matrix for one point: (x, y, z, 1), multiplied as a column, the
+// fourth component dropped, the first three (numpy doubles) made a Point.
+py::object transformed_point(const Frame& f, py::handle self, py::handle stored) {
+    py::object values = rt::steal(PySequence_List(stored.ptr()));
+    py::object one = rt::steal(PyLong_FromLong(1));
+    rt::check(PyList_Append(values.ptr(), one.ptr()));
+    py::object homogeneous = rt::steal(PyList_AsTuple(values.ptr()));
+    py::object matrix = rt::getattr(self, names::transformation);
+    py::object product = rt::call_method(matrix, dot_name, homogeneous);
+    py::object first_three = rt::steal(PySequence_GetSlice(product.ptr(), 0, 3));
+    py::object arguments = rt::steal(PySequence_Tuple(first_three.ptr()));
+    return rt::steal(PyObject_Call(f.global(names::Point).ptr(), arguments.ptr(), nullptr));
+}
+
+constexpr rt::Signature polyline_points_signature{self_parameter()};
+py::object polyline_points(const Arguments<polyline_points_signature>& f) {
+    py::handle self = f.self();
+    py::object stored = rt::getattr(self, names::orig_points);
+    py::object iterator = rt::steal(PyObject_GetIter(stored.ptr()));
+    py::list result;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object p = py::reinterpret_steal<py::object>(next);
+        result.append(transformed_point(f, self, p));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return std::move(result);
+}
+
+const Name x_key{"x"}, y_key{"y"};
+
+constexpr rt::Signature polyline_deserialize_signature{cls_parameter(), positional("points", "List[dict]")};
+py::object polyline_deserialize(const Arguments<polyline_deserialize_signature>& f) {
+    py::object iterator = rt::steal(PyObject_GetIter(f["points"].ptr()));
+    py::list result;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object entry = py::reinterpret_steal<py::object>(next);
+        py::object x = rt::get_item(entry, x_key.handle());
+        py::object y = rt::get_item(entry, y_key.handle());
+        result.append(rt::call(f.global(names::Point), x, y));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return rt::call(f.self(), result);
+}
+
+constexpr rt::Signature polyline_from_lines_signature{cls_parameter(), positional("lines", "Sequence[Line]")};
+py::object polyline_from_lines(const Arguments<polyline_from_lines_signature>& f) {
+    py::object iterator = rt::steal(PyObject_GetIter(f["lines"].ptr()));
+    py::list collected;
+    long i = 0;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object line = py::reinterpret_steal<py::object>(next);
+        if (i == 0) {
+            collected.append(rt::getattr(line, names::start_point));
+        } else {
+            py::handle last = item(collected, length(collected) - 1);
+            if (!equal(last, rt::getattr(line, names::start_point))) {
+                rt::raise(PyExc_ValueError,
+                          "Start point of line %ld does not coincide with end point of previous line.", i);
+            }
+        }
+        collected.append(rt::getattr(line, names::end_point));
+        ++i;
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return rt::call(f.self(), collected);
+}
+
+constexpr rt::Signature polyline_is_equal_to_signature{self_parameter(), positional("other", "'Polyline'")};
+py::object polyline_is_equal_to(const Arguments<polyline_is_equal_to_signature>& f) {
+    py::object mine = points_of(f.self()), theirs = points_of(f["other"]);
+    Py_ssize_t n = PyObject_Size(mine.ptr());
+    if (n < 0) rt::throw_current();
+    Py_ssize_t m = PyObject_Size(theirs.ptr());
+    if (m < 0) rt::throw_current();
+    if (n != m) return py::bool_(false);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (!equal(rt::get_item(mine, i), rt::get_item(theirs, i))) return py::bool_(false);
+    }
+    return py::bool_(true);
+}
+
+constexpr rt::Signature polyline_start_point_signature{self_parameter()};
+py::object polyline_start_point(const Arguments<polyline_start_point_signature>& f) {
+    return rt::get_item(points_of(f.self()), 0);
+}
+
+constexpr rt::Signature polyline_end_point_signature{self_parameter()};
+py::object polyline_end_point(const Arguments<polyline_end_point_signature>& f) {
+    return rt::get_item(points_of(f.self()), -1);
+}
+
+constexpr rt::Signature polyline_lines_signature{self_parameter()};
+py::object polyline_lines(const Arguments<polyline_lines_signature>& f) {
+    py::object points = as_list(points_of(f.self()));
+    py::list result;
+    for (Py_ssize_t i = 0; i + 1 < length(points); ++i) {
+        if (auto line = line_or_nothing(f, item(points, i), item(points, i + 1))) result.append(*line);
+    }
+    return std::move(result);
+}
+
+// The first extreme met of one coordinate; a value that compares neither
+// way (nan) never replaces it.
+py::object extreme(py::handle self, const Name& coordinate, int comparison) {
+    py::object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
+    py::object result = py::none();
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object point = py::reinterpret_steal<py::object>(next);
+        py::object value = rt::getattr(point, coordinate);
+        if (result.is_none() || rt::check(PyObject_RichCompareBool(value.ptr(), result.ptr(), comparison))) {
+            result = value;
+        }
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return result;
+}
+
+constexpr rt::Signature polyline_extent_signature{self_parameter()};
+py::object polyline_x_min(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::x, Py_LT); }
+py::object polyline_x_max(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::x, Py_GT); }
+py::object polyline_y_min(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::y, Py_LT); }
+py::object polyline_y_max(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::y, Py_GT); }
+py::object polyline_z_min(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::z, Py_LT); }
+py::object polyline_z_max(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::z, Py_GT); }
+
+constexpr rt::Signature polyline_get_reversed_polyline_signature{self_parameter()};
+py::object polyline_get_reversed_polyline(const Arguments<polyline_get_reversed_polyline_signature>& f) {
+    py::object points = rt::steal(PySequence_List(points_of(f.self()).ptr()));
+    rt::check(PyList_Reverse(points.ptr()));
+    return new_polyline(f, points);
+}
+
+constexpr rt::Signature polyline_serialize_signature{self_parameter()};
+py::object polyline_serialize(const Arguments<polyline_serialize_signature>& f) {
+    py::object iterator = rt::steal(PyObject_GetIter(points_of(f.self()).ptr()));
+    py::list result;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object point = py::reinterpret_steal<py::object>(next);
+        py::object entry = rt::steal(PyDict_New());
+        rt::check(PyDict_SetItem(entry.ptr(), x_key.get(), rt::getattr(point, names::x).ptr()));
+        rt::check(PyDict_SetItem(entry.ptr(), y_key.get(), rt::getattr(point, names::y).ptr()));
+        result.append(entry);
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return std::move(result);
+}
+
+constexpr rt::Signature polyline_filter_duplicate_points_signature{self_parameter()};
+py::object polyline_filter_duplicate_points(const Arguments<polyline_filter_duplicate_points_signature>& f) {
+    py::object points = as_list(points_of(f.self()));
+    py::list result;
+    result.append(rt::get_item(points, 0));  // IndexError for no points
+    for (Py_ssize_t i = 1; i < length(points); ++i) {
+        if (!equal(item(points, i), item(points, i - 1))) result.append(item(points, i));
+    }
+    return new_polyline(f, result);
+}
+
+// math.isclose(c, prev) with its default tolerances, through the module's math.
+bool default_isclose(const Frame& f, py::handle a, py::handle b) {
+    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
+    double x, y;
+    if (math_isclose.matches(isclose) && plain_number(a.ptr(), nullptr, x) && plain_number(b.ptr(), nullptr, y)) {
+        return kernel::isclose(x, y, kernel::default_relative, 0.0);
+    }
+    return rt::is_true(rt::call(isclose, a, b));
+}
+
+py::object monotonic(const Frame& f, py::handle self, const Name& coordinate, py::handle strict) {
+    py::object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
+    py::object previous;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object point = py::reinterpret_steal<py::object>(next);
+        py::object c = rt::getattr(point, coordinate);
+        if (previous) {
+            bool below = false;
+            if (rt::is_true(strict)) {
+                if (default_isclose(f, c, previous) ||
+                    rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)))
+                    return py::bool_(false);
+            } else {
+                below = rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)) != 0;
+                if (below && !default_isclose(f, c, previous)) return py::bool_(false);
+            }
+        }
+        previous = c;
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    return py::bool_(true);
+}
+
+constexpr rt::Signature polyline_monotonic_signature{self_parameter(),
+                                                     positional("strict", "bool", defaults::boolean(true))};
+py::object polyline_is_monotonic_ascending_x(const Arguments<polyline_monotonic_signature>& f) {
+    return monotonic(f, f.self(), names::x, f["strict"]);
+}
+py::object polyline_is_monotonic_ascending_y(const Arguments<polyline_monotonic_signature>& f) {
+    return monotonic(f, f.self(), names::y, f["strict"]);
+}
+
+// trimesh.load_path(points as tuples, colors=[(*color, 255)]) on the stored,
+// untransformed points: the exporter applies the matrix as the node transform.
+constexpr rt::Signature polyline_to_trimesh_signature{self_parameter()};
+py::object polyline_to_trimesh(const Arguments<polyline_to_trimesh_signature>& f) {
+    py::handle self = f.self();
+    py::object iterator = rt::steal(PyObject_GetIter(rt::getattr(self, names::orig_points).ptr()));
+    py::list vertices;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object p = py::reinterpret_steal<py::object>(next);
+        vertices.append(rt::steal(PySequence_Tuple(p.ptr())));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+    py::object components = rt::steal(PySequence_List(rt::getattr(self, names::color).ptr()));
+    py::object opaque = rt::steal(PyLong_FromLong(255));
+    rt::check(PyList_Append(components.ptr(), opaque.ptr()));
+    py::list palette;
+    palette.append(rt::steal(PyList_AsTuple(components.ptr())));
+    py::object loader = rt::getattr(f.global(names::trimesh), load_path);
+    return rt::call_with_keywords(loader, {vertices}, {{&colors, palette}});
+}
+
+constexpr const char* polyline_init_doc = R"(
+        Polyline: a sequence of points joined by straight line segments. A polyline is immutable:
+        every operation that changes it returns a changed copy.
+
+        :param points: The points of the polyline, in order.
+        :param color: Colour of the polyline in the scene (default: black).
+        :param identifier: Identifier of the object in the scene.
+        )";
+
+}  // namespace
+
+}  // namespace quarnel::geometry::polyline
+
+namespace quarnel::geometry {
+
+using namespace polyline;
+
+extern const rt::ClassSpec polyline_class = {
+    .name = "Polyline",
+    .bases = {"TransformableObject"},
+    .members =
+        {
+            rt::method<polyline_init>({.name = "__init__", .doc = polyline_init_doc}),
+            rt::property<polyline_points>(
+                {.name = "points",
+                 .return_annotation = "List[Point]",
+                 .doc = "The points of the polyline, transformed: new points on every read."}),
+            rt::method<polyline_deserialize>(
+                {.name = "_deserialize",
+                 .return_annotation = "'Polyline'",
+                 .doc = "Reads a polyline from its serialised form, a list of mappings with \"x\" and \"y\"."},
+                {decorators::classmethod()}),
+            rt::method<polyline_from_lines>(
+                {.name = "from_lines",
+                 .return_annotation = "'Polyline'",
+                 .doc = "Builds a polyline from lines that each start where the previous one ends."},
+                {decorators::classmethod()}),
+            rt::method<polyline_is_equal_to>(
+                {.name = "is_equal_to",
+                 .return_annotation = "bool",
+                 .doc = "True when both polylines have equal points in the same order."}),
+            rt::property<polyline_start_point>({.name = "start_point", .return_annotation = "Point"}),
+            rt::property<polyline_end_point>({.name = "end_point", .return_annotation = "Point"}),
+            rt::property<polyline_lines>(
+                {.name = "lines",
+                 .return_annotation = "List[Line]",
+                 .doc = "The segments between consecutive points; coinciding neighbours give none."}),
+            rt::property<polyline_x_min>({.name = "x_min", .return_annotation = "Optional[float]"}),
+            rt::property<polyline_x_max>({.name = "x_max", .return_annotation = "Optional[float]"}),
+            rt::property<polyline_y_min>({.name = "y_min", .return_annotation = "Optional[float]"}),
+            rt::property<polyline_y_max>({.name = "y_max", .return_annotation = "Optional[float]"}),
+            rt::property<polyline_z_min>({.name = "z_min", .return_annotation = "Optional[float]"}),
+            rt::property<polyline_z_max>({.name = "z_max", .return_annotation = "Optional[float]"}),
+            rt::method<polyline_get_reversed_polyline>(
+                {.name = "get_reversed_polyline", .return_annotation = "'Polyline'"}),
+            rt::method<polyline_serialize>(
+                {.name = "serialize",
+                 .return_annotation = "List[dict]",
+                 .doc = "The serialisable form: one mapping with \"x\" and \"y\" per transformed point."}),
+            rt::method<polyline_filter_duplicate_points>(
+                {.name = "filter_duplicate_points",
+                 .return_annotation = "'Polyline'",
+                 .doc = "A polyline without points that equal their predecessor."}),
+            rt::method<polyline_is_monotonic_ascending_x>(
+                {.name = "is_monotonic_ascending_x", .return_annotation = "bool"}),
+            rt::method<polyline_is_monotonic_ascending_y>(
+                {.name = "is_monotonic_ascending_y", .return_annotation = "bool"}),
+            intersections_with_polyline_member(),
+            intersections_with_x_location_member(),
+            point_is_on_polyline_member(),
+            get_polyline_between_member(),
+            find_overlaps_member(),
+            combine_with_member(),
+            concatenate_member(),
+            split_member(),
+            get_lowest_or_highest_profile_x_member(),
+            find_lowest_or_highest_profile_member(),
+            rt::method<polyline_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+        },
+};
+
+}  // namespace quarnel::geometry

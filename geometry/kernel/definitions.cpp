@@ -47,6 +47,7 @@ extern const rt::FunctionSpec find_overlap_function;
 extern const rt::ClassSpec pattern_class;
 extern const rt::ClassSpec linear_pattern_class;
 extern const rt::ClassSpec bidirectional_pattern_class;
+extern const rt::ClassSpec polygon_class;
 extern const rt::ClassSpec triangle_assembly_class;
 extern const rt::FunctionSpec current_next_function;
 namespace solids {
@@ -136,6 +137,7 @@ const std::vector<rt::Definition>& module_definitions() {
         rt::exported(pattern_class),
         rt::exported(linear_pattern_class),
         rt::exported(bidirectional_pattern_class),
+        rt::exported(polygon_class),
         rt::exported(polyline_class),
         rt::exported(solids::cone_class),
         rt::exported(solids::sphere_class),

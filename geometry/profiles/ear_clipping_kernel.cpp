@@ -246,10 +246,15 @@ namespace {
 class Candidate {
   public:
     Candidate(const Corner& previous, const Corner& tip, const Corner& next, Tolerances t)
-        : corners_{&previous, &tip, &next}, tolerances_(t) {}
+        : corners_{&previous, &tip, &next}, tolerances_(t) {
+        const Corner &p1 = previous, &p2 = tip, &p3 = next;
+        double d = (p2.y - p3.y) * (p1.x - p3.x) + (p3.x - p2.x) * (p1.y - p3.y);
+        divides_by_zero_ = d + inside_bias == 0.0;  // the object path's division raises ZeroDivisionError
+    }
 
     // Whether p blocks the ear: strictly inside, or on one of its three edges.
     Outcome blocks(const Corner& p, bool& blocked) {
+        if (divides_by_zero_) return Outcome::general_path;
         if (in_triangle(*corners_[0], *corners_[1], *corners_[2], p)) {
             blocked = true;
             return Outcome::done;
@@ -292,6 +297,7 @@ class Candidate {
     Tolerances tolerances_;
     std::array<Edge, 3> edges_{};
     bool prepared_ = false;
+    bool divides_by_zero_ = false;
 };
 
 // One ear of a counter-clockwise ring of more than three corners: its tip's

@@ -1,0 +1,456 @@
+// Polygon: a closed, simple ring of corner points in the x-y plane, checked
+// once when it is built, triangulated by ear clipping, measured and meshed.
+//
+// Nothing is cached: every measure and every mesh triangulates the current
+// `points` list again, so later changes of that public list (which are not
+// validated) are reflected in the next result.
+#include "geometry/kernel/arithmetic.hpp"
+#include "geometry/kernel/kernel.hpp"
+#include "geometry/profiles/polygon_fast_paths.hpp"
+
+namespace quarnel::geometry {
+
+namespace {
+
+const Name points_name{"points"}, surface_orientation_name{"_surface_orientation"};
+const Name skip_check_name{"_skip_duplicate_vertices_check"}, skip_check_keyword{"skip_duplicate_vertices_check"};
+const Name verify_name{"_verify"}, check_duplicates_name{"_check_duplicate_points"}, is_simple_name{"_is_simple"};
+const Name has_clockwise_name{"has_clockwise_circumference"}, centroid_name{"centroid"};
+const Name moment_of_inertia_name{"moment_of_inertia"}, area_name{"area"};
+const Name triangles_name{"_triangles"}, triangulate_name{"_triangulate_by_earclipping"};
+const Name get_ear_name{"_get_ear"}, convex_name{"_convex_angle_when_ccw"};
+const Name in_triangle_name{"_in_triangle"}, on_triangle_name{"_on_triangle"};
+const Name vertices_and_faces_name{"_triangle_vertices_and_faces"}, get_vertices_and_faces_name{"_get_vertices_and_faces"};
+const Name line_name{"Line"}, collinear_name{"collinear"}, triangle_name{"Triangle"};
+const Name triangle_assembly_name{"TriangleAssembly"}, extrusion_name{"Extrusion"};
+const Name circumference_is_clockwise_name{"circumference_is_clockwise"}, current_next_name{"_current_next"};
+const Name bounded_lines_name{"calculate_intersection_bounded_lines"};
+const Name on_bounded_line_name{"point_is_on_bounded_line"};
+const Name start_point_name{"start_point"}, end_point_name{"end_point"};
+const Name sum_name{"sum"}, reverse_name{"reverse"};
+
+// super().__init__ as seen from the class that defined the running method.
+py::object super_init(const Frame& f, py::handle self) {
+    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
+    py::object bound = rt::call(super_type, f.defining_class(), self);
+    return rt::getattr(bound, names::init);
+}
+
+// Calls `body(item)` for each item of `iterable`, as a `for` loop does;
+// `body` returns false to leave the loop early.
+template <class Body>
+void for_each(py::handle iterable, Body&& body) {
+    py::object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        if (!body(py::reinterpret_steal<py::object>(next))) return;
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+}
+
+bool equal(py::handle a, py::handle b) { return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ))); }
+bool unequal(py::handle a, py::handle b) {
+    return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_NE)));
+}
+
+// `sequence + [item]`, by the sequence's own addition.
+py::object joined_with(py::handle sequence, py::handle item) {
+    py::object tail = rt::steal(PyList_New(1));
+    PyList_SET_ITEM(tail.ptr(), 0, Py_NewRef(item.ptr()));
+    return rt::binary(PyNumber_Add, sequence, tail);
+}
+
+py::object new_list() { return rt::steal(PyList_New(0)); }
+void append(py::handle list, py::handle item) { rt::check(PyList_Append(list.ptr(), item.ptr())); }
+
+py::object long_object(long value) { return rt::steal(PyLong_FromLong(value)); }
+
+// ---- construction and validation ----
+
+constexpr rt::Signature polygon_init_signature{
+    self_parameter(),
+    positional("points", "list[Point]"),
+    keyword_only("surface_orientation", "bool", defaults::boolean(false)),
+    keyword_only("material", "Material", defaults::none()),
+    keyword_only("skip_duplicate_vertices_check", "bool", defaults::boolean(false)),
+    keyword_only("identifier", "str", defaults::none())};
+py::object polygon_init(const Arguments<polygon_init_signature>& f) {
+    py::handle self = f.self(), material = f["material"];
+    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, f["identifier"]}});
+    rt::setattr(self, points_name, rt::steal(PySequence_List(f["points"].ptr())));
+    if (rt::is_true(material)) {
+        rt::setattr(self, names::material, material);
+    } else {
+        rt::setattr(self, names::material, rt::call(f.global(names::Material), py::str("default-material")));
+    }
+    rt::setattr(self, surface_orientation_name, f["surface_orientation"]);
+    rt::setattr(self, skip_check_name, f["skip_duplicate_vertices_check"]);
+    rt::call_method(self, verify_name);
+    return py::none();
+}
+
+constexpr rt::Signature self_signature{self_parameter()};
+
+py::object polygon_verify(const Arguments<self_signature>& f) {
+    py::handle self = f.self();
+    if (polygon_fast::verify(f, self)) return py::none();
+    rt::call_method(self, check_duplicates_name);
+    py::object points = rt::getattr(self, points_name);
+    if (!rt::is_true(rt::call_method(self, is_simple_name, points))) {
+        rt::raise(PyExc_ValueError, "Constructed polygon has self-intersecting lines, which is not supported.");
+    }
+    points = rt::getattr(self, points_name);
+    py::object line = rt::call(f.global(line_name), rt::get_item(points, 0), rt::get_item(points, 1));
+    // all(line.collinear(point) for point in self.points[2:])
+    py::object rest = rt::steal(PySequence_GetSlice(rt::getattr(self, points_name).ptr(), 2, PY_SSIZE_T_MAX));
+    bool all_collinear = true;
+    for_each(rest, [&](py::handle point) {
+        all_collinear = rt::is_true(rt::call_method(line, collinear_name, point));
+        return all_collinear;
+    });
+    if (all_collinear) rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
+    return py::none();
+}
+
+constexpr rt::Signature polygon_is_simple_signature{positional("points", "list[Point]")};
+py::object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
+    py::handle points = f["points"];
+    py::object closed = rt::steal(PySequence_List(points.ptr()));
+    append(closed, rt::get_item(points, 0));
+    py::object edges = new_list();
+    py::object line = f.global(line_name);
+    for_each(rt::call(f.global(current_next_name), closed), [&](py::handle pair) {
+        auto [start, end] = rt::unpack<2>(pair);
+        append(edges, rt::call(line, start, end));
+        return true;
+    });
+    Py_ssize_t count = PyList_GET_SIZE(edges.ptr());
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        for (Py_ssize_t j = 0; j < count; ++j) {
+            // the list holds its edges, and nothing here changes it
+            py::handle e1 = PyList_GET_ITEM(edges.ptr(), i), e2 = PyList_GET_ITEM(edges.ptr(), j);
+            if (e1.ptr() == e2.ptr()) continue;
+            py::object meeting = rt::call(f.global(bounded_lines_name), e1, e2);
+            if (meeting.is_none()) continue;
+            bool follows = equal(rt::getattr(e1, end_point_name), rt::getattr(e2, start_point_name));
+            bool precedes = equal(rt::getattr(e2, end_point_name), rt::getattr(e1, start_point_name));
+            if (!follows && !precedes) return py::bool_(false);
+        }
+    }
+    return py::bool_(true);
+}
+
+py::object polygon_has_clockwise_circumference(const Arguments<self_signature>& f) {
+    py::object points = rt::getattr(f.self(), points_name);
+    py::object closed = joined_with(points, rt::get_item(rt::getattr(f.self(), points_name), 0));
+    return rt::call(f.global(circumference_is_clockwise_name), closed);
+}
+
+// ---- section properties ----
+
+py::object polygon_cross_sectional_area(const Arguments<self_signature>& f) {
+    py::object areas = new_list();
+    for_each(rt::call_method(f.self(), triangles_name), [&](py::handle triangle) {
+        append(areas, rt::call_method(triangle, area_name));
+        return true;
+    });
+    return rt::call(f.global(sum_name), areas, long_object(0));
+}
+
+// triangle.centroid[index], the property read afresh.
+py::object centroid_at(py::handle triangle, Py_ssize_t index) {
+    return rt::get_item(rt::getattr(triangle, centroid_name), index);
+}
+
+py::object polygon_centroid(const Arguments<self_signature>& f) {
+    Sum x, y, total;
+    x.add(0.0);
+    y.add(0.0);
+    total.add(0.0);
+    for_each(rt::call_method(f.self(), triangles_name), [&](py::handle triangle) {
+        py::object a = rt::call_method(triangle, area_name);
+        x.add(arithmetic::multiply(centroid_at(triangle, 0), a));
+        y.add(arithmetic::multiply(centroid_at(triangle, 1), a));
+        total.add(a);
+        return true;
+    });
+    py::object area = total.result();
+    return py::make_tuple(arithmetic::true_divide(x.result(), area), arithmetic::true_divide(y.result(), area));
+}
+
+py::object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
+    auto [cx, cy] = rt::unpack<2>(rt::getattr(f.self(), centroid_name));
+    Sum ix, iy;
+    ix.add(0.0);
+    iy.add(0.0);
+    for_each(rt::call_method(f.self(), triangles_name), [&](py::handle triangle) {
+        py::object a = rt::call_method(triangle, area_name);
+        // Ix += (ty - cy) ** 2 * a + ix;  Iy += (tx - cx) ** 2 * a + iy
+        py::object dy = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 1), cy));
+        py::object term_x = arithmetic::add(arithmetic::multiply(dy, a),
+                                            rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 0));
+        ix.add(term_x);
+        py::object dx = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 0), cx));
+        py::object term_y = arithmetic::add(arithmetic::multiply(dx, a),
+                                            rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 1));
+        iy.add(term_y);
+        return true;
+    });
+    return py::make_tuple(ix.result(), iy.result());
+}
+
+// ---- extrusion ----
+
+constexpr rt::Signature polygon_extrude_signature{self_parameter(), positional("line", "Line"),
+                                                  keyword_only("profile_rotation", "float", defaults::integer(0)),
+                                                  keyword_only("material", "Material", defaults::none()),
+                                                  keyword_only("identifier", "str", defaults::none())};
+py::object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
+    py::handle self = f.self();
+    py::object profile = new_list();
+    py::object point_class = f.global(names::Point);
+    for_each(rt::getattr(self, points_name), [&](py::handle corner) {
+        append(profile, rt::call(point_class, rt::getattr(corner, names::x), rt::getattr(corner, names::y)));
+        return true;
+    });
+    // the same Point object closes the profile
+    py::object closed = joined_with(profile, rt::get_item(profile, 0));
+    if (!rt::is_true(rt::call_method(self, has_clockwise_name))) rt::call_method(closed, reverse_name);
+    return rt::call_with_keywords(f.global(extrusion_name), {closed, f["line"], f["profile_rotation"]},
+                                  {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
+}
+
+// ---- the predicates of the ear search ----
+
+constexpr rt::Signature three_points_signature{positional("p1", "Point"), positional("p2", "Point"),
+                                               positional("p3", "Point")};
+py::object polygon_convex_angle_when_ccw(const Arguments<three_points_signature>& f) {
+    py::handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"];
+    using names::x, names::y;
+    // (p2.x - p1.x) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.x - p1.x)
+    py::object left = arithmetic::subtract(rt::getattr(p2, x), rt::getattr(p1, x));
+    left = arithmetic::multiply(left, arithmetic::subtract(rt::getattr(p3, y), rt::getattr(p1, y)));
+    py::object right = arithmetic::subtract(rt::getattr(p2, y), rt::getattr(p1, y));
+    right = arithmetic::multiply(right, arithmetic::subtract(rt::getattr(p3, x), rt::getattr(p1, x)));
+    py::object crossp = arithmetic::subtract(left, right);
+    return rt::steal(PyObject_RichCompare(crossp.ptr(), long_object(0).ptr(), Py_GE));
+}
+
+constexpr rt::Signature four_points_signature{positional("p1", "Point"), positional("p2", "Point"),
+                                              positional("p3", "Point"), positional("p", "Point")};
+py::object polygon_on_triangle(const Arguments<four_points_signature>& f) {
+    py::handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"], p = f["p"];
+    std::array<std::pair<py::handle, py::handle>, 3> edges{{{p1, p2}, {p2, p3}, {p3, p1}}};
+    py::object result;
+    for (const auto& [start, end] : edges) {
+        py::object on_line = f.global(on_bounded_line_name);
+        result = rt::call(on_line, p, rt::call(f.global(line_name), start, end));
+        if (rt::is_true(result)) break;
+    }
+    return result;
+}
+
+// a * b + c * d, the operands as given
+py::object sum_of_products(py::handle a, py::handle b, py::handle c, py::handle d) {
+    return arithmetic::add(arithmetic::multiply(a, b), arithmetic::multiply(c, d));
+}
+
+py::object polygon_in_triangle(const Arguments<four_points_signature>& f) {
+    py::handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"], p = f["p"];
+    using names::x, names::y;
+    auto X = [](py::handle point) { return rt::getattr(point, x); };
+    auto Y = [](py::handle point) { return rt::getattr(point, y); };
+    py::object eps = rt::steal(PyFloat_FromDouble(1e-7));
+    using arithmetic::subtract;
+    py::object d = sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p1), X(p3)), subtract(X(p3), X(p2)),
+                                   subtract(Y(p1), Y(p3)));
+    py::object alpha = arithmetic::true_divide(
+        sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p), X(p3)), subtract(X(p3), X(p2)), subtract(Y(p), Y(p3))),
+        arithmetic::add(d, eps));
+    py::object beta = arithmetic::true_divide(
+        sum_of_products(subtract(Y(p3), Y(p1)), subtract(X(p), X(p3)), subtract(X(p1), X(p3)), subtract(Y(p), Y(p3))),
+        arithmetic::add(d, eps));
+    py::object one = long_object(1), zero = long_object(0);
+    py::object gamma = subtract(subtract(one, alpha), beta);
+    for (py::handle coefficient : {py::handle(alpha), py::handle(beta), py::handle(gamma)}) {
+        if (rt::is_true(rt::steal(PyObject_RichCompare(coefficient.ptr(), one.ptr(), Py_GE))) ||
+            rt::is_true(rt::steal(PyObject_RichCompare(coefficient.ptr(), zero.ptr(), Py_LE)))) {
+            return py::bool_(false);
+        }
+    }
+    return py::bool_(true);
+}
+
+// ---- ear clipping ----
+
+constexpr rt::Signature polygon_get_ear_signature{self_parameter(), positional("circumference", "list[Point]")};
+py::object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
+    py::handle self = f.self(), circumference = f["circumference"];
+    py::object closed = joined_with(circumference, rt::get_item(circumference, 0));
+    if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
+        rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+    }
+    Py_ssize_t n = rt::check(static_cast<int>(PyObject_Length(circumference.ptr())));
+    if (n < 3) rt::raise(PyExc_ValueError, "Insufficient number of points on circumference, minimum of 3");
+    py::object triangle = f.global(triangle_name);
+    if (n == 3) {
+        py::object ear = rt::call(triangle, rt::get_item(circumference, 0), rt::get_item(circumference, 1),
+                                  rt::get_item(circumference, 2));
+        return py::make_tuple(ear, new_list());
+    }
+    py::object remaining = rt::steal(PySequence_List(circumference.ptr()));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        py::object previous = rt::get_item(circumference, i - 1);  // i - 1 = -1 reads the last corner
+        py::object tip = rt::get_item(circumference, i);
+        py::object next = rt::get_item(circumference, (i + 1) % n);
+        if (!rt::is_true(rt::call_method(self, convex_name, previous, tip, next))) continue;
+        bool blocked = false;
+        for_each(circumference, [&](py::handle p) {
+            if (unequal(p, previous) && unequal(p, tip) && unequal(p, next)) {
+                blocked = rt::is_true(rt::call_method(self, in_triangle_name, previous, tip, next, p)) ||
+                          rt::is_true(rt::call_method(self, on_triangle_name, previous, tip, next, p));
+            }
+            return !blocked;
+        });
+        if (blocked) continue;
+        rt::delete_item(remaining, long_object(i));
+        return py::make_tuple(rt::call(triangle, previous, tip, next), remaining);
+    }
+    rt::raise(PyExc_ValueError, "No ear found, unexpected error");
+}
+
+py::object polygon_triangulate_by_earclipping(const Arguments<self_signature>& f) {
+    py::handle self = f.self();
+    py::object triangles = new_list();
+    if (polygon_fast::triangulate(f, self, triangles)) return triangles;
+    py::object points = rt::getattr(self, points_name);
+    py::object ring = rt::steal(PySequence_List(points.ptr()));
+    if (rt::is_true(rt::call_method(self, has_clockwise_name))) rt::check(PyList_Reverse(ring.ptr()));
+    while (rt::check(static_cast<int>(PyObject_Length(ring.ptr()))) > 2) {
+        py::object closed = joined_with(ring, rt::get_item(ring, 0));
+        if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
+            rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+        }
+        auto [ear, remaining] = rt::unpack<2>(rt::call_method(self, get_ear_name, ring));
+        append(triangles, ear);
+        ring = remaining;
+    }
+    return triangles;
+}
+
+py::object polygon_triangle_vertices_and_faces(const Arguments<self_signature>& f) {
+    py::handle self = f.self();
+    py::object triangles = rt::call_method(self, triangulate_name);
+    py::object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {triangles},
+                                                 {{&skip_check_keyword, rt::getattr(self, skip_check_name)}});
+    auto [vertices, faces] = rt::unpack<2>(rt::call_method(assembly, get_vertices_and_faces_name));
+    if (rt::is_true(rt::getattr(self, surface_orientation_name)) &&
+        !rt::is_true(rt::call_method(self, has_clockwise_name))) {
+        py::object reversed_faces = new_list();
+        py::object backwards = rt::steal(PySlice_New(nullptr, nullptr, long_object(-1).ptr()));
+        for_each(faces, [&](py::handle face) {
+            append(reversed_faces, rt::get_item(face, backwards));
+            return true;
+        });
+        faces = reversed_faces;
+    }
+    return py::make_tuple(vertices, faces);
+}
+
+py::object polygon_triangles(const Arguments<self_signature>& f) {
+    return rt::call_method(f.self(), triangulate_name);
+}
+
+py::object polygon_check_duplicate_points(const Arguments<self_signature>& f) {
+    py::object points = rt::steal(PySequence_List(rt::getattr(f.self(), points_name).ptr()));
+    Py_ssize_t n = PyList_GET_SIZE(points.ptr());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        for (Py_ssize_t j = 0; j < n; ++j) {
+            if (i == j) continue;
+            // `points` is a private copy: its items stay alive
+            py::handle a = PyList_GET_ITEM(points.ptr(), i), b = PyList_GET_ITEM(points.ptr(), j);
+            if (equal(a, b)) {
+                py::object text = rt::steal(PyObject_Format(a.ptr(), py::str("").ptr()));
+                rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
+            }
+        }
+    }
+    return py::none();
+}
+
+py::object polygon_to_trimesh(const Arguments<self_signature>& f) {
+    py::handle self = f.self();
+    auto [vertices, faces] = rt::unpack<2>(rt::call_method(self, vertices_and_faces_name));
+    py::object count = rt::steal(PyLong_FromSsize_t(rt::check(static_cast<int>(PyObject_Length(vertices.ptr())))));
+    py::object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh, count);
+    py::object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
+    return rt::call_with_keywords(mesh_class, {},
+                                  {{&names::vertices, vertices},
+                                   {&names::faces, faces},
+                                   {&names::visual, visual},
+                                   {&names::process, py::bool_(false)}});
+}
+
+constexpr const char* polygon_init_doc = R"(
+        Closed 2D polygon without holes in the x-y plane. The polygon is closed automatically: the start
+        point must not be repeated at the end. Only the x and y coordinates of the points are used.
+
+        :param points: Corner points of the polygon, in order.
+        :param surface_orientation: True to let the direction of the points decide which way the mesh faces
+            (left-hand rule); False to let it face +z (default: False).
+        :param material: Visualization material (default: a new default material).
+        :param skip_duplicate_vertices_check: True to keep duplicate vertices in the mesh instead of merging
+            them (default: False).
+        :param identifier: Object identifier.
+        :raises ValueError: if points are duplicated, edges intersect or all points are collinear.
+        )";
+
+}  // namespace
+
+extern const rt::ClassSpec polygon_class = {
+    .name = "Polygon",
+    .bases = {"TransformableObject"},
+    .members = {
+        rt::method<polygon_init>({.name = "__init__", .doc = polygon_init_doc}),
+        rt::method<polygon_verify>({.name = "_verify", .return_annotation = "None"}),
+        rt::method<polygon_is_simple>({.name = "_is_simple", .return_annotation = "bool"},
+                                      {decorators::staticmethod()}),
+        rt::method<polygon_has_clockwise_circumference>(
+            {.name = "has_clockwise_circumference",
+             .return_annotation = "bool",
+             .doc = "Returns True if the points of the polygon run clockwise (x to the right, y up)."}),
+        rt::property<polygon_cross_sectional_area>(
+            {.name = "cross_sectional_area", .return_annotation = "float", .doc = "Area of the polygon."}),
+        rt::property<polygon_centroid>({.name = "centroid",
+                                        .return_annotation = "tuple[float, float]",
+                                        .doc = "Centroid (x, y) of the area of the polygon."}),
+        rt::property<polygon_moment_of_inertia>(
+            {.name = "moment_of_inertia",
+             .return_annotation = "tuple[float, float]",
+             .doc = "Second moments of area (Ix, Iy) about the centroidal axes parallel to x and y."}),
+        rt::method<polygon_extrude>({.name = "extrude", .return_annotation = "Extrusion", .doc = R"(
+        Extrudes the polygon along a line.
+
+        :param line: Line along which the polygon is extruded.
+        :param profile_rotation: Rotation of the profile about the line, in degrees (default: 0).
+        :param material: Material of the extrusion (default: a new default material).
+        :param identifier: Object identifier.
+        )"}),
+        rt::method<polygon_convex_angle_when_ccw>({.name = "_convex_angle_when_ccw", .return_annotation = "bool"},
+                                                  {decorators::staticmethod()}),
+        rt::method<polygon_on_triangle>({.name = "_on_triangle", .return_annotation = "bool"},
+                                        {decorators::staticmethod()}),
+        rt::method<polygon_in_triangle>({.name = "_in_triangle", .return_annotation = "bool"},
+                                        {decorators::staticmethod()}),
+        rt::method<polygon_get_ear>({.name = "_get_ear", .return_annotation = "tuple[Triangle, list]"}),
+        rt::method<polygon_triangulate_by_earclipping>(
+            {.name = "_triangulate_by_earclipping", .return_annotation = "list[Triangle]"}),
+        rt::method<polygon_triangle_vertices_and_faces>(
+            {.name = "_triangle_vertices_and_faces",
+             .return_annotation = "tuple[list[list[float]], list[list[int]]]"}),
+        rt::method<polygon_triangles>({.name = "_triangles", .return_annotation = "list[Triangle]"}),
+        rt::method<polygon_check_duplicate_points>({.name = "_check_duplicate_points", .return_annotation = "None"}),
+        rt::method<polygon_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+    },
+};
+
+}  // namespace quarnel::geometry

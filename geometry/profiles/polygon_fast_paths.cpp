@@ -1,0 +1,297 @@
+#include "geometry/profiles/polygon_fast_paths.hpp"
+
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "geometry/kernel/arithmetic.hpp"
+#include "geometry/profiles/ear_clipping_kernel.hpp"
+
+namespace quarnel::geometry::polygon_fast {
+
+namespace {
+
+namespace kernel = polygon_kernel;
+
+const Name points_name{"points"}, triangle_name{"Triangle"};
+const Name fget_name{"fget"}, fset_name{"fset"}, fdel_name{"fdel"}, func_name{"__func__"};
+const Name polygon_name{"Polygon"}, line_name{"Line"}, itertools_name{"itertools"}, tee_name{"tee"};
+
+// ---- is everything as the module body made it? ----
+
+// A native function that this module's definitions made under `qualname`.
+bool is_module_function(PyObject* object, py::handle globals, py::handle qualname) {
+    if (object == nullptr || !rt::is_native_function(object)) return false;
+    auto* function = reinterpret_cast<rt::NativeFunction*>(object);
+    return function->func_globals == globals.ptr() &&
+           PyUnicode_Compare(function->func_qualname, qualname.ptr()) == 0;
+}
+
+// `accessor.name` when it is set and not None, else null.
+py::object part_of(py::handle accessor, const Name& name) {
+    py::object part = rt::getattr(accessor, name);
+    return part.is_none() ? py::object() : part;
+}
+
+// An entry of a class dict: a plain value (accepted), or a function, property,
+// staticmethod or classmethod, whose functions must all be the module's own.
+bool entry_as_defined(py::handle value, py::handle globals, py::handle qualname) {
+    PyObject* object = value.ptr();
+    if (rt::is_native_function(object)) return is_module_function(object, globals, qualname);
+    if (PyFunction_Check(object) || PyCFunction_Check(object) || PyMethod_Check(object)) return false;
+    if (PyObject_TypeCheck(object, &PyProperty_Type)) {
+        for (const Name* part : {&fget_name, &fset_name, &fdel_name}) {
+            py::object function = part_of(value, *part);
+            if (function && !is_module_function(function.ptr(), globals, qualname)) return false;
+        }
+        return true;
+    }
+    if (PyObject_TypeCheck(object, &PyStaticMethod_Type) || PyObject_TypeCheck(object, &PyClassMethod_Type)) {
+        return is_module_function(rt::getattr(value, func_name).ptr(), globals, qualname);
+    }
+    return true;
+}
+
+// Every class of `type`'s MRO but object holds, as functions, only the
+// module's own, each under the name it was defined with.
+bool hierarchy_as_defined(PyTypeObject* type, py::handle globals) {
+    PyObject* mro = type->tp_mro;  // borrowed; owner is the type
+    if (mro == nullptr) return false;
+    for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(mro); ++k) {
+        auto* base = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, k));
+        if (base == &PyBaseObject_Type) continue;
+        if (!(base->tp_flags & Py_TPFLAGS_HEAPTYPE)) return false;
+        py::object dict = rt::steal(PyType_GetDict(base));
+        py::object base_qualname = rt::steal(PyType_GetQualName(base));
+        PyObject *key, *value;  // borrowed; owner is the dict
+        Py_ssize_t position = 0;
+        while (PyDict_Next(dict.ptr(), &position, &key, &value)) {
+            py::object qualname = rt::steal(PyUnicode_FromFormat("%U.%U", base_qualname.ptr(), key));
+            if (!entry_as_defined(value, globals, qualname)) return false;
+        }
+    }
+    return true;
+}
+
+// A class checked once per state of the class: its version tag changes
+// whenever it or a base is modified.
+class VerifiedClass {
+  public:
+    explicit VerifiedClass(std::initializer_list<const char*> required) : required_(required) {}
+
+    // `cls` is a class named `name`, defining each required member itself,
+    // made by this module's definitions and unchanged since.
+    bool matches(py::handle cls, const char* name, py::handle globals) {
+        if (!PyType_Check(cls.ptr())) return false;
+        auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+        if (type == type_ && version_ != 0 && type->tp_version_tag == version_ &&
+            generation_ == rt::interpreter_generation) {
+            return true;
+        }
+        py::object qualname = rt::steal(PyType_GetQualName(type));
+        if (PyUnicode_CompareWithASCIIString(qualname.ptr(), name) != 0) return false;
+        py::object dict = rt::steal(PyType_GetDict(type));
+        for (const char* member : required_) {
+            if (PyDict_GetItemString(dict.ptr(), member) == nullptr) return false;
+        }
+        if (!hierarchy_as_defined(type, globals)) return false;
+        if (!PyUnstable_Type_AssignVersionTag(type)) return false;
+        type_ = type;
+        version_ = type->tp_version_tag;
+        generation_ = rt::interpreter_generation;
+        return true;
+    }
+
+  private:
+    std::vector<const char*> required_;
+    PyTypeObject* type_ = nullptr;  // compared only, never used
+    unsigned version_ = 0;
+    unsigned generation_ = 0;
+};
+
+VerifiedClass polygon_class_check{"_verify", "_check_duplicate_points", "_is_simple", "has_clockwise_circumference",
+                                  "_get_ear", "_convex_angle_when_ccw", "_in_triangle", "_on_triangle",
+                                  "_triangulate_by_earclipping"};
+VerifiedClass point_class_check{"__init__", "__iter__", "__eq__", "x", "y", "z", "vector_to"};
+VerifiedClass vector_class_check{"__init__", "__eq__", "__neg__", "magnitude", "squared_magnitude", "normalize"};
+VerifiedClass line_class_check{"__init__", "__iter__", "start_point", "end_point", "direction", "collinear",
+                               "horizontal", "vertical", "get_line_function_parameters"};
+
+// The methods of Polygon that the ear clipping and the validation call
+// through the instance, which an instance attribute would shadow.
+constexpr const char* polygon_methods[] = {"_check_duplicate_points", "_is_simple", "has_clockwise_circumference",
+                                           "_get_ear", "_convex_angle_when_ccw", "_in_triangle", "_on_triangle"};
+
+// The module functions that the object path reaches, directly or through
+// the line functions it calls.
+constexpr const char* ring_functions[] = {"circumference_is_clockwise", "_current_next", "translation_matrix"};
+constexpr const char* segment_functions[] = {"point_is_on_bounded_line"};
+constexpr const char* crossing_functions[] = {
+    "calculate_intersection_bounded_lines", "calculate_intersection_bounded_line_extended_line",
+    "calculate_intersection_extended_lines", "calculate_intersection_extended_line_with_x",
+    "get_line_function_parameters", "line_is_vertical", "line_is_horizontal", "_between_bounds"};
+// Builtins that the module's code calls by name: a module global of the
+// same name would take their place.
+constexpr const char* shadowable_builtins[] = {"next", "zip", "sum"};
+
+bool globals_hold(const Frame& f, std::span<const char* const> functions) {
+    py::handle globals = f.globals();
+    for (const char* name : functions) {
+        PyObject* value = PyDict_GetItemString(globals.ptr(), name);  // borrowed; owner is the module dict
+        if (value == nullptr || !is_module_function(value, globals, py::str(name))) return false;
+    }
+    return true;
+}
+
+// The classes, modules and names around the line functions are the module's own.
+bool surroundings_as_defined(const Frame& f) {
+    py::handle globals = f.globals();
+    for (const char* name : shadowable_builtins) {
+        if (PyDict_GetItemString(globals.ptr(), name) != nullptr) return false;
+    }
+    if (!globals_hold(f, ring_functions)) return false;
+    PyObject* line = PyDict_GetItemString(globals.ptr(), "Line");
+    PyObject* point = PyDict_GetItemString(globals.ptr(), "Point");
+    PyObject* vector = PyDict_GetItemString(globals.ptr(), "Vector");
+    if (line == nullptr || point == nullptr || vector == nullptr) return false;
+    if (!point_class_check.matches(point, "Point", globals) || !vector_class_check.matches(vector, "Vector", globals) ||
+        !line_class_check.matches(line, "Line", globals)) {
+        return false;
+    }
+    py::object math = f.global(names::math);
+    if (!math_isclose.matches(rt::getattr(math, names::isclose)) || !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
+        return false;
+    }
+    py::object numpy = rt::steal(PyImport_GetModule(py::str("numpy").ptr()));
+    if (f.global(names::np).ptr() != numpy.ptr()) return false;
+    py::object itertools = rt::steal(PyImport_ImportModule("itertools"));
+    return f.global(tee_name).ptr() == rt::getattr(itertools, tee_name).ptr();
+}
+
+bool tolerances_of(const Frame& f, kernel::Tolerances& tolerances) {
+    py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
+    return exact_double(relative.ptr(), tolerances.relative) && exact_double(absolute.ptr(), tolerances.absolute) &&
+           std::isfinite(tolerances.relative) && std::isfinite(tolerances.absolute) && tolerances.relative >= 0.0 &&
+           tolerances.absolute >= 0.0;
+}
+
+// `self` is an exact, unchanged Polygon whose methods no instance attribute shadows.
+bool polygon_as_defined(const Frame& f, py::handle self) {
+    py::handle cls = f.defining_class();
+    if (reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())) != cls.ptr()) return false;
+    if (!polygon_class_check.matches(cls, "Polygon", f.globals())) return false;
+    PyObject* dict = PyObject_GenericGetDict(self.ptr(), nullptr);  // strong
+    if (dict == nullptr) rt::throw_current();
+    py::object instance_dict = py::reinterpret_steal<py::object>(dict);
+    for (const char* name : polygon_methods) {
+        if (PyDict_GetItemString(instance_dict.ptr(), name) != nullptr) return false;
+    }
+    return true;
+}
+
+// A coordinate on which double arithmetic is the object arithmetic: a finite
+// float far from overflow and underflow (squares, slopes and crossings stay
+// normal numbers), or an int small enough that sums and products of two
+// differences stay exact.
+bool plain_coordinate(PyObject* value, double& out) {
+    if (PyFloat_CheckExact(value)) {
+        out = PyFloat_AS_DOUBLE(value);
+        double magnitude = std::fabs(out);
+        return out == 0.0 || (magnitude >= 1e-40 && magnitude <= 1e40);
+    }
+    if (PyLong_CheckExact(value) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(value))) {
+        Py_ssize_t number = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(value));
+        if (number < -(1 << 24) || number > (1 << 24)) return false;
+        out = static_cast<double>(number);
+        return true;
+    }
+    return false;
+}
+
+// The corners of `points` (an exact list of exact Points) on doubles.
+bool snapshot(const Frame& f, py::handle points, std::vector<kernel::Corner>& corners) {
+    if (!PyList_CheckExact(points.ptr())) return false;
+    PyObject* point_class = PyDict_GetItemString(f.globals().ptr(), "Point");  // borrowed; checked above
+    Py_ssize_t n = PyList_GET_SIZE(points.ptr());
+    corners.resize(static_cast<std::size_t>(n));
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        py::handle point = PyList_GET_ITEM(points.ptr(), k);  // the list is not changed while we read
+        if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class) return false;
+        kernel::Corner& corner = corners[static_cast<std::size_t>(k)];
+        py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y), z = rt::getattr(point, names::z);
+        if (!plain_coordinate(x.ptr(), corner.x) || !plain_coordinate(y.ptr(), corner.y) ||
+            !plain_coordinate(z.ptr(), corner.z)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool verify(const Frame& f, py::handle self) {
+    kernel::Tolerances tolerances;
+    if (!polygon_as_defined(f, self) || !surroundings_as_defined(f) || !globals_hold(f, crossing_functions) ||
+        !tolerances_of(f, tolerances)) {
+        return false;
+    }
+    // A private copy: nothing that runs below can change the items it holds.
+    py::object points = rt::getattr(self, points_name);
+    if (!PyList_CheckExact(points.ptr())) return false;
+    points = rt::steal(PySequence_List(points.ptr()));
+    std::vector<kernel::Corner> corners;
+    if (!snapshot(f, points, corners)) return false;
+    kernel::Validation validation = kernel::verify(corners, tolerances);
+    switch (validation.verdict) {
+        case kernel::Verdict::valid:
+            return true;
+        case kernel::Verdict::duplicate: {
+            py::handle point = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index));
+            py::object text = rt::steal(PyObject_Format(point.ptr(), py::str("").ptr()));
+            rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
+        }
+        case kernel::Verdict::self_intersecting:
+            rt::raise(PyExc_ValueError, "Constructed polygon has self-intersecting lines, which is not supported.");
+        case kernel::Verdict::collinear:
+            rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
+        case kernel::Verdict::general_path:
+            break;
+    }
+    return false;
+}
+
+bool triangulate(const Frame& f, py::handle self, py::handle triangles) {
+    kernel::Tolerances tolerances;
+    if (!polygon_as_defined(f, self) || !surroundings_as_defined(f) || !globals_hold(f, segment_functions) ||
+        !tolerances_of(f, tolerances)) {
+        return false;
+    }
+    // A private copy: the Triangle calls below cannot change the items it holds.
+    py::object points = rt::getattr(self, points_name);
+    if (!PyList_CheckExact(points.ptr())) return false;
+    points = rt::steal(PySequence_List(points.ptr()));
+    std::vector<kernel::Corner> corners;
+    if (!snapshot(f, points, corners) || corners.empty()) return false;
+    for (const kernel::Corner& corner : corners) {
+        if (corner.z != 0.0) return false;  // the orientation test raises: leave it to the object path
+    }
+    std::vector<std::array<std::size_t, 3>> ears;
+    kernel::Outcome outcome = kernel::clip_ears(corners, tolerances, ears);
+    if (outcome == kernel::Outcome::general_path) return false;
+    // The ears cut before a failure are made as the object path makes them,
+    // so a failing Triangle raises first, as it would there.
+    py::object triangle = f.global(triangle_name);
+    for (const auto& ear : ears) {
+        py::handle a = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[0]));
+        py::handle b = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[1]));
+        py::handle c = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[2]));
+        rt::check(PyList_Append(triangles.ptr(), rt::call(triangle, a, b, c).ptr()));
+    }
+    if (outcome == kernel::Outcome::not_counter_clockwise) {
+        rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+    }
+    if (outcome == kernel::Outcome::no_ear_found) rt::raise(PyExc_ValueError, "No ear found, unexpected error");
+    return true;
+}
+
+}  // namespace quarnel::geometry::polygon_fast

@@ -1,0 +1,20 @@
+// The polygon's work on plain doubles: validation and ear clipping run in the
+// ring kernel when every input is exact (the module's own Polygon and Point
+// classes as defined, plain coordinates, the module's own line functions in
+// place). Each entry returns false, having done nothing, when the object
+// path must run instead.
+#pragma once
+
+#include "geometry/kernel/kernel.hpp"
+
+namespace quarnel::geometry::polygon_fast {
+
+// `self._verify()`: returns true when the polygon is valid; raises the
+// check's error when it is not.
+bool verify(const Frame& f, py::handle self);
+
+// `self._triangulate_by_earclipping()`: appends the ears to `triangles` (a
+// new empty list) and returns true, or raises the ear search's error.
+bool triangulate(const Frame& f, py::handle self, py::handle triangles);
+
+}  // namespace quarnel::geometry::polygon_fast

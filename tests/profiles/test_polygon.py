@@ -302,7 +302,7 @@ def test_scene_export_validates(gltf_validator):
 def test_class_definition():
     assert Polygon.__bases__ == (geometry.TransformableObject,)
     assert Polygon.__doc__ is None and "Polygon" in geometry.__all__
-    members = [name for name in vars(Polygon) if not name.startswith("__") or name == "__init__"]
+    members = [name for name in vars(Polygon) if not name.startswith(("__", "_abc")) or name == "__init__"]
     assert members == [
         "__init__", "_verify", "_is_simple", "has_clockwise_circumference", "cross_sectional_area", "centroid",
         "moment_of_inertia", "extrude", "_convex_angle_when_ccw", "_on_triangle", "_in_triangle", "_get_ear",
@@ -333,8 +333,12 @@ def test_class_definition():
 )
 def test_member_signatures(member, parameters, annotations):
     function = inspect.unwrap(getattr(Polygon, member))
-    signature = str(inspect.signature(function)).replace("'", "")
-    assert signature.split(" -> ")[0] == f"({parameters})"
+    signature = inspect.signature(function)
+    bare = signature.replace(
+        parameters=[p.replace(annotation=inspect.Parameter.empty) for p in signature.parameters.values()],
+        return_annotation=inspect.Signature.empty,
+    )
+    assert str(bare) == f"({parameters})"
     assert function.__annotations__ == annotations
     assert function.__qualname__ == f"Polygon.{member}" and function.__module__ == "quarnel.geometry"
 

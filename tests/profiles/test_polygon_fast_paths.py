@@ -111,8 +111,8 @@ def test_validation_and_ear_clipping_agree(coordinates):
 def test_changed_points_agree(coordinates):
     # rings changed after construction skip validation: the ear search meets
     # whatever it is given, crossings and duplicates included
-    rng = random.Random(len(coordinates.values[0]))
-    ring = [Point(*c) for c in coordinates.values[0]]
+    rng = random.Random(len(coordinates))
+    ring = [Point(*c) for c in coordinates]
     ring.insert(rng.randrange(len(ring)), ring[rng.randrange(len(ring))])
     polygon = Polygon([Point(0, 0), Point(1, 0), Point(0, 1)])
     reference = ObjectPathPolygon([Point(0, 0), Point(1, 0), Point(0, 1)])

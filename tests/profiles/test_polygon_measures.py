@@ -175,7 +175,8 @@ def test_area_against_earcut(coordinates):
     vertices = np.array(coordinates, dtype=float)
     indices = earcut.triangulate_float64(vertices, np.array([len(coordinates)], dtype=np.uint32)).reshape(-1, 3)
     a, b, c = vertices[indices[:, 0]], vertices[indices[:, 1]], vertices[indices[:, 2]]
-    area = float(np.sum(np.abs(np.cross(b - a, c - a))) / 2)
+    u, v = b - a, c - a
+    area = float(np.sum(np.abs(u[:, 0] * v[:, 1] - u[:, 1] * v[:, 0])) / 2)
     shape = polygon(coordinates)
     assert len(shape._triangles()) == len(indices) == len(coordinates) - 2
     assert shape.cross_sectional_area == pytest.approx(area, rel=1e-9)

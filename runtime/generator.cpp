@@ -268,7 +268,10 @@ int native_generator_clear(PyObject* self) noexcept {
 void native_generator_dealloc(PyObject* self) noexcept {
     NativeGenerator* generator = as_generator(self);
     PyTypeObject* type = Py_TYPE(self);
-    if (PyObject_CallFinalizerFromDealloc(self) < 0) return;  // resurrected
+    // Only a suspended body has a `finally` to run; the finalizer closes it.
+    if (generator->body != nullptr && generator->started && PyObject_CallFinalizerFromDealloc(self) < 0) {
+        return;  // resurrected
+    }
     PyObject_GC_UnTrack(self);
     if (generator->weakreflist != nullptr) PyObject_ClearWeakRefs(self);
     finish(generator);

@@ -32,10 +32,13 @@ py::object product_of(py::handle self) { return rt::getattr(self, names::product
 
 py::object repr_of(py::handle value) { return rt::steal(PyObject_Repr(value.ptr())); }
 
+constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
+py::object connection_setattr(const Arguments<setattr_signature>& f);
+
 constexpr rt::Signature init_signature{self_parameter(), positional("session", "Any")};
 py::object connection_init(const Arguments<init_signature>& f) {
     call_super(f, f.self(), names::init, {f["session"]});
-    rt::setattr(f.self(), names::roots, rt::steal(PyDict_New()));
+    set_private_field(f.self(), names::roots, rt::steal(PyDict_New()), body_of<connection_setattr>);
     return py::none();
 }
 
@@ -47,7 +50,8 @@ py::object connection_domain_root(const Arguments<domain_root_signature>& f) {
     py::object root = rt::call_method(rt::getattr(self, names::roots), names::get, name);
     if (root.is_none()) {
         py::object arguments = py::make_tuple(name);
-        root = rt::call_method(self, names::dispatch_call, f.global(names::domain_root_op), arguments);
+        py::object bound = rt::getattr(self, names::dispatch_call);
+        root = dispatch(bound, self, f.global(names::domain_root_op), arguments, {}, {});
         rt::set_item(rt::getattr(self, names::roots), name, root);
     }
     return root;
@@ -80,7 +84,6 @@ py::object connection_getattr(const Arguments<getattr_signature>& f) {
 
 // Private names are the connection's own fields (the base class's among
 // them); every other name is a property of the remote application.
-constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
 py::object connection_setattr(const Arguments<setattr_signature>& f) {
     py::handle self = f.self(), name = f["name"], value = f["value"];
     if (is_private_name(name)) {
@@ -93,9 +96,9 @@ py::object connection_setattr(const Arguments<setattr_signature>& f) {
         PyErr_SetObject(PyExc_AttributeError, message.ptr());
         rt::throw_current();
     }
+    py::object bound = rt::getattr(self, names::dispatch_call);
     py::object arguments = py::make_tuple(value);
-    py::object dispatch = rt::getattr(self, names::dispatch_call);
-    rt::call_with_keywords(dispatch, {name, arguments}, {{&names::kind_keyword, names::set_kind.handle()}});
+    dispatch(bound, self, name, arguments, {}, names::set_kind.handle());
     return py::none();
 }
 
@@ -105,8 +108,9 @@ py::object connection_open(const Arguments<no_arguments>& f) {
     py::handle self = f.self();
     py::object session_id = call_super(f, self, names::open, {});
     try {
+        py::object bound = rt::getattr(self, names::dispatch_call);
         py::object arguments = rt::steal(PyTuple_New(0));
-        rt::call_method(self, names::dispatch_call, f.global(names::open_op), arguments);
+        dispatch(bound, self, f.global(names::open_op), arguments, {}, {});
     } catch (...) {
         py::object exception = rt::take_raised_exception();
         if (PyErr_GivenExceptionMatches(exception.ptr(), PyExc_Exception)) {
@@ -115,26 +119,6 @@ py::object connection_open(const Arguments<no_arguments>& f) {
         rt::reraise(std::move(exception));
     }
     return session_id;
-}
-
-constexpr rt::Signature dispatch_call_signature{
-    self_parameter(), positional("path", "str"), positional("args", "tuple"),
-    positional("handle", "Optional[int]", defaults::none()), positional("kind", "str", defaults::text("call"))};
-py::object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
-    py::handle self = f.self(), handle = f["handle"];
-    py::object listed = rt::steal(PySequence_List(f["args"].ptr()));
-    py::object arguments = rt::call_method(self, names::encode, listed);
-    py::object operation = rt::steal(PyDict_New());
-    rt::check(PyDict_SetItem(operation.ptr(), names::path_key.get(), f["path"].ptr()));
-    rt::check(PyDict_SetItem(operation.ptr(), names::args_key.get(), arguments.ptr()));
-    rt::check(PyDict_SetItem(operation.ptr(), names::kind_key.get(), f["kind"].ptr()));
-    if (!handle.is_none()) rt::check(PyDict_SetItem(operation.ptr(), names::handle_wire_key.get(), handle.ptr()));
-
-    py::object result = rt::call_method(rt::getattr(self, names::session), names::execute, operation);
-    py::object no_output = rt::steal(PyList_New(0));
-    py::object out = rt::call_method(self, names::decode, rt::call_method(result, names::get, names::out_key.handle(), no_output));
-    py::object ret = rt::call_method(self, names::decode, rt::call_method(result, names::get, names::ret_key.handle()));
-    return rt::call_method(self, names::reshape, out, ret);
 }
 
 // Recursion through nested lists is bounded like the interpreter's own:
@@ -150,9 +134,49 @@ class RecursionGuard {
     RecursionGuard& operator=(const RecursionGuard&) = delete;
 };
 
-// [self.<method>(item) for item in value]
-py::object map_items(py::handle self, const Name& method, py::handle value) {
+py::handle type_handle(PyTypeObject* type) { return reinterpret_cast<PyObject*>(type); }
+
+// Values whose handling runs no Python code: after them, the connection's
+// methods are still what they were.
+bool runs_no_code(py::handle value) {
+    PyTypeObject* type = Py_TYPE(value.ptr());
+    return type == &PyLong_Type || type == &PyFloat_Type || type == &PyUnicode_Type || type == &PyBool_Type ||
+           type == Py_TYPE(Py_None);
+}
+
+constexpr rt::Signature value_signature{self_parameter(), positional("value", "Any")};
+py::object connection_encode(const Arguments<value_signature>& f);
+py::object connection_decode(const Arguments<value_signature>& f);
+
+// One value handled as the native method `function` handles it (its globals
+// and builtins are the ones the body reads).
+using ValueStep = py::object (*)(const rt::NativeFunction* function, py::handle self, py::handle value);
+
+py::object global(const rt::NativeFunction* function, const Name& name) {
+    return rt::lookup_global(function->func_globals, function->func_builtins, name.handle());
+}
+
+// [self.<method>(item) for item in value]. Exact lists and tuples are walked
+// here, and while self.<method> is this module's own (`body`) each element
+// is handled by `step` directly. The method is looked up again after every
+// element whose handling may have run Python code, so each element meets
+// the method that the loop would call for it.
+py::object map_items(py::handle self, const Name& method, rt::Implementation body, ValueStep step,
+                     py::handle value) {
     py::object result = rt::steal(PyList_New(0));
+    py::object own = own_method(self, method, body);
+    if (own && (PyList_CheckExact(value.ptr()) || PyTuple_CheckExact(value.ptr()))) {
+        bool is_list = PyList_CheckExact(value.ptr());
+        // a list's length is read at every step, as its iterator does
+        for (Py_ssize_t i = 0; i < (is_list ? PyList_GET_SIZE(value.ptr()) : PyTuple_GET_SIZE(value.ptr())); ++i) {
+            py::object item = py::reinterpret_borrow<py::object>(is_list ? PyList_GET_ITEM(value.ptr(), i)
+                                                                         : PyTuple_GET_ITEM(value.ptr(), i));
+            py::object mapped = own ? step(native(own), self, item) : rt::call_method(self, method, item);
+            rt::check(PyList_Append(result.ptr(), mapped.ptr()));
+            if (!own || !runs_no_code(item)) own = own_method(self, method, body);
+        }
+        return result;
+    }
     py::object iterator = rt::steal(PyObject_GetIter(value.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
         py::object item = py::reinterpret_steal<py::object>(next);
@@ -162,39 +186,43 @@ py::object map_items(py::handle self, const Name& method, py::handle value) {
     return result;
 }
 
-py::handle type_handle(PyTypeObject* type) { return reinterpret_cast<PyObject*>(type); }
+[[noreturn, gnu::cold]] void refuse_mapping(py::handle self, py::handle value) {
+    py::object product = product_of(self);
+    py::object message = join_text({repr_of(value), py::str(" cannot be passed to "), product,
+                                    py::str(": arguments must be numbers, strings, booleans, "), product,
+                                    py::str(" objects, or lists of those")});
+    PyErr_SetObject(PyExc_TypeError, message.ptr());
+    rt::throw_current();
+}
 
-constexpr rt::Signature value_signature{self_parameter(), positional("value", "Any")};
-py::object connection_encode(const Arguments<value_signature>& f) {
-    py::handle self = f.self(), value = f["value"];
+// Only a proxy that stands for a registered object itself can be sent: not a
+// member path on it, and not a member path on the application.
+py::object encode_value(const rt::NativeFunction* function, py::handle self, py::handle value) {
     RecursionGuard guard(" while encoding an argument");
-    if (rt::is_instance(value, f.global(names::Wirelink))) {
+    if (is_instance_of(value, global(function, names::Wirelink))) {
         if (rt::is_true(rt::getattr(value, names::path)) || rt::getattr(value, names::handle).is_none()) {
             raise_error(rt::call_method(value, names::not_a_value, py::str("passed as an argument")));
         }
         py::object sentinel = rt::steal(PyDict_New());
-        rt::set_item(sentinel, f.global(names::handle_key), rt::getattr(value, names::handle));
+        rt::set_item(sentinel, global(function, names::handle_key), rt::getattr(value, names::handle));
         return sentinel;
     }
-    if (rt::is_instance(value, type_handle(&PyDict_Type))) {
-        py::object product = product_of(self);
-        py::object message = join_text({repr_of(value), py::str(" cannot be passed to "), product,
-                                        py::str(": arguments must be numbers, strings, booleans, "), product,
-                                        py::str(" objects, or lists of those")});
-        PyErr_SetObject(PyExc_TypeError, message.ptr());
-        rt::throw_current();
-    }
-    if (rt::is_instance(value, type_handle(&PyList_Type)) || rt::is_instance(value, type_handle(&PyTuple_Type))) {
-        return map_items(self, names::encode, value);
+    if (is_instance_of(value, type_handle(&PyDict_Type))) refuse_mapping(self, value);
+    if (is_instance_of(value, type_handle(&PyList_Type)) || is_instance_of(value, type_handle(&PyTuple_Type))) {
+        return map_items(self, names::encode, body_of<connection_encode>, encode_value, value);
     }
     return py::reinterpret_borrow<py::object>(value);
+}
+
+py::object connection_encode(const Arguments<value_signature>& f) {
+    return encode_value(f.function(), f.self(), f["value"]);
 }
 
 // A handle is the worker's integer id; anything else in a sentinel (a
 // string, a float, True) is a fault of the peer, refused before a proxy
 // could carry it back to the worker.
 void check_handle(py::handle self, py::handle handle) {
-    if (rt::is_instance(handle, type_handle(&PyLong_Type)) && !rt::is_instance(handle, type_handle(&PyBool_Type))) {
+    if (is_instance_of(handle, type_handle(&PyLong_Type)) && !is_instance_of(handle, type_handle(&PyBool_Type))) {
         return;
     }
     py::object message = join_text({product_of(self), py::str(" sent an object handle that is not an integer: "),
@@ -203,26 +231,113 @@ void check_handle(py::handle self, py::handle handle) {
     rt::throw_current();
 }
 
-py::object connection_decode(const Arguments<value_signature>& f) {
-    py::handle self = f.self(), value = f["value"];
-    RecursionGuard guard(" while decoding a reply");
-    if (rt::is_instance(value, type_handle(&PyDict_Type))) {
-        py::object key = f.global(names::handle_key);
-        Py_ssize_t size = PyObject_Size(value.ptr());
-        if (size < 0) rt::throw_current();
-        if (size == 1 && rt::contains(value, key)) {
-            py::object handle = rt::get_item(value, key);
-            check_handle(self, handle);
-            py::object empty = rt::steal(PyTuple_New(0));
-            return rt::call(rt::getattr(self, names::proxy_class), self, empty, handle);
-        }
-        return py::reinterpret_borrow<py::object>(value);
+// The handle of a sentinel (a mapping whose one key is `key`), or null.
+py::object sentinel_handle(py::handle value, py::handle key) {
+    if (PyDict_CheckExact(value.ptr()) && PyUnicode_CheckExact(key.ptr())) {
+        // one lookup answers both `key in value` and `value[key]`
+        if (PyDict_GET_SIZE(value.ptr()) != 1) return {};
+        PyObject* handle = nullptr;  // strong
+        if (PyDict_GetItemRef(value.ptr(), key.ptr(), &handle) < 0) rt::throw_current();
+        return py::reinterpret_steal<py::object>(handle);
     }
-    if (rt::is_instance(value, type_handle(&PyList_Type))) return map_items(self, names::decode, value);
+    Py_ssize_t size = PyObject_Size(value.ptr());
+    if (size < 0) rt::throw_current();
+    if (size != 1 || !rt::contains(value, key)) return {};
+    return rt::get_item(value, key);
+}
+
+py::object decode_value(const rt::NativeFunction* function, py::handle self, py::handle value) {
+    RecursionGuard guard(" while decoding a reply");
+    if (is_instance_of(value, type_handle(&PyDict_Type))) {
+        py::object handle = sentinel_handle(value, global(function, names::handle_key));
+        if (!handle) return py::reinterpret_borrow<py::object>(value);
+        check_handle(self, handle);
+        py::object empty = rt::steal(PyTuple_New(0));
+        return rt::call(rt::getattr(self, names::proxy_class), self, empty, handle);
+    }
+    if (is_instance_of(value, type_handle(&PyList_Type))) {
+        return map_items(self, names::decode, body_of<connection_decode>, decode_value, value);
+    }
     return py::reinterpret_borrow<py::object>(value);
 }
 
+py::object connection_decode(const Arguments<value_signature>& f) {
+    return decode_value(f.function(), f.self(), f["value"]);
+}
+
+// self.<method>(value), run directly when it is this module's own `body`.
+py::object apply(py::handle self, const Name& method, rt::Implementation body, ValueStep step, py::handle value) {
+    py::object bound = rt::getattr(self, method);
+    if (PyMethod_Check(bound.ptr()) && PyMethod_GET_SELF(bound.ptr()) == self.ptr()) {
+        if (rt::NativeFunction* function = as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body)) {
+            return step(function, self, value);
+        }
+    }
+    return rt::call(bound, value);
+}
+
+// result.get(key[, default]) (`fallback` null: no default); an exact dict's
+// get is the lookup itself.
+py::object reply_get(py::handle result, const Name& key, py::handle fallback) {
+    if (PyDict_CheckExact(result.ptr())) {
+        PyObject* value = nullptr;  // strong
+        if (PyDict_GetItemRef(result.ptr(), key.get(), &value) < 0) rt::throw_current();
+        if (value != nullptr) return py::reinterpret_steal<py::object>(value);
+        return fallback ? py::reinterpret_borrow<py::object>(fallback) : py::none();
+    }
+    if (!fallback) return rt::call_method(result, names::get, key.handle());
+    return rt::call_method(result, names::get, key.handle(), fallback);
+}
+
+constexpr rt::Signature dispatch_call_signature{
+    self_parameter(), positional("path", "str"), positional("args", "tuple"),
+    positional("handle", "Optional[int]", defaults::none()), positional("kind", "str", defaults::text("call"))};
+py::object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
+    py::handle self = f.self(), handle = f["handle"];
+    py::object listed = rt::steal(PySequence_List(f["args"].ptr()));
+    py::object arguments = apply(self, names::encode, body_of<connection_encode>, encode_value, listed);
+    py::object operation = rt::steal(PyDict_New());
+    rt::check(PyDict_SetItem(operation.ptr(), names::path_key.get(), f["path"].ptr()));
+    rt::check(PyDict_SetItem(operation.ptr(), names::args_key.get(), arguments.ptr()));
+    rt::check(PyDict_SetItem(operation.ptr(), names::kind_key.get(), f["kind"].ptr()));
+    if (!handle.is_none()) rt::check(PyDict_SetItem(operation.ptr(), names::handle_wire_key.get(), handle.ptr()));
+
+    py::object result = rt::call_method(rt::getattr(self, names::session), names::execute, operation);
+    py::object no_output = rt::steal(PyList_New(0));
+    py::object out = apply(self, names::decode, body_of<connection_decode>, decode_value,
+                           reply_get(result, names::out_key, no_output));
+    py::object ret = apply(self, names::decode, body_of<connection_decode>, decode_value,
+                           reply_get(result, names::ret_key, py::handle()));
+    return rt::call_method(self, names::reshape, out, ret);
+}
+
 }  // namespace
+
+// When the bound method is this module's own _dispatch_call, its body runs
+// directly on the arguments, with the function's live __defaults__ for the
+// ones not given; anything else is called as it is.
+py::object dispatch(py::handle bound, py::handle dispatcher, py::handle path, py::handle args, py::handle handle,
+                    py::handle kind) {
+    if (PyMethod_Check(bound.ptr()) && PyMethod_GET_SELF(bound.ptr()) == dispatcher.ptr()) {
+        rt::NativeFunction* function =
+            as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body_of<connection_dispatch_call>);
+        PyObject* defaults = function ? function->func_defaults : nullptr;  // borrowed
+        if (defaults != nullptr && PyTuple_CheckExact(defaults) && PyTuple_GET_SIZE(defaults) == 2) {
+            PyObject* values[5] = {dispatcher.ptr(), path.ptr(), args.ptr(),
+                                   handle ? handle.ptr() : PyTuple_GET_ITEM(defaults, 0),
+                                   kind ? kind.ptr() : PyTuple_GET_ITEM(defaults, 1)};
+            py::object held = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(function));
+            return connection_dispatch_call(Arguments<dispatch_call_signature>(Frame(function, values)));
+        }
+    }
+    if (handle && kind) {
+        return rt::call_with_keywords(bound, {path, args}, {{&names::handle_keyword, handle}, {&names::kind_keyword, kind}});
+    }
+    if (handle) return rt::call_with_keywords(bound, {path, args}, {{&names::handle_keyword, handle}});
+    if (kind) return rt::call_with_keywords(bound, {path, args}, {{&names::kind_keyword, kind}});
+    return rt::call(bound, path, args);
+}
+
 
 extern const rt::ClassSpec handle_connection_class = {
     .name = "_HandleConnection",

@@ -37,15 +37,100 @@ void raise_error(py::object error) {
     rt::reraise(std::move(error));
 }
 
+namespace {
+
+constexpr std::size_t max_super_arguments = 4;
+
+// The attribute `name` of the first class after `start` in the MRO of
+// type(self) that defines it, as super() finds it (strong), or null when
+// `start` is not in that MRO or no class defines it.
+PyObject* find_after(PyTypeObject* type, PyObject* start, const Name& name) {
+    PyObject* mro = type->tp_mro;  // borrowed; owner is the type
+    if (mro == nullptr || !PyTuple_CheckExact(mro)) return nullptr;
+    Py_ssize_t count = PyTuple_GET_SIZE(mro), i = 0;
+    while (i < count && PyTuple_GET_ITEM(mro, i) != start) ++i;
+    for (++i; i < count; ++i) {
+        PyObject* base = PyTuple_GET_ITEM(mro, i);
+        if (!PyType_Check(base)) return nullptr;
+        py::object dict = rt::steal(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
+        PyObject* found = nullptr;  // strong
+        if (PyDict_GetItemRef(dict.ptr(), name.get(), &found) < 0) rt::throw_current();
+        if (found != nullptr) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// super() of a plain instance resolves through the MRO after the defining
+// class and binds what it finds to self; a Python or native function bound
+// to self and called is the function called with self first, so that call
+// is made directly. Everything else goes through a real super object.
 py::object call_super(const Frame& frame, py::handle self, const Name& name,
                       std::initializer_list<py::handle> arguments) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, frame.defining_class(), self);
-    py::object method = rt::getattr(bound, name);
-    PyObject* stack[8] = {nullptr};
+    PyObject* stack[max_super_arguments + 2] = {nullptr};
     std::size_t n = 0;
-    for (py::handle argument : arguments) stack[1 + n++] = argument.ptr();
-    return rt::steal(PyObject_Vectorcall(method.ptr(), stack + 1, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    stack[1] = self.ptr();
+    for (py::handle argument : arguments) stack[2 + n++] = argument.ptr();
+    PyTypeObject* type = Py_TYPE(self.ptr());
+    py::handle start = frame.defining_class();
+    PyObject* found = find_after(type, start.ptr(), name);
+    if (found != nullptr) {
+        py::object held = py::reinterpret_steal<py::object>(found);
+        if (PyFunction_Check(found) || rt::is_native_function(held)) {
+            return rt::steal(PyObject_Vectorcall(found, stack + 1, (n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        }
+    }
+    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
+    py::object bound = rt::call(super_type, start, self);
+    py::object method = rt::getattr(bound, name);
+    return rt::steal(PyObject_Vectorcall(method.ptr(), stack + 2, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+namespace {
+
+bool has_fixed_class(PyTypeObject* type) {
+    return type == &PyLong_Type || type == &PyFloat_Type || type == &PyUnicode_Type || type == &PyBool_Type ||
+           type == Py_TYPE(Py_None) || type == &PyList_Type || type == &PyTuple_Type || type == &PyDict_Type ||
+           type == &PyBytes_Type;
+}
+
+}  // namespace
+
+bool is_instance_of(py::handle value, py::handle cls) {
+    PyTypeObject* type = Py_TYPE(value.ptr());
+    if (reinterpret_cast<PyObject*>(type) == cls.ptr()) return true;
+    if (Py_IS_TYPE(cls.ptr(), &PyType_Type) && has_fixed_class(type)) {
+        return PyType_IsSubtype(type, reinterpret_cast<PyTypeObject*>(cls.ptr())) != 0;
+    }
+    return rt::is_instance(value, cls);
+}
+
+rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body) {
+    if (function == nullptr || !rt::is_native_function(function)) return nullptr;
+    auto* native = reinterpret_cast<rt::NativeFunction*>(function);
+    return native->spec->implementation == body ? native : nullptr;
+}
+
+py::object own_method(py::handle self, const Name& name, rt::Implementation body) {
+    PyObject* found = nullptr;  // strong
+    if (PyObject_GetOptionalAttr(self.ptr(), name.get(), &found) < 0) rt::throw_current();
+    py::object held = py::reinterpret_steal<py::object>(found);
+    if (found == nullptr || !PyMethod_Check(found) || PyMethod_GET_SELF(found) != self.ptr()) return {};
+    PyObject* function = PyMethod_GET_FUNCTION(found);
+    if (as_own_function(function, body) == nullptr) return {};
+    return py::reinterpret_borrow<py::object>(function);
+}
+
+void set_private_field(py::handle self, const Name& name, py::handle value, rt::Implementation setattr_body) {
+    PyObject* setter = _PyType_LookupRef(Py_TYPE(self.ptr()), names::setattr_.get());  // strong or null
+    py::object held = py::reinterpret_steal<py::object>(setter);
+    if (setter == nullptr && PyErr_Occurred()) rt::throw_current();
+    if (as_own_function(setter, setattr_body) != nullptr) {
+        rt::check(PyObject_GenericSetAttr(self.ptr(), name.get(), value.ptr()));
+        return;
+    }
+    rt::setattr(self, name, value);
 }
 
 }  // namespace quarnel::wirelink

@@ -12,7 +12,8 @@ namespace quarnel::wirelink {
 
 namespace {
 
-const Name dot{"."};
+const Name dot{"."}, opening{"<"}, closing{">"}, object_handle{" object handle "},
+    remote_member{" remote member '"}, closing_quote{"'>"};
 const Name formatted_as_text{"formatted as text"}, converted_to_a_number{"converted to a number"},
     used_as_a_truth_value{"used as a truth value"}, compared{"compared"};
 
@@ -27,7 +28,7 @@ constexpr const char* wirelink_doc =
 py::object empty_tuple(rt::DefinitionContext&) { return rt::steal(PyTuple_New(0)); }
 
 // ".".join(path)
-py::object dotted(py::handle path) { return rt::call_method(dot.handle(), names::join, path); }
+py::object dotted(py::handle path) { return rt::steal(PyUnicode_Join(dot.get(), path.ptr())); }
 
 py::object product_of(py::handle self) { return rt::getattr(self, names::product); }
 
@@ -38,12 +39,15 @@ py::object repr_of(py::handle self) { return rt::steal(PyObject_Repr(self.ptr())
     raise_error(rt::call_method(self, names::not_a_value, action.handle()));
 }
 
+constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
+py::object wirelink_setattr(const Arguments<setattr_signature>& f);
+
 constexpr rt::Signature init_signature{self_parameter(), positional("dispatcher", "Any"),
                                        positional("path", "tuple", defaults::expression(empty_tuple)),
                                        positional("handle", "Optional[int]", defaults::none())};
 py::object wirelink_init(const Arguments<init_signature>& f) {
     call_super(f, f.self(), names::init, {f["dispatcher"], f["path"]});
-    rt::setattr(f.self(), names::handle, f["handle"]);
+    set_private_field(f.self(), names::handle, f["handle"], body_of<wirelink_setattr>);
     return py::none();
 }
 
@@ -80,26 +84,26 @@ py::object wirelink_call(const Arguments<call_signature>& f) {
         PyErr_SetObject(PyExc_TypeError, message.ptr());
         rt::throw_current();
     }
-    py::object dispatch = rt::getattr(rt::getattr(self, names::dispatcher), names::dispatch_call);
+    py::object dispatcher = rt::getattr(self, names::dispatcher);
+    py::object bound = rt::getattr(dispatcher, names::dispatch_call);
     py::object path = dotted(rt::getattr(self, names::path));
     py::object handle = rt::getattr(self, names::handle);
-    return rt::call_with_keywords(dispatch, {path, f["args"]}, {{&names::handle_keyword, handle}});
+    return dispatch(bound, dispatcher, path, f["args"], handle, {});
 }
 
-constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
 py::object wirelink_setattr(const Arguments<setattr_signature>& f) {
     py::handle self = f.self(), name = f["name"], value = f["value"];
     if (is_private_name(name)) {
         rt::check(PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()));
         return py::none();
     }
-    py::object dispatch = rt::getattr(rt::getattr(self, names::dispatcher), names::dispatch_call);
+    py::object dispatcher = rt::getattr(self, names::dispatcher);
+    py::object bound = rt::getattr(dispatcher, names::dispatch_call);
     py::object step = py::make_tuple(name);
     py::object path = dotted(rt::binary(PyNumber_Add, rt::getattr(self, names::path), step));
     py::object arguments = py::make_tuple(value);
     py::object handle = rt::getattr(self, names::handle);
-    rt::call_with_keywords(dispatch, {path, arguments},
-                           {{&names::handle_keyword, handle}, {&names::kind_keyword, names::set_kind.handle()}});
+    dispatch(bound, dispatcher, path, arguments, handle, names::set_kind.handle());
     return py::none();
 }
 
@@ -113,12 +117,11 @@ py::object wirelink_repr(const Arguments<repr_signature>& f) {
     if (!handle.is_none()) {
         py::object product = product_of(self);
         if (rt::is_true(member)) {
-            return join_text({py::str("<"), product, py::str(" object handle "), handle, py::str("."), member,
-                              py::str(">")});
+            return join_text({opening, product, object_handle, handle, dot, member, closing});
         }
-        return join_text({py::str("<"), product, py::str(" object handle "), handle, py::str(">")});
+        return join_text({opening, product, object_handle, handle, closing});
     }
-    return join_text({py::str("<"), product_of(self), py::str(" remote member '"), member, py::str("'>")});
+    return join_text({opening, product_of(self), remote_member, member, closing_quote});
 }
 
 constexpr rt::Signature not_a_value_signature{self_parameter(), positional("action", "str")};

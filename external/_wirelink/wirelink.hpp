@@ -36,7 +36,7 @@ inline const Name session{"_session"}, roots{"_roots"}, domain_roots{"_domain_ro
 inline const Name dispatch_call{"_dispatch_call"}, encode{"_encode"}, decode{"_decode"}, reshape{"_reshape"},
     execute{"_execute"};
 inline const Name not_a_value{"_not_a_value"}, not_iterable{"_not_iterable"};
-inline const Name getattr_{"__getattr__"}, eq{"__eq__"}, open{"open"}, close{"close"}, get{"get"},
+inline const Name getattr_{"__getattr__"}, setattr_{"__setattr__"}, eq{"__eq__"}, open{"open"}, close{"close"}, get{"get"},
     clear{"clear"}, startswith{"startswith"}, join{"join"};
 inline const Name handle_keyword{"handle"}, kind_keyword{"kind"};
 inline const Name out_key{"out"}, ret_key{"ret"}, path_key{"path"}, args_key{"args"}, kind_key{"kind"},
@@ -56,5 +56,37 @@ bool is_private_name(py::handle name);
 // super().<name>(*arguments) in a method that `frame` runs for `self`.
 py::object call_super(const Frame& frame, py::handle self, const Name& name,
                       std::initializer_list<py::handle> arguments);
+
+// isinstance(value, cls). Exact builtin values (numbers, strings, None,
+// lists, tuples, dicts) cannot report another __class__, so against a class
+// whose metaclass is type itself the answer is their type's subclass test.
+bool is_instance_of(py::handle value, py::handle cls);
+
+// The body through which the runtime runs the native method `Body`.
+template <auto Body>
+inline constexpr rt::Implementation body_of = &rt::detail::invoke<Body>;
+
+// `function` when it is one of this module's native functions running
+// `body`, else null.
+rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body);
+
+// The native function that `self.<name>(...)` would run (strong), when it
+// is this module's function running `body` bound to `self` (nothing in the
+// instance or a subclass shadows it); else null.
+py::object own_method(py::handle self, const Name& name, rt::Implementation body);
+
+// bound(path, args[, handle=handle][, kind=kind]) where `bound` is
+// dispatcher._dispatch_call; a null handle or kind is not passed.
+py::object dispatch(py::handle bound, py::handle dispatcher, py::handle path, py::handle args, py::handle handle,
+                    py::handle kind);
+
+inline rt::NativeFunction* native(py::handle function) {
+    return reinterpret_cast<rt::NativeFunction*>(function.ptr());
+}
+
+// `self.<name> = value` for a private field, stored directly when the
+// class's __setattr__ is this module's own (`setattr_body`), which stores
+// private names as object.__setattr__ does.
+void set_private_field(py::handle self, const Name& name, py::handle value, rt::Implementation setattr_body);
 
 }  // namespace quarnel::wirelink

@@ -404,6 +404,10 @@ py::handle Frame::defining_class() const {
     return function_->func_class;
 }
 
+py::object Frame::super(py::handle self) const {
+    return call(reinterpret_cast<PyObject*>(&PySuper_Type), defining_class(), self);
+}
+
 py::object builtins_of(py::handle globals) {
     PyObject* builtins = nullptr;  // strong
     check(PyDict_GetItemRef(globals.ptr(), names::builtins.get(), &builtins));

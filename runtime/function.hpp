@@ -75,6 +75,8 @@ class Frame {
     py::handle globals() const { return function_->func_globals; }
     // The class whose body defined this function (what super() needs).
     py::handle defining_class() const;
+    // What `super()` gives in this method: super(defining class, self).
+    py::object super(py::handle self) const;
 
     // Module-global lookup at call time: the module dict, then the builtins
     // of the defining module.

@@ -12,13 +12,6 @@ const Name extend_name{"extend"};
 const Name append_name{"append"};
 const Name duplicate_name{"duplicate"};
 
-// super().__init__ as seen from the class that defined the running method.
-py::object super_init(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, f.defining_class(), self);
-    return rt::getattr(bound, names::init);
-}
-
 // Calls `body(child)` for each element of `children`, iterating as a Python
 // `for` loop does (changes made to the list during the loop are seen).
 template <class Body>
@@ -35,7 +28,7 @@ constexpr rt::Signature group_init_signature{self_parameter(),
                                              keyword_only("identifier", "str", defaults::none())};
 py::object group_init(const Arguments<group_init_signature>& f) {
     py::handle objects = f["objects"], identifier = f["identifier"];
-    rt::call_with_keywords(super_init(f, f.self()), {}, {{&names::identifier_keyword, identifier}});
+    rt::call_with_keywords(rt::getattr(f.super(f.self()), names::init), {}, {{&names::identifier_keyword, identifier}});
     rt::setattr(f.self(), children_name, rt::steal(PySequence_List(objects.ptr())));
     return py::none();
 }

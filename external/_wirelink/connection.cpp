@@ -47,7 +47,16 @@ py::object connection_init(const Arguments<init_signature>& f) {
 constexpr rt::Signature domain_root_signature{self_parameter(), positional("name", "str")};
 py::object connection_domain_root(const Arguments<domain_root_signature>& f) {
     py::handle self = f.self(), name = f["name"];
-    py::object root = rt::call_method(rt::getattr(self, names::roots), names::get, name);
+    py::object roots = rt::getattr(self, names::roots);
+    py::object root;
+    if (PyDict_CheckExact(roots.ptr()) && PyUnicode_CheckExact(name.ptr())) {
+        // an exact dict's get is the lookup itself
+        PyObject* found = nullptr;  // strong
+        if (PyDict_GetItemRef(roots.ptr(), name.ptr(), &found) < 0) rt::throw_current();
+        root = found ? py::reinterpret_steal<py::object>(found) : py::none();
+    } else {
+        root = rt::call_method(roots, names::get, name);
+    }
     if (root.is_none()) {
         py::object arguments = py::make_tuple(name);
         py::object bound = rt::getattr(self, names::dispatch_call);

@@ -5,6 +5,9 @@
 // points in world coordinates.
 #include "geometry/profiles/polyline.hpp"
 
+#include "geometry/lines/line_kernel.hpp"
+
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -232,9 +235,107 @@ py::object transformed_point(const Frame& f, py::handle self, py::handle stored)
     return rt::steal(PyObject_Call(f.global(names::Point).ptr(), arguments.ptr(), nullptr));
 }
 
+// The matrix as 16 doubles in row order, when it is an exact numpy array of
+// 4x4 float64 values.
+std::optional<std::array<double, 16>> matrix_values(const Frame& f, py::handle matrix) {
+    py::object array_type = rt::getattr(f.global(names::np), ndarray);
+    if (reinterpret_cast<PyObject*>(Py_TYPE(matrix.ptr())) != array_type.ptr()) return std::nullopt;
+    Py_buffer view;
+    if (PyObject_GetBuffer(matrix.ptr(), &view, PyBUF_RECORDS_RO) != 0) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    std::optional<std::array<double, 16>> values;
+    const char* format = view.format ? view.format : "B";
+    bool doubles = view.itemsize == sizeof(double) &&
+                   (std::strcmp(format, "d") == 0 || std::strcmp(format, "<d") == 0 || std::strcmp(format, "=d") == 0);
+    if (doubles && view.ndim == 2 && view.shape[0] == 4 && view.shape[1] == 4) {
+        values.emplace();
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const char* at = static_cast<const char*>(view.buf) + row * view.strides[0] + column * view.strides[1];
+                std::memcpy(&(*values)[row * 4 + column], at, sizeof(double));
+            }
+        }
+    }
+    PyBuffer_Release(&view);
+    return values;
+}
+
+// The stored coordinates of one item, when iterating it would give them
+// directly: an exact tuple of three plain numbers, or a point of the
+// module's own, unchanged Point class.
+bool stored_coordinates(py::handle stored, py::handle point_class, PyTypeObject* float64, kernel::Coordinates& c) {
+    PyObject* item = stored.ptr();
+    PyObject *x, *y, *z;
+    py::object dict;
+    if (PyTuple_CheckExact(item)) {
+        if (PyTuple_GET_SIZE(item) != 3) return false;
+        x = PyTuple_GET_ITEM(item, 0), y = PyTuple_GET_ITEM(item, 1), z = PyTuple_GET_ITEM(item, 2);
+    } else if (reinterpret_cast<PyObject*>(Py_TYPE(item)) == point_class.ptr()) {
+        PyObject* instance_dict = PyObject_GenericGetDict(item, nullptr);
+        if (instance_dict == nullptr) rt::throw_current();
+        dict = py::reinterpret_steal<py::object>(instance_dict);
+        x = PyDict_GetItemWithError(instance_dict, stored_x.get());
+        y = x ? PyDict_GetItemWithError(instance_dict, stored_y.get()) : nullptr;
+        z = y ? PyDict_GetItemWithError(instance_dict, stored_z.get()) : nullptr;
+        if (PyErr_Occurred()) rt::throw_current();
+        if (z == nullptr) return false;
+    } else {
+        return false;
+    }
+    // numpy converts ints exactly only up to 2**53
+    constexpr double exact_int = 9007199254740992.0;
+    for (auto [value, out] : {std::pair{x, &c.x}, std::pair{y, &c.y}, std::pair{z, &c.z}}) {
+        if (!plain_number(value, float64, *out) || !std::isfinite(*out)) return false;
+        if (PyLong_CheckExact(value) && std::fabs(*out) > exact_int) return false;
+    }
+    return true;
+}
+
+// A new numpy float64 scalar: the type is float's subclass with float's
+// layout, so its value is a float's.
+py::object float64_scalar(PyTypeObject* float64, double value) {
+    PyObject* scalar = float64->tp_alloc(float64, 0);
+    if (scalar == nullptr) rt::throw_current();
+    reinterpret_cast<PyFloatObject*>(scalar)->ob_fval = value;
+    return py::reinterpret_steal<py::object>(scalar);
+}
+
+// `points` on doubles: for a matrix that only translates (every product then
+// exact, see lines::translate_point) and items whose coordinates are plain
+// numbers, the Points are made at once from the doubles numpy would give.
+std::optional<py::list> points_on_doubles(const Frame& f, py::handle self) {
+    auto matrix = matrix_values(f, rt::getattr(self, names::transformation));
+    if (!matrix || !lines::is_translation(matrix->data())) return std::nullopt;
+    py::object stored = rt::getattr(self, names::orig_points);
+    if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
+    if (!own_class(f, names::Point, point_memo)) return std::nullopt;
+    PyTypeObject* float64 = float64_type(f);
+    if (float64 == nullptr || !PyType_IsSubtype(float64, &PyFloat_Type) ||
+        float64->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyFloatObject)))
+        return std::nullopt;
+    py::object point_class = f.global(names::Point);
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(stored.ptr());
+    PyObject** items = PySequence_Fast_ITEMS(stored.ptr());
+    std::vector<lines::Point3> world(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        kernel::Coordinates c;
+        if (!stored_coordinates(items[i], point_class, float64, c)) return std::nullopt;
+        world[static_cast<std::size_t>(i)] = lines::translate_point(matrix->data(), {c.x, c.y, c.z});
+    }
+    py::list result;
+    for (const lines::Point3& p : world) {
+        result.append(rt::call(point_class, float64_scalar(float64, p.x), float64_scalar(float64, p.y),
+                               float64_scalar(float64, p.z)));
+    }
+    return result;
+}
+
 constexpr rt::Signature polyline_points_signature{self_parameter()};
 py::object polyline_points(const Arguments<polyline_points_signature>& f) {
     py::handle self = f.self();
+    if (auto points = points_on_doubles(f, self)) return std::move(*points);
     py::object stored = rt::getattr(self, names::orig_points);
     py::object iterator = rt::steal(PyObject_GetIter(stored.ptr()));
     py::list result;

@@ -2,20 +2,7 @@
 
 import random
 
-import pytest
-
-import quarnel.geometry as geometry
 from quarnel.geometry import Point, Polyline
-
-# The path algorithms hand the geometry of single segments to the line
-# algebra (Line and the planar line functions).
-needs_lines = pytest.mark.skipif(
-    not all(
-        hasattr(geometry, name)
-        for name in ("Line", "calculate_intersection_bounded_lines", "point_is_on_bounded_line")
-    ),
-    reason="the line algebra is not part of this build",
-)
 
 
 def polyline(*coordinates, **keywords):

@@ -10,7 +10,7 @@ import pytest
 import quarnel.geometry as geometry
 from quarnel.core import Color
 from quarnel.geometry import Point, Polyline, TransformableObject
-from profiles.polyline_support import needs_lines, polyline, xy, xyz
+from profiles.polyline_support import polyline, xy, xyz
 
 
 class Sub(Polyline):
@@ -143,7 +143,6 @@ def test_equality_of_polylines():
         a.is_equal_to(object())
 
 
-@needs_lines
 def test_lines_skip_coinciding_neighbours():
     a, a_close, b = (0, 0), (0, 5e-5), (1, 0)
     line = polyline(a, a_close, b)
@@ -182,7 +181,6 @@ def test_from_lines_names_the_first_line_that_does_not_meet():
         Polyline.from_lines([object()])
 
 
-@needs_lines
 def test_from_lines_applies_each_lines_matrix():
     line = geometry.Line((0, 0), (1, 0)).translate((0, 1, 0))
     assert xy(Polyline.from_lines([line])) == [(0, 1), (1, 1)]

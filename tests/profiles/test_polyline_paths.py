@@ -6,10 +6,7 @@ import pytest
 
 from quarnel.core import Color
 from quarnel.geometry import Point, Polyline
-from profiles.polyline_support import needs_lines, polyline, rng, xy, xyz
-
-pytestmark = needs_lines
-
+from profiles.polyline_support import polyline, rng, xy, xyz
 
 def close(found, expected):
     """Lists of (x, y) equal within rounding."""

@@ -2,6 +2,7 @@
 // tests, the point-on-segment test and bounded intersections. Each calls the
 // others, Point and Line through the module globals at the moment of the call.
 #include "lines.hpp"
+#include "shortcuts.hpp"
 
 namespace quarnel::geometry {
 
@@ -10,6 +11,17 @@ namespace {
 using lines::attribute;
 using lines::compare;
 using lines::comparison;
+using lines::FloatingPointFlags;
+using lines::Segment;
+using lines::Shortcut;
+
+// The `inclusive` argument as a bool, where it is one of the two bools (a
+// shortcut then takes its truth without asking the object).
+std::optional<bool> exact_bool(py::handle value) {
+    if (value.ptr() == Py_True) return true;
+    if (value.ptr() == Py_False) return false;
+    return std::nullopt;
+}
 
 const Name y_intersection_name{"y_intersection"};
 
@@ -90,7 +102,22 @@ constexpr rt::Signature point_is_on_bounded_line_signature{
     positional("point", "Union[Point, Tuple[float, float, float]]"),
     positional("line", "Union[Line, Tuple[Tuple[float, float, float], Tuple[float, float, float]]]"),
     positional("inclusive", "bool", defaults::boolean(true))};
+// On doubles: the point and the line's ends as Point(*point) and Line(*line)
+// make them.
+std::optional<py::object> point_is_on_bounded_line_shortcut(const Arguments<point_is_on_bounded_line_signature>& f) {
+    Shortcut shortcut(f);
+    lines::Point3 point;
+    Segment segment;
+    if (!shortcut.point_like(f["point"], point) || !shortcut.new_line(f["line"], segment)) return std::nullopt;
+    FloatingPointFlags::clear();
+    lines::OnSegment on = lines::point_on_segment(point, segment, shortcut.tolerances());
+    if (FloatingPointFlags::raised()) return std::nullopt;
+    if (on == lines::OnSegment::end_point) return py::reinterpret_borrow<py::object>(f["inclusive"]);
+    return py::bool_(on == lines::OnSegment::inside);
+}
+
 py::object point_is_on_bounded_line(const Arguments<point_is_on_bounded_line_signature>& f) {
+    if (auto result = point_is_on_bounded_line_shortcut(f)) return *result;
     py::object point = lines::to_point(f, f["point"]);
     py::object line = lines::to_line(f, f["line"]);
     if (compare(point, attribute(line, names::start_point), Py_EQ) ||
@@ -144,8 +171,26 @@ py::object calculate_intersection_extended_lines(const Arguments<calculate_inter
 constexpr rt::Signature calculate_intersection_bounded_line_extended_line_signature{
     positional("bounded_line", "Line"), positional("extended_line", "Line"),
     positional("inclusive", "bool", defaults::boolean(true))};
+std::optional<py::object> bounded_line_extended_line_shortcut(
+    const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
+    std::optional<bool> inclusive = exact_bool(f["inclusive"]);
+    if (!inclusive) return std::nullopt;
+    Shortcut shortcut(f);
+    Segment bounded, extended;
+    if (!shortcut.segment_with_own_parameters(f["bounded_line"], bounded) ||
+        !shortcut.segment_with_own_parameters(f["extended_line"], extended)) {
+        return std::nullopt;
+    }
+    FloatingPointFlags::clear();
+    lines::Intersection crossing =
+        lines::bounded_line_extended_line_intersection(bounded, extended, *inclusive, shortcut.tolerances());
+    if (FloatingPointFlags::raised()) return std::nullopt;
+    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : py::none();
+}
+
 py::object calculate_intersection_bounded_line_extended_line(
     const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
+    if (auto result = bounded_line_extended_line_shortcut(f)) return *result;
     py::handle bounded = f["bounded_line"], inclusive = f["inclusive"];
     py::object p = rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
     if (p.is_none()) return p;
@@ -211,7 +256,27 @@ bool same_crossing(const Frame& f, py::handle first, py::handle second, py::hand
 constexpr rt::Signature calculate_intersection_bounded_lines_signature{
     positional("bounded_line1", "Line"), positional("bounded_line2", "Line"),
     positional("inclusive", "bool", defaults::boolean(true))};
+// On doubles; one-sided intersections that disagree are left to the
+// Python-level path, which raises.
+std::optional<py::object> bounded_lines_shortcut(const Arguments<calculate_intersection_bounded_lines_signature>& f) {
+    std::optional<bool> inclusive = exact_bool(f["inclusive"]);
+    if (!inclusive) return std::nullopt;
+    Shortcut shortcut(f);
+    Segment first, second;
+    if (!shortcut.segment_with_own_parameters(f["bounded_line1"], first) ||
+        !shortcut.segment_with_own_parameters(f["bounded_line2"], second)) {
+        return std::nullopt;
+    }
+    FloatingPointFlags::clear();
+    lines::BoundedLinesResult result =
+        lines::bounded_lines_intersection(first, second, *inclusive, shortcut.tolerances());
+    if (FloatingPointFlags::raised() || result.outcome == lines::BoundedLinesOutcome::disagree) return std::nullopt;
+    if (result.outcome == lines::BoundedLinesOutcome::none) return py::none();
+    return shortcut.planar_point(result.x, result.y);
+}
+
 py::object calculate_intersection_bounded_lines(const Arguments<calculate_intersection_bounded_lines_signature>& f) {
+    if (auto result = bounded_lines_shortcut(f)) return *result;
     py::handle line1 = f["bounded_line1"], line2 = f["bounded_line2"], inclusive = f["inclusive"];
     if (boxes_apart(line1, line2, rt::is_true(inclusive))) return py::none();
     py::object one_sided = f.global(names::calculate_intersection_bounded_line_extended_line);

@@ -1,0 +1,64 @@
+// The doubles of exact inputs for the line kernel, and the results made back
+// from doubles.
+//
+// A line function may hand its work to the kernel only when the Python code
+// it stands for would compute exactly the kernel's operations: the classes
+// Line, Point and Vector and the module functions it reaches are the
+// module's own definitions, unmodified, under their global names; math is the
+// interpreter's; the tolerances are plain non-negative numbers; and every
+// input is an exact Line, Point or tuple of exact floats, small ints or numpy
+// float64 scalars. Anything else (subclasses, overridden members, rebound
+// globals, foreign objects) takes the Python-level path, and so does every
+// call in which the kernel raised a floating-point flag on which numpy would
+// warn (the caller clears the flags after taking the snapshots, calls the
+// out-of-line kernel function and tests them).
+#pragma once
+
+#include <optional>
+
+#include "geometry/lines/line_kernel.hpp"
+#include "lines.hpp"
+
+namespace quarnel::geometry::lines {
+
+class Shortcut {
+  public:
+    // Checks the module globals at this call; usable() tells the outcome.
+    explicit Shortcut(const Frame& f);
+
+    bool usable() const { return usable_; }
+    const Tolerances& tolerances() const { return tolerances_; }
+
+    // The transformed end points of an exact Line, as its start_point and
+    // end_point properties compute them.
+    bool segment(py::handle line, Segment& out) const;
+    // The same, for a line whose get_line_function_parameters is called too
+    // (an instance attribute may shadow the method).
+    bool segment_with_own_parameters(py::handle line, Segment& out) const;
+    // The stored coordinates that Point(*value) gives: of an exact Point, or
+    // of an exact tuple of two or three numbers.
+    bool point_like(py::handle value, Point3& out) const;
+    // The transformed end points of Line(*value): of an exact Line, or of an
+    // exact tuple of two point-likes; false also where the ends coincide (the
+    // constructor raises, which the Python-level path reports).
+    bool new_line(py::handle value, Segment& out) const;
+
+    // Point(x, y) of two new float64 scalars, as the intersections make it.
+    py::object planar_point(double x, double y) const;
+
+  private:
+    bool stored_point(py::handle point, Point3& out) const;
+    bool place(py::handle line, Segment& out) const;
+
+    const Frame& frame_;
+    bool usable_ = false;
+    PyTypeObject* line_type_ = nullptr;
+    PyTypeObject* point_type_ = nullptr;
+    Tolerances tolerances_{};
+};
+
+// A new numpy float64 scalar holding `value`.
+py::object float64(double value);
+
+
+}  // namespace quarnel::geometry::lines

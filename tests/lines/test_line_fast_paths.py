@@ -1,0 +1,234 @@
+"""The line functions give bit for bit the same results for exact Lines and Points (computed on doubles) as for
+lines of a subclass (the Python-object path) and as the plain-Python reference, warnings included; and every
+change to a class, an instance or a module global takes effect at once."""
+
+import math
+import pathlib
+import struct
+import sys
+import warnings
+
+import numpy as np
+import pytest
+
+import quarnel.geometry as geometry
+from quarnel.geometry import Line, Point
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench"))
+import plain_lines  # noqa: E402
+
+ATOL = geometry.ISCLOSE_ATOL
+
+
+class Other(Line):
+    """A subclass: the functions take the Python-object path for it."""
+
+
+def bits(value):
+    return struct.pack("<d", value) if not math.isnan(value) else "nan"
+
+
+def fingerprint(result):
+    """The result with its types and the exact bits of its numbers."""
+    if isinstance(result, (Point, plain_lines.Point)):
+        return ("Point", tuple((type(c).__name__, bits(c)) for c in (result.x, result.y, result.z)))
+    return result
+
+
+def outcome(function, *args):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            result = ("value", fingerprint(function(*args)))
+        except Exception as error:  # noqa: BLE001 - the error is the outcome compared
+            result = ("error", type(error), error.args)
+    return result, [(w.category, str(w.message)) for w in caught]
+
+
+TRANSFORMS = {
+    "identity": lambda line: line,
+    "translated": lambda line: line.translate((3.25, -1e3, 0.5)),
+    "rotated": lambda line: line.rotate(0.7, (0, 0, 1), (1, 2, 0)),
+    "scaled": lambda line: line.scale((1.5, 0.3, 2.0)),
+    "mirrored": lambda line: line.mirror((0, 0, 0), (1, 1, 0)),
+}
+
+
+def three(cls, start, end, transform):
+    """The same line as an exact Line, a subclass line and a plain-Python line, one matrix shared."""
+    line = TRANSFORMS[transform](Line(start, end))
+    other, plain = Other(start, end), plain_lines.Line(start, end)
+    other._transformation = plain._transformation = line._transformation
+    return line, other, plain
+
+
+def random_segments(rng, count):
+    """Pairs of segment end points, rich in the cases where tolerances decide."""
+    pairs = []
+    for _ in range(count):
+        kind = rng.integers(8)
+        scale = 10.0 ** rng.integers(-2, 7)
+        a, b, c, d = (tuple(rng.uniform(-1, 1, 2) * scale) for _ in range(4))
+        if kind == 1:  # sharing an end point, within the tolerance or just beyond it
+            c = (a[0] + rng.choice([0, 0.5, 0.999, 1.001, 2]) * ATOL, a[1])
+        elif kind == 2:  # nearly vertical and nearly horizontal, around the tolerance
+            b = (a[0] + rng.choice([0.5, 1, 1.0000001, 2]) * ATOL, b[1])
+            d = (d[0], c[1] + rng.choice([0, 0.5, 1.5]) * ATOL)
+        elif kind == 3:  # a T-junction: c on the segment a-b
+            t = rng.choice([0.0, 0.5, 1.0, rng.uniform()])
+            c = (a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]))
+        elif kind == 4:  # collinear or parallel
+            shift = rng.choice([0, ATOL / 2, 1])
+            c = (a[0] + 0.3 * (b[0] - a[0]), a[1] + 0.3 * (b[1] - a[1]) + shift)
+            d = (a[0] + 1.7 * (b[0] - a[0]), a[1] + 1.7 * (b[1] - a[1]) + shift)
+        elif kind == 5:  # steep, nearly parallel and far from the origin
+            x, w = rng.uniform(1e6, 1e7), rng.uniform(0.05, 0.2)
+            a, b = (x, -5000.0), (x + w, 5000.0)
+            c, d = (x + rng.uniform(-0.05, 0.05), -6000.0), (x + rng.uniform(0, 0.25), 6000.0)
+        elif kind == 6:  # integers
+            a, b, c, d = (tuple(int(v) for v in rng.integers(-5, 6, 2)) for _ in range(4))
+        if Point(*a) == Point(*b) or Point(*c) == Point(*d):
+            continue
+        pairs.append((a, b, c, d, str(rng.choice(list(TRANSFORMS)))))
+    return pairs
+
+
+@pytest.mark.parametrize("seed", range(4))
+@pytest.mark.parametrize(
+    "name", ["calculate_intersection_bounded_lines", "calculate_intersection_bounded_line_extended_line"]
+)
+def test_intersections_agree_with_the_object_path_and_the_reference(name, seed):
+    rng = np.random.default_rng(seed)
+    native, plain = getattr(geometry, name), getattr(plain_lines, name)
+    for a, b, c, d, transform in random_segments(rng, 400):
+        first, second = three(Line, a, b, transform), three(Line, c, d, "identity")
+        for inclusive in (True, False):
+            fast = outcome(native, first[0], second[0], inclusive)
+            assert fast == outcome(native, first[1], second[1], inclusive), (a, b, c, d, transform, inclusive)
+            assert fast == outcome(plain, first[2], second[2], inclusive), (a, b, c, d, transform, inclusive)
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_point_on_bounded_line_agrees_with_the_object_path_and_the_reference(seed):
+    rng = np.random.default_rng(seed)
+    marker = object()
+    for a, b, _, _, transform in random_segments(rng, 300):
+        line, other, plain = three(Line, a, b, transform)
+        s, e = line.start_point, line.end_point
+        t = rng.choice([0.0, 1.0, 0.5, 1e-6, 1 - 1e-6, rng.uniform(-0.2, 1.2)])
+        offset = rng.choice([0.0, 0.5, 1.0, 1.5, 10.0]) * ATOL
+        points = [
+            (float(s.x + t * (e.x - s.x)), float(s.y + t * (e.y - s.y)) + offset),
+            (float(s.x + t * (e.x - s.x)), float(s.y + t * (e.y - s.y)), float(s.z + t * (e.z - s.z))),
+            Point(float(s.x) + offset, float(s.y)),
+        ]
+        for point in points:
+            fast = outcome(geometry.point_is_on_bounded_line, point, line, marker)
+            assert fast == outcome(geometry.point_is_on_bounded_line, point, other, marker)
+            assert fast == outcome(plain_lines.point_is_on_bounded_line, point, plain, marker)
+            pair = (tuple(line._orig_start_point), tuple(line._orig_end_point))
+            assert outcome(geometry.point_is_on_bounded_line, point, pair, marker) == outcome(
+                plain_lines.point_is_on_bounded_line, point, pair, marker
+            )
+
+
+@pytest.mark.parametrize(
+    "start, end",
+    [((1e300, 0), (-1e300, 1e300)), ((0, 0), (1, 1e-300)), ((1e-170, 0), (1, 1e-170))],
+)
+def test_warnings_are_numpy_s_own(start, end):
+    line, other, plain = three(Line, start, end, "identity")
+    crossing = Line((0, 1), (1, -1))
+    for name in ("calculate_intersection_bounded_lines", "calculate_intersection_bounded_line_extended_line"):
+        fast = outcome(getattr(geometry, name), line, crossing)
+        assert fast == outcome(getattr(geometry, name), other, crossing)
+        assert fast == outcome(getattr(plain_lines, name), plain, plain_lines.Line((0, 1), (1, -1)))
+    with np.errstate(all="raise"):
+        assert outcome(geometry.calculate_intersection_bounded_lines, line, crossing) == outcome(
+            geometry.calculate_intersection_bounded_lines, other, crossing
+        )
+
+
+def test_results_are_points_of_float64_scalars():
+    point = geometry.calculate_intersection_bounded_lines(Line((0, 0), (2, 2)), Line((0, 2), (2, 0)))
+    assert type(point) is Point and type(point.x) is np.float64 and type(point.y) is np.float64
+    assert point.z == 0 and type(point.z) is int
+    assert geometry.point_is_on_bounded_line((1, 1), Line((0, 0), (2, 2))) is True
+
+
+# --- changes take effect at once ----------------------------------------------------------------------
+
+
+CROSSING = (((0, 0), (2, 2)), ((0, 2), (2, 0)))
+NEAR_MISS = (((0, 0), (1, 0)), ((1.01, -1), (1.01, 1)))  # the crossing lies 0.01 beyond the segment
+
+
+def test_rebound_tolerance(monkeypatch):
+    first, second = (Line(*ends) for ends in NEAR_MISS)
+    assert geometry.calculate_intersection_bounded_line_extended_line(first, second) is None
+    monkeypatch.setattr(geometry, "ISCLOSE_ATOL", 0.05)
+    assert geometry.calculate_intersection_bounded_line_extended_line(first, second) == Point(1.01, 0)
+    assert geometry.point_is_on_bounded_line((1.01, 0), first) is True
+
+
+def test_rebound_point_class(monkeypatch):
+    class Marked(Point):
+        pass
+
+    monkeypatch.setattr(geometry, "Point", Marked)
+    first, second = (Line(*ends) for ends in CROSSING)
+    assert type(geometry.calculate_intersection_bounded_lines(first, second)) is Marked
+
+
+@pytest.mark.parametrize(
+    "global_name",
+    ["calculate_intersection_bounded_line_extended_line", "calculate_intersection_extended_lines",
+     "get_line_function_parameters", "line_is_vertical", "_between_bounds"],
+)
+def test_rebound_functions(monkeypatch, global_name):
+    calls = []
+    original = getattr(geometry, global_name)
+
+    def recording(*args):
+        calls.append(args)
+        return original(*args)
+
+    monkeypatch.setattr(geometry, global_name, recording)
+    first, second = (Line(*ends) for ends in CROSSING)
+    assert geometry.calculate_intersection_bounded_lines(first, second) == Point(1, 1)
+    assert calls
+
+
+def test_changed_class_member(monkeypatch):
+    first, second = (Line(*ends) for ends in CROSSING)
+    assert geometry.calculate_intersection_bounded_lines(first, second) == Point(1, 1)
+    monkeypatch.setattr(Line, "get_line_function_parameters", lambda self: (math.nan, math.nan))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert geometry.calculate_intersection_bounded_lines(first, second) is None
+    monkeypatch.undo()
+    assert geometry.calculate_intersection_bounded_lines(first, second) == Point(1, 1)
+
+
+def test_instance_attribute_shadowing_a_method():
+    first, second = (Line(*ends) for ends in CROSSING)
+    first.get_line_function_parameters = lambda: (5.0, 0.0)
+    assert geometry.calculate_intersection_bounded_lines(first, second) == Point(1 / 3, 5 / 3)
+
+
+def test_changed_point_equality(monkeypatch):
+    line = Line((0, 0), (2, 0))
+    assert geometry.point_is_on_bounded_line((1, 0), line, "end") is True
+    assert geometry.point_is_on_bounded_line((1.5, 0), line, "end") is True
+    loose = lambda self, other: math.isclose(self.x, other.x, abs_tol=0.6) and self.y == other.y
+    monkeypatch.setattr(Point, "__eq__", loose)
+    assert geometry.point_is_on_bounded_line((1.5, 0), line, "end") == "end"
+
+
+def test_moved_matrix_is_read_at_every_call():
+    first, second = (Line(*ends) for ends in CROSSING)
+    assert geometry.calculate_intersection_bounded_lines(first, second) == Point(1, 1)
+    first.translate((0, 1, 0))
+    assert geometry.calculate_intersection_bounded_lines(first, second) == Point(0.5, 1.5)
+    first._transformation = np.identity(4, dtype=np.float32)
+    assert geometry.calculate_intersection_bounded_lines(first, second) == Point(1, 1)

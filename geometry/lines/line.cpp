@@ -2,6 +2,7 @@
 // two points as given (local coordinates) and applies its matrix at every
 // read of an end point, so nothing derived from the matrix is ever cached.
 #include "lines.hpp"
+#include "shortcuts.hpp"
 
 namespace quarnel::geometry {
 
@@ -78,10 +79,12 @@ py::object line_init(const Arguments<line_init_signature>& f) {
 }
 
 // Point(*(self._transformation @ (*point, 1))[:3]): the product's elements are
-// numpy float64 scalars; the fourth is dropped, not divided by.
+// numpy float64 scalars; the fourth is dropped, not divided by. A translation
+// is applied on doubles, which gives numpy's product exactly.
 py::object transformed(const Frame& f, py::handle self, const Name& stored) {
     py::object point = rt::getattr(self, stored);
     py::object matrix = rt::getattr(self, names::transformation);
+    if (auto moved = lines::translated_point(f, point, matrix)) return *moved;
     py::object coordinates = rt::steal(PySequence_List(point.ptr()));
     py::object one = rt::steal(PyLong_FromLong(1));
     rt::check(PyList_Append(coordinates.ptr(), one.ptr()));

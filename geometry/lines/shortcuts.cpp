@@ -296,6 +296,19 @@ py::object Shortcut::planar_point(double x, double y) const {
     return rt::call(reinterpret_cast<PyObject*>(point_type_), first, second);
 }
 
+std::optional<py::object> translated_point(const Frame& f, py::handle point, py::handle matrix) {
+    if (!point_class_unchanged(Py_TYPE(point.ptr()), f)) return std::nullopt;
+    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y), z = rt::getattr(point, stored_z);
+    Point3 stored;
+    if (!number(x.ptr(), stored.x) || !number(y.ptr(), stored.y) || !number(z.ptr(), stored.z)) return std::nullopt;
+    double m[16];
+    if (!finite(stored) || !matrix_elements(matrix, m) || !is_translation(m)) return std::nullopt;
+    Point3 moved = translate_point(m, stored);
+    if (!finite(moved)) return std::nullopt;  // an overflow is numpy's to report
+    py::object a = float64(moved.x), b = float64(moved.y), c = float64(moved.z);
+    return rt::call(f.global(names::Point), a, b, c);
+}
+
 py::object float64(double value) {
     auto* type = reinterpret_cast<PyTypeObject*>(float64_class.get());
     PyObject* scalar = type->tp_alloc(type, 0);  // strong or null

@@ -57,6 +57,11 @@ class Shortcut {
     Tolerances tolerances_{};
 };
 
+// Point(*(matrix @ (*point, 1))[:3]) made from doubles, where the matrix is
+// an exact float64 translation (or the identity) and the point an exact,
+// unmodified Point of finite numbers; none otherwise.
+std::optional<py::object> translated_point(const Frame& f, py::handle point, py::handle matrix);
+
 // A new numpy float64 scalar holding `value`.
 py::object float64(double value);
 

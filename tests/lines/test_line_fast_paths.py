@@ -232,3 +232,28 @@ def test_moved_matrix_is_read_at_every_call():
     assert geometry.calculate_intersection_bounded_lines(first, second) == Point(0.5, 1.5)
     first._transformation = np.identity(4, dtype=np.float32)
     assert geometry.calculate_intersection_bounded_lines(first, second) == Point(1, 1)
+
+
+class Matrix(np.ndarray):
+    """A matrix subclass: the end points then come from numpy's own product."""
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_translated_end_points_equal_numpy_s_product(seed):
+    rng = np.random.default_rng(seed)
+    values = [0.0, -0.0, 1, -3, 1e-300, 1e300, 2.5, -7.75]
+    for _ in range(300):
+        start = [float(v) if rng.uniform() < 0.5 else v for v in rng.choice(values + list(rng.normal(size=3) * 1e3), 3)]
+        end = [v + 1.0 for v in start]
+        if Point(*start) == Point(*end):
+            continue
+        line = Line(start, end)
+        if rng.uniform() < 0.7:
+            line.translate(tuple(rng.choice([0.0, -0.0, 1e3, -2.5, float(rng.normal())], 3)))
+        other = Line(start, end)
+        other._transformation = line._transformation.view(Matrix)
+        plain = plain_lines.Line(start, end)
+        plain._transformation = line._transformation
+        for name in ("start_point", "end_point"):
+            fast = outcome(getattr, line, name)
+            assert fast == outcome(getattr, other, name) == outcome(getattr, plain, name), (start, line._transformation)

@@ -7,15 +7,18 @@ wall, with a row of bollards in front of it. The floor, the roof and the glass
 carry identifiers, so the file names those nodes by them; the columns and the
 column group have none and stay unnamed. The bollards are a LinearPattern of
 one block: the file holds the block's mesh once and one node per bollard,
-named bollard-1 to bollard-5.
+named bollard-1 to bollard-5. A sculpture beside the pavilion is read from
+OBJ text with an MTL material library (written out below), one mesh per
+group of faces, each coloured from the library.
 """
 
+import io
 import json
 import struct
 import sys
 
 from quarnel._vendor import trimesh
-from quarnel.geometry import Group, LinearPattern, Material, TransformableObject, _GLTF
+from quarnel.geometry import Group, LinearPattern, Material, TransformableObject, _GLTF, _MeshAssembly
 
 
 class Block(TransformableObject):
@@ -30,6 +33,42 @@ class Block(TransformableObject):
         mesh = trimesh.creation.box(extents=self.extents)
         mesh.visual = self.material._to_trimesh(len(mesh.vertices))
         return mesh
+
+
+# A pyramid on a square plinth, as Wavefront OBJ text and its material library.
+SCULPTURE_OBJ = """\
+# sculpture: a plinth and a pyramid
+v -0.4 0.0 -0.4
+v 0.4 0.0 -0.4
+v 0.4 0.0 0.4
+v -0.4 0.0 0.4
+v -0.4 0.3 -0.4
+v 0.4 0.3 -0.4
+v 0.4 0.3 0.4
+v -0.4 0.3 0.4
+g plinth
+usemtl stone
+f 1 2 3 4
+f 5 8 7 6
+f 1 5 6 2
+f 2 6 7 3
+f 3 7 8 4
+f 4 8 5 1
+g pyramid
+usemtl bronze
+v 0.0 1.5 0.0
+f -1 -5 -4
+f -1 -4 -3
+f -1 -3 -2
+f -1 -2 -5
+"""
+SCULPTURE_MTL = """\
+newmtl stone
+Kd 0.62 0.6 0.55
+newmtl bronze
+Kd 0.55 0.35 0.2
+Ns 40
+"""
 
 
 def build_pavilion():
@@ -57,7 +96,10 @@ def build_pavilion():
     bollard = Block((0.2, 0.8, 0.2), steel, identifier="bollard")
     bollard.translate((-4.0, 0.4, 4.5))
     bollards = LinearPattern(bollard, (1, 0, 0), 5, 2.0)
-    return structure, Group([pane]), bollards
+
+    sculpture = _MeshAssembly.from_obj(io.StringIO(SCULPTURE_OBJ), io.StringIO(SCULPTURE_MTL), identifier="sculpture")
+    sculpture.translate((5.0, 0.15, 1.0))
+    return structure, Group([pane]), bollards, sculpture
 
 
 def count_nodes(glb):

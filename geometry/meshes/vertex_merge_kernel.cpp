@@ -85,8 +85,10 @@ class Grid {
     void reserve(std::size_t n) { cells_.reserve(n); }
 
   private:
-    static constexpr std::int64_t positive_infinity = std::numeric_limits<std::int64_t>::max();
-    static constexpr std::int64_t negative_infinity = std::numeric_limits<std::int64_t>::min();
+    // Far outside every finite cell, and far enough inside the int64 range
+    // that stepping past them in a loop cannot overflow.
+    static constexpr std::int64_t positive_infinity = std::numeric_limits<std::int64_t>::max() / 2;
+    static constexpr std::int64_t negative_infinity = std::numeric_limits<std::int64_t>::min() / 2;
     double size_, reach_;
     std::unordered_map<Cell, std::vector<std::int64_t>, CellHash> cells_;
 };

@@ -173,16 +173,18 @@ py::object global(const rt::NativeFunction* function, const Name& name) {
 py::object map_items(py::handle self, const Name& method, rt::Implementation body, ValueStep step,
                      py::handle value) {
     py::object result = rt::steal(PyList_New(0));
-    py::object own = own_method(self, method, body);
-    if (own && (PyList_CheckExact(value.ptr()) || PyTuple_CheckExact(value.ptr()))) {
+    if (PyList_CheckExact(value.ptr()) || PyTuple_CheckExact(value.ptr())) {
         bool is_list = PyList_CheckExact(value.ptr());
+        py::object own;
+        bool resolved = false;  // whether `own` holds the method that the next element meets
         // a list's length is read at every step, as its iterator does
         for (Py_ssize_t i = 0; i < (is_list ? PyList_GET_SIZE(value.ptr()) : PyTuple_GET_SIZE(value.ptr())); ++i) {
             py::object item = py::reinterpret_borrow<py::object>(is_list ? PyList_GET_ITEM(value.ptr(), i)
                                                                          : PyTuple_GET_ITEM(value.ptr(), i));
+            if (!resolved) own = own_method(self, method, body);
             py::object mapped = own ? step(native(own), self, item) : rt::call_method(self, method, item);
             rt::check(PyList_Append(result.ptr(), mapped.ptr()));
-            if (!own || !runs_no_code(item)) own = own_method(self, method, body);
+            resolved = own && runs_no_code(item);
         }
         return result;
     }

@@ -186,10 +186,12 @@ bool own_function(const Frame& f, const Name& name) {
     return PyUnicode_CompareWithASCIIString(qualname, name.text()) == 0;
 }
 
+bool own_pairs(const Frame& f) { return own_function(f, names::current_next); }
+
 bool own_line_algebra(const Frame& f) {
     if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return false;
     return own_class(f, names::Point, point_memo) && own_class(f, names::Vector, vector_memo) &&
-           own_class(f, names::Line, line_memo) && tolerances(f).has_value();
+           own_class(f, names::Line, line_memo) && own_pairs(f) && tolerances(f).has_value();
 }
 
 namespace {
@@ -414,9 +416,9 @@ constexpr rt::Signature polyline_lines_signature{self_parameter()};
 py::object polyline_lines(const Arguments<polyline_lines_signature>& f) {
     py::object points = as_list(points_of(f.self()));
     py::list result;
-    for (Py_ssize_t i = 0; i + 1 < length(points); ++i) {
-        if (auto line = line_or_nothing(f, item(points, i), item(points, i + 1))) result.append(*line);
-    }
+    for_each_pair(f, points, [&](Py_ssize_t, py::handle a, py::handle b) {
+        if (auto line = line_or_nothing(f, a, b)) result.append(*line);
+    });
     return std::move(result);
 }
 

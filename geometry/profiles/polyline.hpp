@@ -32,6 +32,7 @@ inline const Name calculate_intersection_bounded_lines{"calculate_intersection_b
 inline const Name calculate_intersection_bounded_line_extended_line{
     "calculate_intersection_bounded_line_extended_line"};
 inline const Name point_is_on_bounded_line{"point_is_on_bounded_line"};
+inline const Name current_next{"_current_next"};
 }  // namespace names
 
 // `polyline.points` read as an attribute, so a subclass's own property counts.
@@ -75,6 +76,26 @@ bool own_function(const Frame& f, const Name& name);
 // classes with their own members, math.isclose is the builtin and the
 // tolerances are exact numbers: what the pruning tests assume.
 bool own_line_algebra(const Frame& f);
+
+// The consecutive pairs of the list `points`, as _current_next gives them:
+// body(i, a, b) for the i-th pair. While the module global is the module's
+// own function the pairs are read by index, which is what it yields.
+bool own_pairs(const Frame& f);
+template <class Body>
+void for_each_pair(const Frame& f, py::handle points, Body&& body) {
+    if (own_pairs(f)) {
+        for (Py_ssize_t i = 0; i + 1 < length(points); ++i) body(i, item(points, i), item(points, i + 1));
+        return;
+    }
+    py::object iterator = rt::steal(PyObject_GetIter(rt::call(f.global(names::current_next), points).ptr()));
+    Py_ssize_t i = 0;
+    while (PyObject* next = PyIter_Next(iterator.ptr())) {
+        py::object pair = py::reinterpret_steal<py::object>(next);
+        auto [a, b] = rt::unpack<2>(pair);
+        body(i++, py::handle(a), py::handle(b));
+    }
+    if (PyErr_Occurred()) rt::throw_current();
+}
 
 // Table entries of the path algorithms, in their source order.
 rt::Member intersections_with_polyline_member();

@@ -213,15 +213,14 @@ py::object polyline_intersections_with_x_location(const Arguments<intersections_
             t = tolerances(f);
         }
     }
-    for (Py_ssize_t i = 0; i + 1 < length(points); ++i) {
-        py::handle a = item(points, i), b = item(points, i + 1);
+    for_each_pair(f, points, [&](Py_ssize_t i, py::handle a, py::handle b) {
         // far from x, a pair gives no crossing and does not lie on x
         if (coordinates && !kernel::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
                                                 coordinates->coordinates[static_cast<std::size_t>(i) + 1],
                                                 probe_at.x, *t))
-            continue;
+            return;
         collect_x_location(f, a, b, x_candidate(f, a, b, probe), x, result);
-    }
+    });
     return std::move(result);
 }
 
@@ -396,19 +395,18 @@ class Runs {
 py::object find_overlaps_general(const Frame& f, py::handle self, py::handle other) {
     Runs runs(f);
     py::object own_points = as_list(points_of(self));
-    for (Py_ssize_t i = 0; i + 1 < length(own_points); ++i) {
-        py::handle own_start = item(own_points, i);
-        auto own_line = line_or_nothing(f, own_start, item(own_points, i + 1));
-        if (!own_line) continue;
+    for_each_pair(f, own_points, [&](Py_ssize_t, py::handle own_start, py::handle own_end) {
+        auto own_line = line_or_nothing(f, own_start, own_end);
+        if (!own_line) return;
         std::vector<Stretch> local;
         py::object other_points = as_list(points_of(other));
-        for (Py_ssize_t j = 0; j + 1 < length(other_points); ++j) {
-            auto other_line = line_or_nothing(f, item(other_points, j), item(other_points, j + 1));
-            if (!other_line) continue;
+        for_each_pair(f, other_points, [&](Py_ssize_t, py::handle other_start, py::handle other_end) {
+            auto other_line = line_or_nothing(f, other_start, other_end);
+            if (!other_line) return;
             if (auto stretch = stretch_of(f, *own_line, *other_line)) local.push_back(std::move(*stretch));
-        }
+        });
         runs.add_segment(own_start, std::move(local));
-    }
+    });
     return runs.finish();
 }
 
@@ -594,8 +592,7 @@ py::object polyline_split(const Arguments<split_signature>& f) {
     kernel::Tolerances t = coordinates ? *tolerances(f) : kernel::Tolerances{};
     py::list before, after;
     bool found = false;
-    for (Py_ssize_t i = 0; i + 1 < length(points); ++i) {
-        py::handle start = item(points, i), end = item(points, i + 1);
+    for_each_pair(f, points, [&](Py_ssize_t i, py::handle start, py::handle end) {
         if (i == 0) before.append(start);
         bool holds;
         if (coordinates) {
@@ -612,7 +609,7 @@ py::object polyline_split(const Arguments<split_signature>& f) {
         if (holds) {
             bool at_start = equal(point, start);
             bool at_end = equal(point, end);
-            if (at_start && at_end) continue;  // a repeated point at the split point
+            if (at_start && at_end) return;  // a repeated point at the split point
             if (!at_end && !at_start) {
                 before.append(point);
                 after.append(point);
@@ -623,7 +620,7 @@ py::object polyline_split(const Arguments<split_signature>& f) {
             }
         }
         (found ? after : before).append(end);
-    }
+    });
     return py::make_tuple(new_polyline(f, before), new_polyline(f, after));
 }
 
@@ -772,7 +769,11 @@ rt::Member find_overlaps_member() {
     return rt::method<polyline_find_overlaps>(
         {.name = "find_overlaps",
          .return_annotation = "List['Polyline']",
-         .doc = "The stretches that this polyline shares with another one, in the direction of this polyline."});
+         .doc = R"(The stretches that this polyline shares with another one, in the direction of this polyline.
+
+        Connected stretches make one polyline; stretches with a gap between them, also two on one
+        segment, make one each.
+        )"});
 }
 
 rt::Member combine_with_member() {

@@ -235,3 +235,13 @@ def test_a_replaced_line_method_is_called(monkeypatch):
     monkeypatch.setattr(geometry.Line, "find_overlap", counting)
     Polyline([Point(0, 0), Point(1, 0)]).find_overlaps(Polyline([Point(50, 50), Point(51, 50)]))
     assert calls == [1]
+
+
+def test_a_rebound_pairing_function_is_followed(monkeypatch):
+    original = geometry._current_next
+    monkeypatch.setattr(geometry, "_current_next", lambda points: list(original(points))[:1])
+    line = Polyline([Point(0, 0), Point(2, 0), Point(2, 2)])
+    assert len(line.lines) == 1
+    assert line.point_is_on_polyline(Point(2, 1)) is False
+    assert [len(part.points) for part in line.split(Point(1, 0))] == [2, 2]
+    assert line.intersections_with_x_location(2) == [Point(2, 0)]

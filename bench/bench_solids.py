@@ -15,7 +15,7 @@ import plain_gltf
 import quarnel.geometry as geometry
 from quarnel._vendor import trimesh
 
-GOAL = 1 / 1.3
+GOAL = round(1 / 1.3, 2)  # native within 1.3x of bare trimesh
 COUNT = 1000
 Z_TO_Y = trimesh.geometry.align_vectors((0, 0, 1), (0, 1, 0))
 

@@ -104,8 +104,7 @@ py::object circular_extrusion_to_trimesh(const Self& f) {
     py::object thickness = rt::getattr(self, shell_thickness_field);
     py::object r_min = thickness.is_none() ? py::float_(0.0) : (r_max - Number(thickness)).object();
     py::object trimesh = f.global(names::trimesh);
-    py::object z_to_y = rt::call(rt::getattr(rt::getattr(trimesh, names::geometry), sn::align_vectors),
-                                 py::make_tuple(0, 0, 1), py::make_tuple(0, 1, 0));
+    py::object z_to_y = z_to_y_rotation(f);
     py::object mesh = rt::call_with_keywords(rt::getattr(rt::getattr(trimesh, sn::creation), annulus),
                                              {r_min, r_max.object()},
                                              {{&height_keyword, height}, {&names::transform, z_to_y}});

@@ -1,5 +1,7 @@
 #include "geometry/solids/solids.hpp"
 
+#include <cstring>
+
 namespace quarnel::geometry::solids {
 
 namespace {
@@ -60,6 +62,35 @@ py::object transformed_point(const Frame& f, py::handle matrix, py::handle point
     py::object placed_x = rt::get_item(product, 0), placed_y = rt::get_item(product, 1);
     py::object placed_z = rt::get_item(product, 2);
     return rt::call(f.global(names::Point), placed_x, placed_y, placed_z);
+}
+
+// align_vectors solves an SVD for its two constant axes on every call; while
+// the function found is the one that gave the remembered rotation, a copy of
+// that rotation is the same new array the call would return.
+py::object z_to_y_rotation(const Frame& f) {
+    static const Name align_vectors{"align_vectors"}, copy{"copy"};
+    // Strong references kept for the interpreter's lifetime and never
+    // released (as Name keeps its strings): a later interpreter starts afresh.
+    static PyObject* remembered_function = nullptr;
+    static PyObject* remembered_rotation = nullptr;
+    static unsigned remembered_generation = 0;
+    py::object trimesh = f.global(names::trimesh);
+    py::object function = rt::getattr(rt::getattr(trimesh, names::geometry), align_vectors);
+    if (remembered_generation == rt::interpreter_generation && remembered_function == function.ptr()) {
+        return rt::call_method(remembered_rotation, copy);
+    }
+    py::object rotation = rt::call(function, py::make_tuple(0, 0, 1), py::make_tuple(0, 1, 0));
+    // Only a numpy array is known to copy into an equal new array.
+    if (std::strcmp(Py_TYPE(rotation.ptr())->tp_name, "numpy.ndarray") == 0) {
+        if (remembered_generation == rt::interpreter_generation) {
+            Py_XDECREF(remembered_function);
+            Py_XDECREF(remembered_rotation);
+        }
+        remembered_rotation = rt::call_method(rotation, copy).release().ptr();
+        remembered_function = function.release().ptr();
+        remembered_generation = rt::interpreter_generation;
+    }
+    return rotation;
 }
 
 py::object tuple_of(std::initializer_list<py::handle> items) {

@@ -3,7 +3,14 @@
 // and meshes any profile; LineRevolve and ArcRevolve supply the profile and
 // the closed-form measures of their shape, read afresh from the line or arc
 // they hold (the caller's object), never from the body's own matrix.
+#include "geometry/solids/arc_kernel.hpp"
 #include "geometry/solids/solids.hpp"
+
+#include <optional>
+
+namespace quarnel::geometry {
+extern const rt::FunctionSpec current_next_function;
+}  // namespace quarnel::geometry
 
 namespace quarnel::geometry::solids {
 
@@ -69,7 +76,7 @@ py::object revolve_to_trimesh(const Self& f) {
     py::handle self = f.self();
     py::object trimesh = f.global(names::trimesh);
     py::object z_axis = py::make_tuple(0, 0, 1), y_axis = py::make_tuple(0, 1, 0);
-    py::object z_to_y = rt::call(rt::getattr(rt::getattr(trimesh, geometry_module), sn::align_vectors), z_axis, y_axis);
+    py::object z_to_y = z_to_y_rotation(f);
     py::object revolve = rt::getattr(rt::getattr(trimesh, sn::creation), revolve_name);
     py::object linestring = rt::getattr(self, trimesh_linestring);
     py::object mesh = rt::call_with_keywords(revolve, {linestring},
@@ -304,12 +311,47 @@ py::object arc_revolve_height(const Self& f) {
     return absolute(y_max - y_min).object();
 }
 
+// The orientation sum of the ring of `points` closed by its first point, on
+// doubles: taken when every coordinate is a float (numpy float64 included,
+// whose + - * are the double operations) and `_current_next` is the module's
+// own and the points are exact module Points; the sum then has the value and the truth of the Python-number sum.
+std::optional<double> ring_sum_on_doubles(const Frame& f, py::handle points, std::vector<std::array<py::object, 2>>& xy) {
+    py::object pairs = f.global(sn::current_next);
+    if (!rt::is_native_function(pairs) ||
+        reinterpret_cast<rt::NativeFunction*>(pairs.ptr())->spec != &current_next_function) {
+        return std::nullopt;
+    }
+    std::vector<kernels::Coordinates> ring;
+    bool floats = true;
+    py::object point_class = f.global(names::Point);
+    for_each(points, [&](py::handle p) {
+        // exact module Points: their coordinates read the same every time
+        floats = floats && reinterpret_cast<PyObject*>(Py_TYPE(p.ptr())) == point_class.ptr();
+        if (!floats) return;
+        py::object x = rt::getattr(p, names::x), y = rt::getattr(p, names::y);
+        floats = floats && PyFloat_Check(x.ptr()) && PyFloat_Check(y.ptr());
+        if (floats) ring.push_back({PyFloat_AS_DOUBLE(x.ptr()), PyFloat_AS_DOUBLE(y.ptr()), 0.0});
+        xy.push_back({x, y});
+    });
+    if (!floats || ring.empty()) return std::nullopt;
+    return kernels::ring_orientation_sum(ring);
+}
+
 // Twenty points of the arc, reversed when the ring they make with the
 // closing chord runs clockwise, so the profile never winds clockwise around
 // the region between arc and chord.
 py::object arc_revolve_trimesh_linestring(const Self& f) {
     py::object arc = rt::getattr(f.self(), arc_field);
     py::object points = rt::call_method(arc, sn::discretize, py::int_(20));
+    std::vector<std::array<py::object, 2>> xy;
+    if (PyList_CheckExact(points.ptr())) {
+        if (std::optional<double> total = ring_sum_on_doubles(f, points, xy)) {
+            py::list profile;
+            for (const auto& [x, y] : xy) profile.append(tuple_of({x, y}));
+            if (*total > 0) rt::check(PyList_Reverse(profile.ptr()));
+            return profile;
+        }
+    }
     py::object ring = rt::steal(PySequence_List(points.ptr()));
     rt::check(PyList_Append(ring.ptr(), rt::get_item(points, 0).ptr()));
     Number total = Number::integer(0);

@@ -89,6 +89,10 @@ void for_each(py::handle iterable, Body&& body) {
 // 4x4 matrix, the homogeneous component dropped without dividing.
 py::object transformed_point(const Frame& f, py::handle matrix, py::handle point);
 
+// trimesh.geometry.align_vectors((0, 0, 1), (0, 1, 0)): a new 4x4 rotation
+// turning +z onto +y, with `trimesh` looked up as a module global now.
+py::object z_to_y_rotation(const Frame& f);
+
 // A new tuple of the given items.
 py::object tuple_of(std::initializer_list<py::handle> items);
 

@@ -115,3 +115,43 @@ def test_integer_matrix_takes_the_general_path():
     for body in (arc, plain):
         body._transformation = np.identity(4, dtype=np.int64)
     assert bits(arc.discretize(4)) == bits(plain.discretize(4))
+
+
+def profile_bits(profile):
+    return [(type(c), struct.pack("<d", c)) for pair in profile for c in pair]
+
+
+@pytest.mark.parametrize("seed", range(2))
+def test_arc_profiles_match_the_general_path(monkeypatch, seed):
+    cases = list(random_arcs(40, seed + 10))
+    fast = [geometry.ArcRevolve(build(Arc, *case[:4], case[5]))._trimesh_linestring for case in cases]
+    plain = [plain_solids.ArcRevolve(build(plain_solids.Arc, *case[:4], case[5]))._trimesh_linestring
+             for case in cases]
+    original = geometry._current_next
+    monkeypatch.setattr(geometry, "_current_next", lambda lst: original(lst))
+    general = [geometry.ArcRevolve(build(Arc, *case[:4], case[5]))._trimesh_linestring for case in cases]
+    for fast_profile, general_profile, plain_profile in zip(fast, general, plain):
+        assert type(fast_profile) is list and all(type(pair) is tuple for pair in fast_profile)
+        assert profile_bits(fast_profile) == profile_bits(general_profile) == profile_bits(plain_profile)
+
+
+def test_rebound_align_vectors_takes_effect(monkeypatch):
+    from quarnel._vendor import trimesh
+
+    line_body = geometry.Line(geometry.Point(1, 0), geometry.Point(0, 1)).revolve()
+    before = line_body._to_trimesh().vertices
+    assert np.allclose(before[:, 1].max(), 1)  # the axis of revolution is y
+    calls = []
+    original = trimesh.geometry.align_vectors
+
+    def turned_onto_x(a, b):
+        calls.append((a, b))
+        return original((0, 0, 1), (1, 0, 0))
+
+    monkeypatch.setattr(trimesh.geometry, "align_vectors", turned_onto_x)
+    after = line_body._to_trimesh().vertices
+    assert calls and np.allclose(after[:, 0].max(), 1) and not np.allclose(after, before)
+    tube = geometry.CircularExtrusion(0.5, geometry.Line(geometry.Point(0, 0, 0), geometry.Point(0, 0, 4)))
+    assert np.allclose(np.abs(tube._to_trimesh().vertices[:, 0]).max(), 2)
+    monkeypatch.undo()
+    assert np.array_equal(line_body._to_trimesh().vertices, before)

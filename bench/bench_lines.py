@@ -74,3 +74,9 @@ def run(report):
         cycling(plain_lines.calculate_intersection_bounded_line_extended_line, plain_pairs),
         GOAL,
     )
+    report.compare(
+        "Line.find_overlap",
+        cycling(lambda a, b: a.find_overlap(b), native_pairs),
+        cycling(lambda a, b: a.find_overlap(b), plain_pairs),
+        GOAL,
+    )

@@ -48,6 +48,7 @@ using lines::comparison;
 
 const Name super_name{"super"};
 const Name load_path{"load_path"}, colors{"colors"};
+const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
 
 // super().__init__ as seen from the class that defined the running method.
 py::object super_init(const Frame& f, py::handle self) {
@@ -300,8 +301,6 @@ py::object overlap_along(const Frame& f, py::handle self, py::handle other, cons
     return rt::call(f.global(names::find_overlap), mine, theirs, inclusive);
 }
 
-const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
-
 py::object overlap_of_vertical_lines(const Frame& f, py::handle self, py::handle other, py::handle inclusive) {
     py::object mine = attribute(attribute(self, names::start_point), names::x);
     py::object theirs = attribute(attribute(other, names::start_point), names::x);
@@ -315,7 +314,30 @@ py::object overlap_of_vertical_lines(const Frame& f, py::handle self, py::handle
 
 constexpr rt::Signature line_find_overlap_signature{self_parameter(), positional("other", "'Line'"),
                                                     positional("inclusive", "bool", defaults::boolean(false))};
+
+// On doubles, for two exact lines whose methods are the class's own.
+std::optional<py::object> find_overlap_shortcut(const Arguments<line_find_overlap_signature>& f) {
+    py::handle inclusive = f["inclusive"];
+    if (inclusive.ptr() != Py_True && inclusive.ptr() != Py_False) return std::nullopt;
+    lines::Shortcut shortcut(f);
+    lines::Segment line, other;
+    if (!shortcut.segment_with_own_parameters(f.self(), line) ||
+        !shortcut.segment_with_own_parameters(f["other"], other) || !shortcut.own_method(f.self(), check_overlap_sign_x) ||
+        !shortcut.own_method(f.self(), check_overlap_sign_y) || !shortcut.own_function(names::find_overlap, "find_overlap")) {
+        return std::nullopt;
+    }
+    lines::FloatingPointFlags::clear();
+    lines::Overlap overlap = lines::line_overlap(line, other, inclusive.ptr() == Py_True, shortcut.tolerances());
+    if (lines::FloatingPointFlags::raised()) return std::nullopt;
+    switch (overlap.outcome) {
+        case lines::OverlapOutcome::none: return py::none();
+        case lines::OverlapOutcome::point: return shortcut.planar_point(overlap.x0, overlap.y0);
+        default: return shortcut.planar_line(overlap.x0, overlap.y0, overlap.x1, overlap.y1);
+    }
+}
+
 py::object line_find_overlap(const Arguments<line_find_overlap_signature>& f) {
+    if (auto result = find_overlap_shortcut(f)) return *result;
     py::handle self = f.self(), other = f["other"], inclusive = f["inclusive"];
     auto vertical = [](py::handle line) { return rt::is_true(attribute(line, names::vertical)); };
     if (vertical(self) && vertical(other)) return overlap_of_vertical_lines(f, self, other, inclusive);

@@ -3,6 +3,7 @@
 
 #include <cfenv>
 #include <limits>
+#include <utility>
 
 namespace quarnel::geometry::lines {
 
@@ -130,6 +131,63 @@ OnSegment point_on_segment(const Point3& point, const Segment& segment, const To
     // the same direction as the segment, and nearer the start than its end
     bool inside = vectors_equal(normalized(to_point, distance), normalized(along, length), t) && distance < length;
     return inside ? OnSegment::inside : OnSegment::outside;
+}
+
+Interval interval_overlap(double start_a, double end_a, double start_b, double end_b, bool inclusive) {
+    if (std::isgreater(start_a, end_a)) std::swap(start_a, end_a);
+    if (std::isgreater(start_b, end_b)) std::swap(start_b, end_b);
+    bool touching = isclose(start_a, end_b, default_relative_tolerance, 0.0) ||
+                    isclose(start_b, end_a, default_relative_tolerance, 0.0);
+    if (inclusive) {
+        if (!touching && (std::isgreater(start_a, end_b) || std::isgreater(start_b, end_a))) return {false, 0.0, 0.0};
+    } else if (touching || std::isgreaterequal(start_a, end_b) || std::isgreaterequal(start_b, end_a)) {
+        return {false, 0.0, 0.0};
+    }
+    return {true, std::isgreater(start_b, start_a) ? start_b : start_a, std::isless(end_b, end_a) ? end_b : end_a};
+}
+
+namespace {
+
+// _check_overlap_sign_x/_y: the overlap reversed where it does not run the
+// way the line runs from `from` to `to` (both tests exact, with 0).
+Interval in_direction(const Interval& overlap, double from, double to) {
+    bool ascending = std::isgreater(overlap.end - overlap.start, 0.0);
+    bool increasing = std::isgreater(to - from, 0.0);
+    if (ascending != increasing) return {true, overlap.end, overlap.start};
+    return overlap;
+}
+
+// Line(Point(x0, y0), Point(x1, y1)), or Point(x0, y0) where the two ends
+// are equal points (the constructor's ValueError).
+Overlap overlap_result(double x0, double y0, double x1, double y1, const Tolerances& t) {
+    if (points_equal({x0, y0, 0.0}, {x1, y1, 0.0}, t)) return {OverlapOutcome::point, x0, y0, x0, y0};
+    return {OverlapOutcome::line, x0, y0, x1, y1};
+}
+
+}  // namespace
+
+Overlap line_overlap(const Segment& line, const Segment& other, bool inclusive, const Tolerances& t) {
+    constexpr Overlap none{OverlapOutcome::none, 0.0, 0.0, 0.0, 0.0};
+    const Point3 &s = line.start, &e = line.end;
+    bool vertical = is_vertical(line, t), other_vertical = is_vertical(other, t);
+    if (vertical && other_vertical) {
+        if (!isclose_absolute(s.x, other.start.x, t)) return none;
+        Interval y = interval_overlap(s.y, e.y, other.start.y, other.end.y, inclusive);
+        if (!y.found) return none;
+        y = in_direction(y, s.y, e.y);
+        return overlap_result(s.x, y.start, s.x, y.end, t);
+    }
+    if (vertical || other_vertical) return none;
+    LineFunction mine = line_function(line, t), theirs = line_function(other, t);
+    if (!isclose(mine.slope, theirs.slope, t) || !isclose(mine.intercept, theirs.intercept, t)) return none;
+    Interval x = interval_overlap(s.x, e.x, other.start.x, other.end.x, inclusive);
+    Interval y = isclose(mine.slope, 0.0, t)  // horizontal by its slope: this line's intercept
+                     ? Interval{true, mine.intercept, mine.intercept}
+                     : interval_overlap(s.y, e.y, other.start.y, other.end.y, inclusive);
+    if (!x.found || !y.found) return none;
+    x = in_direction(x, s.x, e.x);
+    y = in_direction(y, s.y, e.y);
+    return overlap_result(x.start, y.start, x.end, y.end, t);
 }
 
 namespace {

@@ -162,6 +162,27 @@ bool same_crossing(double x1, double y1, double x2, double y2, const LineFunctio
 enum class OnSegment { end_point, inside, outside };
 OnSegment point_on_segment(const Point3& point, const Segment& segment, const Tolerances& t);
 
+// find_overlap(region_a, region_b, inclusive) of two regions given by their
+// ends in either order: the overlap (lower end first, the value of region_a
+// on a tie), or none. Only a start touching the other region's end is
+// tolerant, by math.isclose's defaults (so touching at 0 is exact).
+struct Interval {
+    bool found;
+    double start, end;
+};
+Interval interval_overlap(double start_a, double end_a, double start_b, double end_b, bool inclusive);
+
+// Line.find_overlap of two lines: none, a `point` (the overlap has zero
+// length within the point tolerance) at (x0, y0), or a `line` from (x0, y0)
+// to (x1, y1), running the way `line` runs. Every value is a coordinate of
+// the lines' end points or `line`'s intercept, never a new number.
+enum class OverlapOutcome { none, point, line };
+struct Overlap {
+    OverlapOutcome outcome;
+    double x0, y0, x1, y1;
+};
+Overlap line_overlap(const Segment& line, const Segment& other, bool inclusive, const Tolerances& t);
+
 // Brackets a kernel call: clear() before, raised() after tells whether any
 // operation raised a flag on which numpy would warn. Both are out of line, so
 // the compiler cannot move the kernel's arithmetic across them.

@@ -15,6 +15,7 @@ const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 const Name iter_name{"__iter__"}, eq_name{"__eq__"};
 const Name squared_magnitude_name{"squared_magnitude"};
 const Name translation_matrix_name{"translation_matrix"};
+const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
 
 // numpy's own module and types (numpy's objects, not the module's globals).
 const rt::Constant numpy_module{[] { return rt::steal(PyImport_ImportModule("numpy")); }};
@@ -76,6 +77,8 @@ bool line_class_unchanged(PyTypeObject* type, const Frame& f) {
                property_is(type, names::vertical, f, "Line.vertical") &&
                member_is(type, names::direction, f, "Line.direction") &&
                member_is(type, names::get_line_function_parameters, f, "Line.get_line_function_parameters") &&
+               member_is(type, check_overlap_sign_x, f, "Line._check_overlap_sign_x") &&
+               member_is(type, check_overlap_sign_y, f, "Line._check_overlap_sign_y") &&
                type->tp_base != nullptr &&
                member_is(type->tp_base, names::init, f, "TransformableObject.__init__") &&
                plain_fields(type, {&names::transformation, &names::orig_start_point, &names::orig_end_point});
@@ -257,11 +260,17 @@ bool Shortcut::segment(py::handle line, Segment& out) const {
 }
 
 bool Shortcut::segment_with_own_parameters(py::handle line, Segment& out) const {
-    if (!segment(line, out)) return false;
-    // an instance attribute would shadow the method
-    py::object method = rt::getattr(line, names::get_line_function_parameters);
-    return PyMethod_Check(method.ptr()) &&
-           PyMethod_GET_FUNCTION(method.ptr()) == _PyType_Lookup(line_type_, names::get_line_function_parameters.get());
+    return segment(line, out) && own_method(line, names::get_line_function_parameters);
+}
+
+bool Shortcut::own_method(py::handle line, const Name& name) const {
+    py::object method = rt::getattr(line, name);
+    return PyMethod_Check(method.ptr()) && PyMethod_GET_FUNCTION(method.ptr()) == _PyType_Lookup(line_type_, name.get());
+}
+
+bool Shortcut::own_function(const Name& name, const char* qualname) const {
+    py::object value = module_global(frame_, name);
+    return is_module_function(value.ptr(), frame_, qualname);
 }
 
 bool Shortcut::point_like(py::handle value, Point3& out) const {
@@ -307,6 +316,11 @@ std::optional<py::object> translated_point(const Frame& f, py::handle point, py:
     if (!finite(moved)) return std::nullopt;  // an overflow is numpy's to report
     py::object a = float64(moved.x), b = float64(moved.y), c = float64(moved.z);
     return rt::call(f.global(names::Point), a, b, c);
+}
+
+py::object Shortcut::planar_line(double x0, double y0, double x1, double y1) const {
+    py::object start = planar_point(x0, y0), end = planar_point(x1, y1);
+    return rt::call(reinterpret_cast<PyObject*>(line_type_), start, end);
 }
 
 py::object float64(double value) {

@@ -35,6 +35,11 @@ class Shortcut {
     // The same, for a line whose get_line_function_parameters is called too
     // (an instance attribute may shadow the method).
     bool segment_with_own_parameters(py::handle line, Segment& out) const;
+    // Whether line.<name> is the class's own method (no instance attribute
+    // shadows it).
+    bool own_method(py::handle line, const Name& name) const;
+    // Whether the module global `name` is the module's own function `qualname`.
+    bool own_function(const Name& name, const char* qualname) const;
     // The stored coordinates that Point(*value) gives: of an exact Point, or
     // of an exact tuple of two or three numbers.
     bool point_like(py::handle value, Point3& out) const;
@@ -45,6 +50,8 @@ class Shortcut {
 
     // Point(x, y) of two new float64 scalars, as the intersections make it.
     py::object planar_point(double x, double y) const;
+    // Line(Point(x0, y0), Point(x1, y1)) of new float64 scalars.
+    py::object planar_line(double x0, double y0, double x1, double y1) const;
 
   private:
     bool stored_point(py::handle point, Point3& out) const;

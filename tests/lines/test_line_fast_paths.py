@@ -32,6 +32,9 @@ def fingerprint(result):
     """The result with its types and the exact bits of its numbers."""
     if isinstance(result, (Point, plain_lines.Point)):
         return ("Point", tuple((type(c).__name__, bits(c)) for c in (result.x, result.y, result.z)))
+    if isinstance(result, (Line, plain_lines.Line)):
+        stored = (fingerprint(result._orig_start_point), fingerprint(result._orig_end_point))
+        return (type(result).__name__, stored, result._transformation.tolist(), result._identifier)
     return result
 
 
@@ -257,3 +260,52 @@ def test_translated_end_points_equal_numpy_s_product(seed):
         for name in ("start_point", "end_point"):
             fast = outcome(getattr, line, name)
             assert fast == outcome(getattr, other, name) == outcome(getattr, plain, name), (start, line._transformation)
+
+
+def overlapping_pairs(rng, count):
+    """Pairs of lines on one infinite line, or nearly: sloped, horizontal and vertical, touching or apart."""
+    pairs = []
+    for _ in range(count):
+        kind = rng.integers(4)
+        a = rng.uniform(-50, 50, 2)
+        direction = [rng.normal(), rng.normal()]
+        if kind == 1:
+            direction = [rng.normal(), 0.0]
+        elif kind == 2:
+            direction = [rng.choice([0.0, 1e-12, 0.5 * ATOL]), rng.normal()]
+        direction = np.array(direction)
+        t = sorted(rng.choice([0.0, 1.0, 2.0, rng.uniform(-1, 3), rng.uniform(-1, 3)], 4))
+        if rng.uniform() < 0.5:
+            t[1], t[2] = t[2], t[1]
+        ends = [tuple((a + ti * direction).tolist()) for ti in t]
+        shift = rng.choice([0.0, 0.0, 0.5 * ATOL, 10 * ATOL])
+        ends[2] = (ends[2][0], ends[2][1] + shift)
+        ends[3] = (ends[3][0] + (shift if kind == 2 else 0.0), ends[3][1] + shift)
+        order = [(0, 1), (1, 0)][rng.integers(2)]
+        first, second = (ends[order[0]], ends[order[1]]), (ends[2], ends[3])
+        if Point(*first[0]) == Point(*first[1]) or Point(*second[0]) == Point(*second[1]):
+            continue
+        pairs.append((first, second, str(rng.choice(list(TRANSFORMS)))))
+    return pairs
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_line_overlap_agrees_with_the_object_path_and_the_reference(seed):
+    rng = np.random.default_rng(seed)
+    for first, second, transform in overlapping_pairs(rng, 300):
+        line, other, plain = three(Line, *first, transform)
+        partner, other_partner, plain_partner = three(Line, *second, "identity")
+        for inclusive in (False, True):
+            fast = outcome(line.find_overlap, partner, inclusive)
+            assert fast == outcome(other.find_overlap, other_partner, inclusive), (first, second, transform)
+            assert fast == outcome(plain.find_overlap, plain_partner, inclusive), (first, second, transform)
+
+
+def test_overlap_uses_the_global_interval_overlap(monkeypatch):
+    line, other = Line((0, 0), (4, 4)), Line((6, 6), (2, 2))
+    monkeypatch.setattr(geometry, "find_overlap", lambda a, b, inclusive: None)
+    assert line.find_overlap(other) is None
+    monkeypatch.undo()
+    assert type(line.find_overlap(other)) is Line
+    line._check_overlap_sign_x = line._check_overlap_sign_y = lambda overlap: (overlap[0], overlap[0])
+    assert type(line.find_overlap(other)) is Point

@@ -116,6 +116,41 @@ void test_point_on_segment() {
     CHECK(on(1, 1, 1, segment(0, 0, 2, 2, 0, 2)) == OnSegment::inside);
 }
 
+bool interval(const Interval& i, double start, double end) { return i.found && i.start == start && i.end == end; }
+
+void test_interval_overlap() {
+    CHECK(interval(interval_overlap(2, 4, 3, 5, false), 3, 4));
+    CHECK(interval(interval_overlap(4, 2, 5, 3, false), 3, 4));
+    CHECK(!interval_overlap(2, 3, 3, 4, false).found);
+    CHECK(interval(interval_overlap(2, 3, 3, 4, true), 3, 3));
+    CHECK(interval(interval_overlap(3, 3, 2, 4, false), 3, 3));
+    CHECK(!interval_overlap(3, 3, 3, 5, false).found);
+    CHECK(!interval_overlap(1, 2, 3, 4, true).found);
+    CHECK(interval(interval_overlap(2, 3 - 1e-10, 3, 4, true), 3, 3 - 1e-10));
+    CHECK(!interval_overlap(2, 3 + 1e-10, 3, 4, false).found);
+    CHECK(!interval_overlap(-1, 0, 0, 1, false).found);
+    CHECK(interval(interval_overlap(-1, 1e-20, 0, 1, false), 0, 1e-20));
+}
+
+bool overlap_is(const Overlap& o, OverlapOutcome outcome, double x0, double y0, double x1, double y1) {
+    return o.outcome == outcome && o.x0 == x0 && o.y0 == y0 && o.x1 == x1 && o.y1 == y1;
+}
+
+void test_line_overlap() {
+    const auto line = OverlapOutcome::line;
+    CHECK(overlap_is(line_overlap(segment(0, 0, 4, 4), segment(6, 6, 2, 2), false, package), line, 2, 2, 4, 4));
+    CHECK(overlap_is(line_overlap(segment(4, 4, 0, 0), segment(6, 6, 2, 2), false, package), line, 4, 4, 2, 2));
+    CHECK(overlap_is(line_overlap(segment(0, 4, 4, 0), segment(1, 3, 5, -1), false, package), line, 1, 3, 4, 0));
+    CHECK(line_overlap(segment(0, 0, 1, 1), segment(1, 1, 2, 2), false, package).outcome == OverlapOutcome::none);
+    CHECK(overlap_is(line_overlap(segment(0, 0, 1, 1), segment(1, 1, 2, 2), true, package), OverlapOutcome::point, 1,
+                     1, 1, 1));
+    CHECK(overlap_is(line_overlap(segment(1, 0, 1, 4), segment(1 + 1e-12, 3, 1 + 1e-12, 6), false, package), line, 1,
+                     3, 1, 4));
+    CHECK(line_overlap(segment(1, 0, 1, 4), segment(0, 2, 3, 2), false, package).outcome == OverlapOutcome::none);
+    CHECK(line_overlap(segment(0, 0, 2, 2), segment(0, 1, 2, 3), false, package).outcome == OverlapOutcome::none);
+    CHECK(overlap_is(line_overlap(segment(0, 2, 3, 2), segment(1, 2, 5, 2), false, package), line, 1, 2, 3, 2));
+}
+
 void test_translation() {
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const double moved[16] = {1, 0, 0, 0.5, 0, 1, 0, -2, 0, 0, 1, 3, 0, 0, 0, 1};
@@ -147,6 +182,8 @@ int main() {
     test_bounded_line_extended_line();
     test_bounded_lines();
     test_point_on_segment();
+    test_interval_overlap();
+    test_line_overlap();
     test_translation();
     test_flags();
     return quarnel::native_test::report();

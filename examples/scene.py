@@ -10,6 +10,12 @@ one block: the file holds the block's mesh once and one node per bollard,
 named bollard-1 to bollard-5. A sculpture beside the pavilion is read from
 OBJ text with an MTL material library (written out below), one mesh per
 group of faces, each coloured from the library.
+
+Behind the pavilion stands a gazebo built from the module's own solids: a
+square beam as its plinth, a ring of six circular columns,
+a torus as ring beam, a revolved arc as dome, a cone as spire with a sphere
+on top, an arch extruded along an arc, and a bench extruded from a polygon.
+Coordinate axes mark the scene's origin.
 """
 
 import io
@@ -18,7 +24,11 @@ import struct
 import sys
 
 from quarnel._vendor import trimesh
-from quarnel.geometry import Group, LinearPattern, Material, TransformableObject, _GLTF, _MeshAssembly
+import math
+
+from quarnel.geometry import (Arc, ArcExtrusion, CartesianAxes, CircularExtrusion, Cone, Group, Line, LinearPattern,
+                              Material, Point, Polygon, Sphere, SquareBeam, Torus, TransformableObject, Vector, _GLTF,
+                              _MeshAssembly)
 
 
 class Block(TransformableObject):
@@ -102,6 +112,48 @@ def build_pavilion():
     return structure, Group([pane]), bollards, sculpture
 
 
+def build_gazebo():
+    """A gazebo of the module's solids, centred at (0, 0, -8), its axis along +y."""
+    stone = Material("stone", density=2600, color=(200, 190, 170), roughness=0.8, metalness=0.0)
+    copper = Material("copper", density=8960, color=(72, 160, 130), roughness=0.4, metalness=0.8)
+    wood = Material("wood", density=600, color=(150, 100, 60), roughness=0.9, metalness=0.0)
+
+    plinth = SquareBeam(5.0, 0.4, 5.0, material=stone, identifier="plinth")
+    plinth.translate((0.0, 0.2, 0.0))
+
+    # six columns on a circle of radius 2
+    columns = []
+    for i in range(6):
+        angle = i * math.pi / 3
+        x, z = 2.0 * math.cos(angle), 2.0 * math.sin(angle)
+        columns.append(CircularExtrusion(0.25, Line(Point(x, 0.4, z), Point(x, 3.0, z)), material=stone))
+    colonnade = Group(columns, identifier="colonnade")
+
+    ring_beam = Torus(0.15, 2.0, material=copper, identifier="ring beam")
+    ring_beam.translate((0.0, 3.0, 0.0))
+
+    dome = Arc((0, 0), (2.2, 0), (0, 2.2), n_segments=40).revolve(material=copper, identifier="dome")
+    dome.translate((0.0, 3.0, 0.0))
+
+    spire = Cone(0.3, 1.2, origin=Point(0.0, 5.2, 0.0), orientation=Vector(0, 1, 0), material=copper,
+                 identifier="spire")
+    finial = Sphere(Point(0.0, 6.5, 0.0), 0.12, 16, 12, copper, identifier="finial")
+
+    # an arch over the entrance: a 0.3 x 0.3 section swept along a half circle
+    section = [Point(-0.15, -0.15), Point(-0.15, 0.15), Point(0.15, 0.15), Point(0.15, -0.15), Point(-0.15, -0.15)]
+    arch = ArcExtrusion(section, Arc((0, 0), (1.2, 0), (-1.2, 0), False), n_segments=16, material=stone,
+                        identifier="arch")
+    arch.rotate(math.pi, Vector(1, 0, 0)).translate((0.0, 0.4, 3.0))
+
+    bench = Polygon([Point(0, 0), Point(1.6, 0), Point(1.6, 0.4), Point(0, 0.4)]).extrude(
+        Line(Point(0, 0, 0), Point(0, 0, 0.45)), material=wood, identifier="bench")
+    bench.rotate(-math.pi / 2, Vector(1, 0, 0)).translate((-0.8, 0.4, -1.0))
+
+    gazebo = Group([plinth, colonnade, ring_beam, dome, spire, finial, arch, bench], identifier="gazebo")
+    gazebo.translate((0.0, 0.0, -8.0))
+    return gazebo, CartesianAxes(axis_length=1.5)
+
+
 def count_nodes(glb):
     """The number of nodes, and of named nodes, in a GLB file's JSON chunk."""
     (json_length,) = struct.unpack_from("<I", glb, 12)
@@ -113,7 +165,7 @@ def main(argv):
     if len(argv) != 2:
         print(f"usage: {argv[0]} OUT.glb", file=sys.stderr)
         return 2
-    objects = build_pavilion()
+    objects = [*build_pavilion(), *build_gazebo()]
     glb = _GLTF.to_gltf(*objects).getvalue()
     with open(argv[1], "wb") as out:
         out.write(glb)

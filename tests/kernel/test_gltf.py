@@ -560,9 +560,10 @@ def test_example_scene_writes_a_valid_named_glb(tmp_path, gltf_validator):
                             timeout=120, check=False)
     assert result.returncode == 0, result.stderr
     data = out.read_bytes()
-    assert result.stdout == f"wrote {out}: {len(data)} bytes, 20 nodes (10 named)\n"
+    assert result.stdout == f"wrote {out}: {len(data)} bytes, 113 nodes (19 named)\n"
     assert gltf_validator(data)["issues"]["numErrors"] == 0
     names = [node.get("name") for node in glb_json(data)["nodes"]]
-    assert sorted(filter(None, names)) == [*(f"bollard-{n}" for n in range(1, 6)), "floor slab", "glass wall",
-                                           "roof", "sculpture", "structure"]
-    assert len(glb_json(data)["meshes"]) == 10  # the five bollards share one
+    assert sorted(filter(None, names)) == ["arch", "bench", *(f"bollard-{n}" for n in range(1, 6)), "colonnade", "dome",
+                                           "finial", "floor slab", "gazebo", "glass wall", "plinth", "ring beam",
+                                           "roof", "sculpture", "spire", "structure"]
+    assert len(glb_json(data)["meshes"]) == 79  # the five bollards share one

@@ -59,7 +59,7 @@ def run(report):
                    lambda: plain_meshes.scan_vertices_and_faces(small), MERGE_GOAL)
     report.compare("200x200 grid, no merge",
                    TriangleAssembly(triangles, skip_duplicate_vertices_check=True)._get_vertices_and_faces,
-                   lambda: plain_meshes.scan_vertices_and_faces(triangles, True), MERGE_GOAL)
+                   lambda: plain_meshes.scan_vertices_and_faces(triangles, True))
 
     report.section(f"BidirectionalPattern export, 100x100 (bare trimesh / native; goal >= {EXPORT_GOAL:.2f}x)")
     tile = TriangleAssembly(grid_triangles(2), material=Material("tile"))

@@ -51,7 +51,7 @@ py::object face(std::int64_t a, std::int64_t b, std::int64_t c) {
     return std::move(indices);
 }
 
-// The merge on the objects, exactly as specified: `capacity` slots (three
+// The merge on the objects, one comparison at a time: `capacity` slots (three
 // per triangle counted at the start), scanned up to the first empty one,
 // with the stored point as the left operand of ==.
 class ObjectMerge {

@@ -100,15 +100,41 @@ def test_mesh_base_is_one_geometry_on_many_nodes(identifier, expected):
     assert len(scene.graph.nodes_geometry) == 3
 
 
+class Frame(Group):
+    """A composite of the kind the module builds on Group."""
+
+
+class Composite(TransformableObject):
+    """A scene object that is no group but exports a sub-scene."""
+
+    def __init__(self, identifier=None):
+        super().__init__(identifier=identifier)
+        self.parts = [plate("part"), plate()]
+
+    def _to_trimesh(self):
+        return Group(self.parts)._to_trimesh()
+
+
+def test_non_group_sub_scene_base_is_deep_copied_and_exported_as_scene_copies():
+    base = Composite("c")
+    pattern = Pattern(base, [(1, 0, 0)])
+    copy = pattern.children[1]
+    assert type(copy) is Composite and copy.parts[0] is not base.parts[0]
+    scene = pattern._to_trimesh()
+    assert len(scene.geometry) == 2 and len(scene.graph.nodes_geometry) == 4
+    assert [m.get("explicit-identifier") for m in labels(scene)] == ["c-1", "c-2"]
+
+
 def test_sub_scene_base_is_copied_under_new_frame_names():
     inner = plate("part")
-    base = Group([inner, plate()], identifier="frame")
+    base = Frame([inner, plate()], identifier="frame")
     pattern = Pattern(base, [(5, 0, 0), (10, 0, 0)])
     scene = pattern._to_trimesh()
     assert len(scene.geometry) == 2
     assert len(scene.graph.nodes_geometry) == 6
     assert [m.get("explicit-identifier") for m in labels(scene)] == ["frame-1", "frame-2", "frame-3"]
-    assert [m["default-identifier"] for m in labels(scene)] == ["Group"] * 3
+    assert [type(c) for c in pattern.children] == [Frame, Group, Group]
+    assert [m["default-identifier"] for m in labels(scene)] == ["Frame"] * 3
     inner_labels = [a["metadata"].get("explicit-identifier") for _, _, a in scene.graph.to_edgelist()
                     if a.get("metadata", {}).get("default-identifier") == "TriangleAssembly"]
     assert inner_labels.count("part") == 3

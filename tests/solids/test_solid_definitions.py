@@ -257,3 +257,36 @@ def test_private_and_documented_members():
 def test_functions_stay_out_of_all():
     for name in ("convert_points_for_lathe", "volume_cone", "surface_cone_without_base", "surface_area_dome"):
         assert name not in geometry.__all__ and callable(getattr(geometry, name))
+
+
+SOURCE_ORDER = [
+    "Vector", "_GLTF", "Material", "TransformableObject", "Group", "Point", "Line",
+    "calculate_intersection_bounded_line_with_y", "calculate_intersection_extended_line_with_y", "line_is_horizontal",
+    "line_is_vertical", "_between_bounds", "x_between_bounds", "y_between_bounds", "point_is_on_bounded_line",
+    "calculate_intersection_extended_line_with_x", "get_line_function_parameters",
+    "calculate_intersection_extended_lines", "calculate_intersection_bounded_line_extended_line",
+    "calculate_intersection_bounded_lines",
+    "Revolve", "LineRevolve", "Arc", "ArcRevolve", "Triangle", "CartesianAxes", "RDWGSConverter",
+    "spherical_to_cartesian", "cartesian_to_spherical", "cylindrical_to_cartesian", "cartesian_to_cylindrical",
+    "Extrusion", "ArcExtrusion", "CircularExtrusion", "RectangularExtrusion", "SquareBeam",
+    "points_are_coplanar", "lines_in_same_plane", "calculate_distance_vector", "convert_points_for_lathe",
+    "translation_matrix", "scaling_matrix", "rotation_matrix", "reflection_matrix", "unit_vector", "mirror_object",
+    "volume_cone", "surface_cone_without_base", "surface_area_dome", "circumference_is_clockwise", "add_point",
+    "get_vertices_faces", "find_overlap",
+    "Pattern", "LinearPattern", "BidirectionalPattern", "Polygon", "Polyline", "Cone", "Sphere", "Torus",
+    "TriangleAssembly", "_current_next", "GeoPoint", "GeoPolyline", "GeoPolygon", "_Mesh",
+    "_parse_vertices_and_faces_from_obj", "_MeshAssembly", "_parse_vertices_and_grouped_faces_from_obj",
+    "_parse_obj_material_library",
+]
+
+
+def test_module_defines_everything_in_source_order():
+    defined = [name for name, value in vars(geometry).items()
+               if callable(value) and getattr(value, "__module__", None) == "quarnel.geometry"]
+    assert defined == SOURCE_ORDER
+    classes = [getattr(geometry, name) for name in SOURCE_ORDER if isinstance(getattr(geometry, name), type)]
+    assert len(classes) == 33 and len(SOURCE_ORDER) - len(classes) == 38
+    assert geometry.__all__ == sorted(cls.__name__ for cls in classes if not cls.__name__.startswith("_"))
+    for cls in classes:
+        expected = abc.ABCMeta if issubclass(cls, geometry.TransformableObject) else type
+        assert type(cls) is expected, cls

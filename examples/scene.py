@@ -16,6 +16,10 @@ square beam as its plinth, a ring of six circular columns,
 a torus as ring beam, a revolved arc as dome, a cone as spire with a sphere
 on top, an arch extruded along an arc, and a bench extruded from a polygon.
 Coordinate axes mark the scene's origin.
+
+At x = 7 stands the cross-section of an I-shaped steel profile, a Polygon:
+the script prints its area, centroid and second moments of area, and the
+file holds its triangulated face as a node named I-profile.
 """
 
 import io
@@ -154,6 +158,29 @@ def build_gazebo():
     return gazebo, CartesianAxes(axis_length=1.5)
 
 
+def build_profile():
+    """An I-profile 0.3 high: flanges 0.2 x 0.02, web 0.01 thick, standing in the x-y plane."""
+    steel = Material("profile steel", density=7850, color=(150, 60, 40), roughness=0.4, metalness=0.8)
+    b, h, tf, tw = 0.2, 0.3, 0.02, 0.01
+    outline = [
+        (0, 0), (b, 0), (b, tf), ((b + tw) / 2, tf), ((b + tw) / 2, h - tf), (b, h - tf), (b, h), (0, h),
+        (0, h - tf), ((b - tw) / 2, h - tf), ((b - tw) / 2, tf), (0, tf),
+    ]
+    profile = Polygon([Point(x, y) for x, y in outline], material=steel, identifier="I-profile")
+    profile.translate((7.0, 0.0, 0.0))
+    return profile
+
+
+def describe_profile(profile):
+    """Area, centroid and second moments of area, as one line of text."""
+    cx, cy = profile.centroid
+    ix, iy = profile.moment_of_inertia
+    return (
+        f"I-profile: area {profile.cross_sectional_area:.6g}, centroid ({cx:.6g}, {cy:.6g}), "
+        f"Ix {ix:.6g}, Iy {iy:.6g}"
+    )
+
+
 def count_nodes(glb):
     """The number of nodes, and of named nodes, in a GLB file's JSON chunk."""
     (json_length,) = struct.unpack_from("<I", glb, 12)
@@ -165,7 +192,9 @@ def main(argv):
     if len(argv) != 2:
         print(f"usage: {argv[0]} OUT.glb", file=sys.stderr)
         return 2
-    objects = [*build_pavilion(), *build_gazebo()]
+    profile = build_profile()
+    print(describe_profile(profile))
+    objects = [*build_pavilion(), *build_gazebo(), profile]
     glb = _GLTF.to_gltf(*objects).getvalue()
     with open(argv[1], "wb") as out:
         out.write(glb)

@@ -560,10 +560,13 @@ def test_example_scene_writes_a_valid_named_glb(tmp_path, gltf_validator):
                             timeout=120, check=False)
     assert result.returncode == 0, result.stderr
     data = out.read_bytes()
-    assert result.stdout == f"wrote {out}: {len(data)} bytes, 113 nodes (19 named)\n"
+    assert result.stdout == (
+        "I-profile: area 0.0106, centroid (0.1, 0.15), Ix 0.000171713, Iy 2.66883e-05\n"
+        f"wrote {out}: {len(data)} bytes, 114 nodes (20 named)\n"
+    )
     assert gltf_validator(data)["issues"]["numErrors"] == 0
     names = [node.get("name") for node in glb_json(data)["nodes"]]
-    assert sorted(filter(None, names)) == ["arch", "bench", *(f"bollard-{n}" for n in range(1, 6)), "colonnade", "dome",
-                                           "finial", "floor slab", "gazebo", "glass wall", "plinth", "ring beam",
-                                           "roof", "sculpture", "spire", "structure"]
-    assert len(glb_json(data)["meshes"]) == 79  # the five bollards share one
+    assert sorted(filter(None, names)) == ["I-profile", "arch", "bench", *(f"bollard-{n}" for n in range(1, 6)),
+                                           "colonnade", "dome", "finial", "floor slab", "gazebo", "glass wall",
+                                           "plinth", "ring beam", "roof", "sculpture", "spire", "structure"]
+    assert len(glb_json(data)["meshes"]) == 80  # the five bollards share one

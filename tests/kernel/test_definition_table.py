@@ -566,6 +566,7 @@ ALL_ROWS = rows(MEMBERS) + FUNCTION_ROWS
 
 
 def test_definitions_are_bound_in_source_order():
+    assert (len(CLASSES), len(FUNCTIONS)) == (33, 38)
     names = list(vars(geometry))
     defined = names[names.index("T") + 1:]
     assert defined == [entry.name for entry in DEFINITIONS if hasattr(geometry, entry.name)]

@@ -9,11 +9,13 @@ namespace quarnel::geometry {
 namespace lines {
 
 py::object star_call(py::handle callable, py::handle iterable) {
-    if (PyTuple_CheckExact(iterable.ptr())) return rt::steal(PyObject_Call(callable.ptr(), iterable.ptr(), nullptr));
+    if (PyTuple_CheckExact(iterable.ptr()))
+        return rt::steal(PyObject_Call(callable.ptr(), iterable.ptr(), nullptr));
     PyObject* arguments = PySequence_Tuple(iterable.ptr());  // strong or null
     if (arguments == nullptr) {
         PyTypeObject* type = Py_TYPE(iterable.ptr());
-        if (PyErr_ExceptionMatches(PyExc_TypeError) && type->tp_iter == nullptr && !PySequence_Check(iterable.ptr())) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError) && type->tp_iter == nullptr &&
+            !PySequence_Check(iterable.ptr())) {
             PyErr_Clear();
             py::object qualname = rt::getattr(callable, names::qualname);
             py::object module = rt::getattr(callable, names::module);
@@ -123,8 +125,10 @@ py::object line_iter(const Arguments<line_iter_signature>& f) {
 constexpr rt::Signature line_eq_signature{self_parameter(), positional("other", "object")};
 py::object line_eq(const Arguments<line_eq_signature>& f) {
     py::handle self = f.self(), other = f["other"];
-    if (!rt::is_instance(other, f.global(names::Line))) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    py::object starts = comparison(attribute(self, names::start_point), attribute(other, names::start_point), Py_EQ);
+    if (!rt::is_instance(other, f.global(names::Line)))
+        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    py::object starts =
+        comparison(attribute(self, names::start_point), attribute(other, names::start_point), Py_EQ);
     if (!rt::is_true(starts)) return starts;
     return comparison(attribute(self, names::end_point), attribute(other, names::end_point), Py_EQ);
 }
@@ -248,9 +252,9 @@ py::object line_discretize(const Arguments<line_discretize_signature>& f) {
     return std::move(points);
 }
 
-constexpr rt::Signature line_revolve_signature{self_parameter(), keyword_only("material", "Material", defaults::none()),
-                                               keyword_only("identifier", "str", defaults::none()),
-                                               var_keyword("kwargs", "Any")};
+constexpr rt::Signature line_revolve_signature{
+    self_parameter(), keyword_only("material", "Material", defaults::none()),
+    keyword_only("identifier", "str", defaults::none()), var_keyword("kwargs", "Any")};
 py::object line_revolve(const Arguments<line_revolve_signature>& f) {
     py::object keywords = rt::steal(PyDict_New());
     rt::check(PyDict_SetItem(keywords.ptr(), names::material.get(), f["material"].ptr()));
@@ -262,7 +266,8 @@ py::object line_revolve(const Arguments<line_revolve_signature>& f) {
 }
 
 constexpr rt::Signature line_get_line_function_parameters_signature{self_parameter()};
-py::object line_get_line_function_parameters(const Arguments<line_get_line_function_parameters_signature>& f) {
+py::object line_get_line_function_parameters(
+    const Arguments<line_get_line_function_parameters_signature>& f) {
     py::object start = attribute(f.self(), names::start_point);
     py::object end = attribute(f.self(), names::end_point);
     py::object run = rt::binary(PyNumber_Subtract, attribute(end, names::x), attribute(start, names::x));
@@ -293,7 +298,8 @@ py::object overlap_result(const Frame& f, py::handle x0, py::handle y0, py::hand
 }
 
 // find_overlap((self.start_point.c, self.end_point.c), (other.start_point.c, other.end_point.c), inclusive)
-py::object overlap_along(const Frame& f, py::handle self, py::handle other, const Name& c, py::handle inclusive) {
+py::object overlap_along(const Frame& f, py::handle self, py::handle other, const Name& c,
+                         py::handle inclusive) {
     py::object mine = lines::pair(attribute(attribute(self, names::start_point), c),
                                   attribute(attribute(self, names::end_point), c));
     py::object theirs = lines::pair(attribute(attribute(other, names::start_point), c),
@@ -301,7 +307,8 @@ py::object overlap_along(const Frame& f, py::handle self, py::handle other, cons
     return rt::call(f.global(names::find_overlap), mine, theirs, inclusive);
 }
 
-py::object overlap_of_vertical_lines(const Frame& f, py::handle self, py::handle other, py::handle inclusive) {
+py::object overlap_of_vertical_lines(const Frame& f, py::handle self, py::handle other,
+                                     py::handle inclusive) {
     py::object mine = attribute(attribute(self, names::start_point), names::x);
     py::object theirs = attribute(attribute(other, names::start_point), names::x);
     if (!lines::isclose_absolute(f, mine, theirs)) return py::none();
@@ -312,8 +319,9 @@ py::object overlap_of_vertical_lines(const Frame& f, py::handle self, py::handle
     return overlap_result(f, x, rt::get_item(overlap_y, 0), x, rt::get_item(overlap_y, 1));
 }
 
-constexpr rt::Signature line_find_overlap_signature{self_parameter(), positional("other", "'Line'"),
-                                                    positional("inclusive", "bool", defaults::boolean(false))};
+constexpr rt::Signature line_find_overlap_signature{
+    self_parameter(), positional("other", "'Line'"),
+    positional("inclusive", "bool", defaults::boolean(false))};
 
 // On doubles, for two exact lines whose methods are the class's own.
 std::optional<py::object> find_overlap_shortcut(const Arguments<line_find_overlap_signature>& f) {
@@ -322,17 +330,23 @@ std::optional<py::object> find_overlap_shortcut(const Arguments<line_find_overla
     lines::Shortcut shortcut(f);
     lines::Segment line, other;
     if (!shortcut.segment_with_own_parameters(f.self(), line) ||
-        !shortcut.segment_with_own_parameters(f["other"], other) || !shortcut.own_method(f.self(), check_overlap_sign_x) ||
-        !shortcut.own_method(f.self(), check_overlap_sign_y) || !shortcut.own_function(names::find_overlap, "find_overlap")) {
+        !shortcut.segment_with_own_parameters(f["other"], other) ||
+        !shortcut.own_method(f.self(), check_overlap_sign_x) ||
+        !shortcut.own_method(f.self(), check_overlap_sign_y) ||
+        !shortcut.own_function(names::find_overlap, "find_overlap")) {
         return std::nullopt;
     }
     lines::FloatingPointFlags::clear();
-    lines::Overlap overlap = lines::line_overlap(line, other, inclusive.ptr() == Py_True, shortcut.tolerances());
+    lines::Overlap overlap =
+        lines::line_overlap(line, other, inclusive.ptr() == Py_True, shortcut.tolerances());
     if (lines::FloatingPointFlags::raised()) return std::nullopt;
     switch (overlap.outcome) {
-        case lines::OverlapOutcome::none: return py::none();
-        case lines::OverlapOutcome::point: return shortcut.planar_point(overlap.x0, overlap.y0);
-        default: return shortcut.planar_line(overlap.x0, overlap.y0, overlap.x1, overlap.y1);
+        case lines::OverlapOutcome::none:
+            return py::none();
+        case lines::OverlapOutcome::point:
+            return shortcut.planar_point(overlap.x0, overlap.y0);
+        default:
+            return shortcut.planar_line(overlap.x0, overlap.y0, overlap.x1, overlap.y1);
     }
 }
 
@@ -357,8 +371,8 @@ py::object line_find_overlap(const Arguments<line_find_overlap_signature>& f) {
     if (overlap_x.is_none() || overlap_y.is_none()) return py::none();
     overlap_x = rt::call_method(self, check_overlap_sign_x, overlap_x);
     overlap_y = rt::call_method(self, check_overlap_sign_y, overlap_y);
-    return overlap_result(f, rt::get_item(overlap_x, 0), rt::get_item(overlap_y, 0), rt::get_item(overlap_x, 1),
-                          rt::get_item(overlap_y, 1));
+    return overlap_result(f, rt::get_item(overlap_x, 0), rt::get_item(overlap_y, 0),
+                          rt::get_item(overlap_x, 1), rt::get_item(overlap_y, 1));
 }
 
 // `overlap` itself when it runs the way this line runs along `c`, else reversed.

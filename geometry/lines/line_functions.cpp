@@ -29,7 +29,8 @@ py::object x_of(py::handle point) { return attribute(point, names::x); }
 py::object y_of(py::handle point) { return attribute(point, names::y); }
 
 // _between_bounds(value, bound1, bound2, inclusive), through the global.
-py::object between(const Frame& f, py::handle value, py::handle bound1, py::handle bound2, py::handle inclusive) {
+py::object between(const Frame& f, py::handle value, py::handle bound1, py::handle bound2,
+                   py::handle inclusive) {
     return rt::call(f.global(names::between_bounds), value, bound1, bound2, inclusive);
 }
 
@@ -38,7 +39,8 @@ constexpr rt::Signature calculate_intersection_bounded_line_with_y_signature{
 py::object calculate_intersection_bounded_line_with_y(
     const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
     py::handle line = f["line"];
-    py::object x = rt::call(f.global(names::calculate_intersection_extended_line_with_y), line, f["y_intersection"]);
+    py::object x =
+        rt::call(f.global(names::calculate_intersection_extended_line_with_y), line, f["y_intersection"]);
     py::object start_x = x_of(attribute(line, names::start_point));
     py::object end_x = x_of(attribute(line, names::end_point));
     if (rt::is_true(rt::call(f.global(names::between_bounds), x, start_x, end_x))) return x;
@@ -104,11 +106,13 @@ constexpr rt::Signature point_is_on_bounded_line_signature{
     positional("inclusive", "bool", defaults::boolean(true))};
 // On doubles: the point and the line's ends as Point(*point) and Line(*line)
 // make them.
-std::optional<py::object> point_is_on_bounded_line_shortcut(const Arguments<point_is_on_bounded_line_signature>& f) {
+std::optional<py::object> point_is_on_bounded_line_shortcut(
+    const Arguments<point_is_on_bounded_line_signature>& f) {
     Shortcut shortcut(f);
     lines::Point3 point;
     Segment segment;
-    if (!shortcut.point_like(f["point"], point) || !shortcut.new_line(f["line"], segment)) return std::nullopt;
+    if (!shortcut.point_like(f["point"], point) || !shortcut.new_line(f["line"], segment))
+        return std::nullopt;
     FloatingPointFlags::clear();
     lines::OnSegment on = lines::point_on_segment(point, segment, shortcut.tolerances());
     if (FloatingPointFlags::raised()) return std::nullopt;
@@ -128,7 +132,8 @@ py::object point_is_on_bounded_line(const Arguments<point_is_on_bounded_line_sig
     py::object unit = rt::call_method(v, names::normalize);
     if (!compare(unit, rt::call_method(line, names::direction), Py_EQ)) return py::bool_(false);
     py::object distance = attribute(v, names::magnitude);
-    py::object full = rt::call_with_keywords(attribute(line, names::direction), {}, {{&names::normalize, Py_False}});
+    py::object full =
+        rt::call_with_keywords(attribute(line, names::direction), {}, {{&names::normalize, Py_False}});
     return py::bool_(compare(distance, attribute(full, names::magnitude), Py_LT));
 }
 
@@ -153,7 +158,8 @@ bool is_vertical(const Frame& f, py::handle line) {
 
 constexpr rt::Signature calculate_intersection_extended_lines_signature{positional("extended_line1", "Line"),
                                                                         positional("extended_line2", "Line")};
-py::object calculate_intersection_extended_lines(const Arguments<calculate_intersection_extended_lines_signature>& f) {
+py::object calculate_intersection_extended_lines(
+    const Arguments<calculate_intersection_extended_lines_signature>& f) {
     py::handle line1 = f["extended_line1"], line2 = f["extended_line2"];
     if (is_vertical(f, line1) && is_vertical(f, line2)) return py::none();
     py::object at_x = f.global(names::calculate_intersection_extended_line_with_x);
@@ -192,14 +198,16 @@ py::object calculate_intersection_bounded_line_extended_line(
     const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
     if (auto result = bounded_line_extended_line_shortcut(f)) return *result;
     py::handle bounded = f["bounded_line"], inclusive = f["inclusive"];
-    py::object p = rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
+    py::object p =
+        rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
     if (p.is_none()) return p;
     py::object s = attribute(bounded, names::start_point), e = attribute(bounded, names::end_point);
     auto within = [&](py::handle value, py::handle bound1, py::handle bound2) {
         return rt::is_true(between(f, value, bound1, bound2, inclusive));
     };
     // a horizontal segment is decided on x alone, a vertical one on y alone
-    if (rt::is_true(rt::call(f.global(names::line_is_horizontal), bounded)) && within(x_of(p), x_of(s), x_of(e))) {
+    if (rt::is_true(rt::call(f.global(names::line_is_horizontal), bounded)) &&
+        within(x_of(p), x_of(s), x_of(e))) {
         return p;
     }
     if (is_vertical(f, bounded) && within(y_of(p), y_of(s), y_of(e))) return p;
@@ -258,7 +266,8 @@ constexpr rt::Signature calculate_intersection_bounded_lines_signature{
     positional("inclusive", "bool", defaults::boolean(true))};
 // On doubles; one-sided intersections that disagree are left to the
 // Python-level path, which raises.
-std::optional<py::object> bounded_lines_shortcut(const Arguments<calculate_intersection_bounded_lines_signature>& f) {
+std::optional<py::object> bounded_lines_shortcut(
+    const Arguments<calculate_intersection_bounded_lines_signature>& f) {
     std::optional<bool> inclusive = exact_bool(f["inclusive"]);
     if (!inclusive) return std::nullopt;
     Shortcut shortcut(f);
@@ -270,12 +279,14 @@ std::optional<py::object> bounded_lines_shortcut(const Arguments<calculate_inter
     FloatingPointFlags::clear();
     lines::BoundedLinesResult result =
         lines::bounded_lines_intersection(first, second, *inclusive, shortcut.tolerances());
-    if (FloatingPointFlags::raised() || result.outcome == lines::BoundedLinesOutcome::disagree) return std::nullopt;
+    if (FloatingPointFlags::raised() || result.outcome == lines::BoundedLinesOutcome::disagree)
+        return std::nullopt;
     if (result.outcome == lines::BoundedLinesOutcome::none) return py::none();
     return shortcut.planar_point(result.x, result.y);
 }
 
-py::object calculate_intersection_bounded_lines(const Arguments<calculate_intersection_bounded_lines_signature>& f) {
+py::object calculate_intersection_bounded_lines(
+    const Arguments<calculate_intersection_bounded_lines_signature>& f) {
     if (auto result = bounded_lines_shortcut(f)) return *result;
     py::handle line1 = f["bounded_line1"], line2 = f["bounded_line2"], inclusive = f["inclusive"];
     if (boxes_apart(line1, line2, rt::is_true(inclusive))) return py::none();
@@ -293,7 +304,9 @@ py::object calculate_intersection_bounded_lines(const Arguments<calculate_inters
 
 extern const rt::FunctionSpec calculate_intersection_bounded_line_with_y_function =
     rt::function_spec<calculate_intersection_bounded_line_with_y>(
-        {.name = "calculate_intersection_bounded_line_with_y", .return_annotation = "Optional[float]", .doc = R"(
+        {.name = "calculate_intersection_bounded_line_with_y",
+         .return_annotation = "Optional[float]",
+         .doc = R"(
     Calculate x intersection between two points and y value. Return None if no intersection is found.
 
     :param line: The bounded line.
@@ -322,8 +335,8 @@ extern const rt::FunctionSpec line_is_horizontal_function = rt::function_spec<li
     :param line: The line.
     )"});
 
-extern const rt::FunctionSpec line_is_vertical_function = rt::function_spec<line_is_vertical>(
-    {.name = "line_is_vertical", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionSpec line_is_vertical_function =
+    rt::function_spec<line_is_vertical>({.name = "line_is_vertical", .return_annotation = "bool", .doc = R"(
     Returns True if line is vertical.
 
     :param line: The line.
@@ -332,8 +345,8 @@ extern const rt::FunctionSpec line_is_vertical_function = rt::function_spec<line
 extern const rt::FunctionSpec between_bounds_function =
     rt::function_spec<between_bounds>({.name = "_between_bounds", .return_annotation = "bool"});
 
-extern const rt::FunctionSpec x_between_bounds_function = rt::function_spec<x_between_bounds>(
-    {.name = "x_between_bounds", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionSpec x_between_bounds_function =
+    rt::function_spec<x_between_bounds>({.name = "x_between_bounds", .return_annotation = "bool", .doc = R"(
     Method checks whether the x value is between the bounds x1 and x2.
 
     :param x: The x value.
@@ -342,8 +355,8 @@ extern const rt::FunctionSpec x_between_bounds_function = rt::function_spec<x_be
     :param inclusive: True to count a value on a bound as between (default).
     )"});
 
-extern const rt::FunctionSpec y_between_bounds_function = rt::function_spec<y_between_bounds>(
-    {.name = "y_between_bounds", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionSpec y_between_bounds_function =
+    rt::function_spec<y_between_bounds>({.name = "y_between_bounds", .return_annotation = "bool", .doc = R"(
     Method checks whether the y value is between the bounds y1 and y2.
 
     :param y: The y value.

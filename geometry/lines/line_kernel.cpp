@@ -29,7 +29,9 @@ struct Vector3 {
 };
 
 // Vector.normalize(): each component divided by math.sqrt of the squared magnitude.
-Vector3 normalized(const Vector3& v, double magnitude) { return {v.x / magnitude, v.y / magnitude, v.z / magnitude}; }
+Vector3 normalized(const Vector3& v, double magnitude) {
+    return {v.x / magnitude, v.y / magnitude, v.z / magnitude};
+}
 
 // Vector equality: x, then y, then z close with both package tolerances.
 bool vectors_equal(const Vector3& a, const Vector3& b, const Tolerances& t) {
@@ -37,7 +39,9 @@ bool vectors_equal(const Vector3& a, const Vector3& b, const Tolerances& t) {
 }
 
 // Point.vector_to: the vector from `from` to `to`, component by component.
-Vector3 vector_between(const Point3& from, const Point3& to) { return {to.x - from.x, to.y - from.y, to.z - from.z}; }
+Vector3 vector_between(const Point3& from, const Point3& to) {
+    return {to.x - from.x, to.y - from.y, to.z - from.z};
+}
 
 // The planar point of an intersection, its z the integer 0 of Point(x, y).
 Point3 planar(const Intersection& p) { return {p.x, p.y, 0.0}; }
@@ -54,8 +58,7 @@ bool is_translation(const double* m) {
 }
 
 Point3 translate_point(const double* m, const Point3& p) {
-    return {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],
-            m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+    return {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
             m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
 }
 
@@ -76,8 +79,8 @@ Intersection extended_lines_intersection(const Segment& line1, const Segment& li
     return at_x(x, f1);  // y from the first line's function
 }
 
-Intersection bounded_line_extended_line_intersection(const Segment& bounded, const Segment& extended, bool inclusive,
-                                                     const Tolerances& t) {
+Intersection bounded_line_extended_line_intersection(const Segment& bounded, const Segment& extended,
+                                                     bool inclusive, const Tolerances& t) {
     Intersection p = extended_lines_intersection(bounded, extended, t);
     if (!p.found) return p;
     const Point3 &s = bounded.start, &e = bounded.end;
@@ -92,7 +95,8 @@ Intersection bounded_line_extended_line_intersection(const Segment& bounded, con
 bool same_crossing(double x1, double y1, double x2, double y2, const LineFunction& f1, const LineFunction& f2,
                    const Tolerances& t) {
     if (!isclose(x1, x2, t)) return false;
-    double size = std::fabs(f1.slope * x1) + std::fabs(f1.intercept) + std::fabs(f2.slope * x1) + std::fabs(f2.intercept);
+    double size = std::fabs(f1.slope * x1) + std::fabs(f1.intercept) + std::fabs(f2.slope * x1) +
+                  std::fabs(f2.intercept);
     return std::islessequal(std::fabs(y1 - y2), t.relative * size);
 }
 
@@ -116,20 +120,23 @@ BoundedLinesResult bounded_lines_intersection(const Segment& line1, const Segmen
     Intersection second = bounded_line_extended_line_intersection(line2, line1, inclusive, t);
     if (!first.found || !second.found) return none;
     if (points_equal(planar(first), planar(second), t)) return {BoundedLinesOutcome::point, first.x, first.y};
-    if (same_crossing(first.x, first.y, second.x, second.y, line_function(line1, t), line_function(line2, t), t)) {
+    if (same_crossing(first.x, first.y, second.x, second.y, line_function(line1, t), line_function(line2, t),
+                      t)) {
         return {BoundedLinesOutcome::point, first.x, first.y};
     }
     return {BoundedLinesOutcome::disagree, 0.0, 0.0};
 }
 
 OnSegment point_on_segment(const Point3& point, const Segment& segment, const Tolerances& t) {
-    if (points_equal(point, segment.start, t) || points_equal(point, segment.end, t)) return OnSegment::end_point;
+    if (points_equal(point, segment.start, t) || points_equal(point, segment.end, t))
+        return OnSegment::end_point;
     Vector3 to_point = vector_between(segment.start, point);
     double distance = std::sqrt(squared_magnitude(to_point.x, to_point.y, to_point.z));
     Vector3 along = vector_between(segment.start, segment.end);
     double length = std::sqrt(squared_magnitude(along.x, along.y, along.z));
     // the same direction as the segment, and nearer the start than its end
-    bool inside = vectors_equal(normalized(to_point, distance), normalized(along, length), t) && distance < length;
+    bool inside = vectors_equal(normalized(to_point, distance), normalized(along, length), t) &&
+                  std::isless(distance, length);
     return inside ? OnSegment::inside : OnSegment::outside;
 }
 
@@ -139,11 +146,13 @@ Interval interval_overlap(double start_a, double end_a, double start_b, double e
     bool touching = isclose(start_a, end_b, default_relative_tolerance, 0.0) ||
                     isclose(start_b, end_a, default_relative_tolerance, 0.0);
     if (inclusive) {
-        if (!touching && (std::isgreater(start_a, end_b) || std::isgreater(start_b, end_a))) return {false, 0.0, 0.0};
+        if (!touching && (std::isgreater(start_a, end_b) || std::isgreater(start_b, end_a)))
+            return {false, 0.0, 0.0};
     } else if (touching || std::isgreaterequal(start_a, end_b) || std::isgreaterequal(start_b, end_a)) {
         return {false, 0.0, 0.0};
     }
-    return {true, std::isgreater(start_b, start_a) ? start_b : start_a, std::isless(end_b, end_a) ? end_b : end_a};
+    return {true, std::isgreater(start_b, start_a) ? start_b : start_a,
+            std::isless(end_b, end_a) ? end_b : end_a};
 }
 
 namespace {

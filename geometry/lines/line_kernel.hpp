@@ -132,8 +132,8 @@ struct Intersection {
 Intersection extended_lines_intersection(const Segment& line1, const Segment& line2, const Tolerances& t);
 
 // calculate_intersection_bounded_line_extended_line.
-Intersection bounded_line_extended_line_intersection(const Segment& bounded, const Segment& extended, bool inclusive,
-                                                     const Tolerances& t);
+Intersection bounded_line_extended_line_intersection(const Segment& bounded, const Segment& extended,
+                                                     bool inclusive, const Tolerances& t);
 
 // calculate_intersection_bounded_lines: `none`, a `point`, or `disagree`
 // where the two one-sided intersections are neither equal points nor apart

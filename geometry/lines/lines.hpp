@@ -31,8 +31,12 @@ namespace lines {
 py::object star_call(py::handle callable, py::handle iterable);
 
 // Point(*value) and Line(*value), the classes looked up at this call.
-inline py::object to_point(const Frame& f, py::handle value) { return star_call(f.global(names::Point), value); }
-inline py::object to_line(const Frame& f, py::handle value) { return star_call(f.global(names::Line), value); }
+inline py::object to_point(const Frame& f, py::handle value) {
+    return star_call(f.global(names::Point), value);
+}
+inline py::object to_line(const Frame& f, py::handle value) {
+    return star_call(f.global(names::Line), value);
+}
 
 // math.isclose(a, b, abs_tol=ISCLOSE_ATOL), the names looked up at this call.
 bool isclose_absolute(const Frame& f, py::handle a, py::handle b);
@@ -43,7 +47,9 @@ bool isclose_default(const Frame& f, py::handle a, py::handle b);
 inline py::object comparison(py::handle a, py::handle b, int operation) {
     return rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), operation));
 }
-inline bool compare(py::handle a, py::handle b, int operation) { return rt::is_true(comparison(a, b, operation)); }
+inline bool compare(py::handle a, py::handle b, int operation) {
+    return rt::is_true(comparison(a, b, operation));
+}
 
 inline py::object attribute(py::handle object, const Name& name) { return rt::getattr(object, name); }
 

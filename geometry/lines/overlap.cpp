@@ -19,8 +19,10 @@ py::object find_overlap(const Arguments<find_overlap_signature>& f) {
     // Only the start of one region touching the end of the other is tolerant
     // (math.isclose's defaults, so touching at 0 is exact).
     if (rt::is_true(f["inclusive"])) {
-        bool touching = lines::isclose_default(f, start_a, end_b) || lines::isclose_default(f, start_b, end_a);
-        if (!touching && (compare(start_a, end_b, Py_GT) || compare(start_b, end_a, Py_GT))) return py::none();
+        bool touching =
+            lines::isclose_default(f, start_a, end_b) || lines::isclose_default(f, start_b, end_a);
+        if (!touching && (compare(start_a, end_b, Py_GT) || compare(start_b, end_a, Py_GT)))
+            return py::none();
     } else if (lines::isclose_default(f, start_a, end_b) || lines::isclose_default(f, start_b, end_a) ||
                compare(start_a, end_b, Py_GE) || compare(start_b, end_a, Py_GE)) {
         return py::none();

@@ -33,7 +33,8 @@ py::object module_global(const Frame& f, const Name& name) {
 bool is_module_function(PyObject* object, const Frame& f, const char* qualname) {
     if (object == nullptr || !rt::is_native_function(object)) return false;
     auto* function = reinterpret_cast<rt::NativeFunction*>(object);
-    return function->func_globals == f.globals().ptr() && PyUnicode_EqualToUTF8(function->func_qualname, qualname);
+    return function->func_globals == f.globals().ptr() &&
+           PyUnicode_EqualToUTF8(function->func_qualname, qualname);
 }
 
 // type.<name> is the module's function `qualname`.
@@ -70,18 +71,18 @@ rt::TypeMemo line_memo, point_memo, vector_memo;
 bool line_class_unchanged(PyTypeObject* type, const Frame& f) {
     if (!plain_class(type)) return false;
     if (line_memo.holds(type)) return true;
-    bool own = member_is(type, names::init, f, "Line.__init__") && member_is(type, iter_name, f, "Line.__iter__") &&
-               property_is(type, names::start_point, f, "Line.start_point") &&
-               property_is(type, names::end_point, f, "Line.end_point") &&
-               property_is(type, names::horizontal, f, "Line.horizontal") &&
-               property_is(type, names::vertical, f, "Line.vertical") &&
-               member_is(type, names::direction, f, "Line.direction") &&
-               member_is(type, names::get_line_function_parameters, f, "Line.get_line_function_parameters") &&
-               member_is(type, check_overlap_sign_x, f, "Line._check_overlap_sign_x") &&
-               member_is(type, check_overlap_sign_y, f, "Line._check_overlap_sign_y") &&
-               type->tp_base != nullptr &&
-               member_is(type->tp_base, names::init, f, "TransformableObject.__init__") &&
-               plain_fields(type, {&names::transformation, &names::orig_start_point, &names::orig_end_point});
+    bool own =
+        member_is(type, names::init, f, "Line.__init__") && member_is(type, iter_name, f, "Line.__iter__") &&
+        property_is(type, names::start_point, f, "Line.start_point") &&
+        property_is(type, names::end_point, f, "Line.end_point") &&
+        property_is(type, names::horizontal, f, "Line.horizontal") &&
+        property_is(type, names::vertical, f, "Line.vertical") &&
+        member_is(type, names::direction, f, "Line.direction") &&
+        member_is(type, names::get_line_function_parameters, f, "Line.get_line_function_parameters") &&
+        member_is(type, check_overlap_sign_x, f, "Line._check_overlap_sign_x") &&
+        member_is(type, check_overlap_sign_y, f, "Line._check_overlap_sign_y") && type->tp_base != nullptr &&
+        member_is(type->tp_base, names::init, f, "TransformableObject.__init__") &&
+        plain_fields(type, {&names::transformation, &names::orig_start_point, &names::orig_end_point});
     if (own) line_memo.remember(type);
     return own;
 }
@@ -89,10 +90,12 @@ bool line_class_unchanged(PyTypeObject* type, const Frame& f) {
 bool point_class_unchanged(PyTypeObject* type, const Frame& f) {
     if (!plain_class(type)) return false;
     if (point_memo.holds(type)) return true;
-    bool own = member_is(type, names::init, f, "Point.__init__") && member_is(type, iter_name, f, "Point.__iter__") &&
-               member_is(type, eq_name, f, "Point.__eq__") && member_is(type, names::vector_to, f, "Point.vector_to") &&
-               property_is(type, names::x, f, "Point.x") && property_is(type, names::y, f, "Point.y") &&
-               property_is(type, names::z, f, "Point.z") && plain_fields(type, {&stored_x, &stored_y, &stored_z});
+    bool own =
+        member_is(type, names::init, f, "Point.__init__") &&
+        member_is(type, iter_name, f, "Point.__iter__") && member_is(type, eq_name, f, "Point.__eq__") &&
+        member_is(type, names::vector_to, f, "Point.vector_to") &&
+        property_is(type, names::x, f, "Point.x") && property_is(type, names::y, f, "Point.y") &&
+        property_is(type, names::z, f, "Point.z") && plain_fields(type, {&stored_x, &stored_y, &stored_z});
     if (own) point_memo.remember(type);
     return own;
 }
@@ -100,7 +103,8 @@ bool point_class_unchanged(PyTypeObject* type, const Frame& f) {
 bool vector_class_unchanged(PyTypeObject* type, const Frame& f) {
     if (!plain_class(type)) return false;
     if (vector_memo.holds(type)) return true;
-    bool own = member_is(type, names::init, f, "Vector.__init__") && member_is(type, eq_name, f, "Vector.__eq__") &&
+    bool own = member_is(type, names::init, f, "Vector.__init__") &&
+               member_is(type, eq_name, f, "Vector.__eq__") &&
                member_is(type, names::normalize, f, "Vector.normalize") &&
                property_is(type, names::magnitude, f, "Vector.magnitude") &&
                property_is(type, squared_magnitude_name, f, "Vector.squared_magnitude") &&
@@ -110,7 +114,8 @@ bool vector_class_unchanged(PyTypeObject* type, const Frame& f) {
 }
 
 // The global `name` when it is a class that `unchanged` accepts.
-PyTypeObject* verified_class(const Frame& f, const Name& name, bool (*unchanged)(PyTypeObject*, const Frame&)) {
+PyTypeObject* verified_class(const Frame& f, const Name& name,
+                             bool (*unchanged)(PyTypeObject*, const Frame&)) {
     py::object value = module_global(f, name);
     if (!value || !PyType_Check(value.ptr())) return nullptr;
     auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
@@ -123,7 +128,8 @@ struct ModuleFunction {
     const char* qualname;
 };
 const ModuleFunction reached_functions[] = {
-    {&names::calculate_intersection_bounded_line_extended_line, "calculate_intersection_bounded_line_extended_line"},
+    {&names::calculate_intersection_bounded_line_extended_line,
+     "calculate_intersection_bounded_line_extended_line"},
     {&names::calculate_intersection_extended_lines, "calculate_intersection_extended_lines"},
     {&names::calculate_intersection_extended_line_with_x, "calculate_intersection_extended_line_with_x"},
     {&names::get_line_function_parameters, "get_line_function_parameters"},
@@ -177,7 +183,8 @@ bool product_elements(py::handle product, Point3& out) {
         PyErr_Clear();
         return false;
     }
-    bool taken = view.ndim == 1 && view.shape[0] == 4 && view.format != nullptr && std::strcmp(view.format, "d") == 0;
+    bool taken =
+        view.ndim == 1 && view.shape[0] == 4 && view.format != nullptr && std::strcmp(view.format, "d") == 0;
     if (taken) {
         const char* base = static_cast<const char*>(view.buf);
         std::memcpy(&out.x, base, sizeof(double));
@@ -212,12 +219,15 @@ Shortcut::Shortcut(const Frame& f) : frame_(f) {
     if (np.ptr() != numpy_module.get()) return;
     py::object math = module_global(f, names::math);
     if (!math || !PyModule_CheckExact(math.ptr())) return;
-    if (!math_isclose.matches(rt::getattr(math, names::isclose)) || !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
+    if (!math_isclose.matches(rt::getattr(math, names::isclose)) ||
+        !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
         return;
     }
-    py::object relative = module_global(f, names::isclose_rtol), absolute = module_global(f, names::isclose_atol);
+    py::object relative = module_global(f, names::isclose_rtol),
+               absolute = module_global(f, names::isclose_atol);
     if (!relative || !absolute) return;
-    if (!exact_double(relative.ptr(), tolerances_.relative) || !exact_double(absolute.ptr(), tolerances_.absolute)) {
+    if (!exact_double(relative.ptr(), tolerances_.relative) ||
+        !exact_double(absolute.ptr(), tolerances_.absolute)) {
         return;
     }
     // math.isclose refuses negative tolerances
@@ -226,7 +236,8 @@ Shortcut::Shortcut(const Frame& f) : frame_(f) {
 
 bool Shortcut::stored_point(py::handle point, Point3& out) const {
     if (Py_TYPE(point.ptr()) != point_type_) return false;
-    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y), z = rt::getattr(point, stored_z);
+    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
+               z = rt::getattr(point, stored_z);
     return number(x.ptr(), out.x) && number(y.ptr(), out.y) && number(z.ptr(), out.z);
 }
 
@@ -234,7 +245,8 @@ bool Shortcut::stored_point(py::handle point, Point3& out) const {
 // cannot differ from numpy's, else numpy's own product of (*point, 1).
 bool Shortcut::place(py::handle line, Segment& out) const {
     py::object matrix = rt::getattr(line, names::transformation);
-    py::object start = rt::getattr(line, names::orig_start_point), end = rt::getattr(line, names::orig_end_point);
+    py::object start = rt::getattr(line, names::orig_start_point),
+               end = rt::getattr(line, names::orig_end_point);
     Point3 stored_start, stored_end;
     if (!stored_point(start, stored_start) || !stored_point(end, stored_end)) return false;
     double m[16];
@@ -250,7 +262,8 @@ bool Shortcut::place(py::handle line, Segment& out) const {
         py::object one = rt::steal(PyLong_FromLong(1));
         rt::check(PyList_Append(coordinates.ptr(), one.ptr()));
         py::object homogeneous = rt::steal(PyList_AsTuple(coordinates.ptr()));
-        if (!product_elements(rt::binary(PyNumber_MatrixMultiply, matrix, homogeneous), *target)) return false;
+        if (!product_elements(rt::binary(PyNumber_MatrixMultiply, matrix, homogeneous), *target))
+            return false;
     }
     return true;
 }
@@ -265,7 +278,8 @@ bool Shortcut::segment_with_own_parameters(py::handle line, Segment& out) const 
 
 bool Shortcut::own_method(py::handle line, const Name& name) const {
     py::object method = rt::getattr(line, name);
-    return PyMethod_Check(method.ptr()) && PyMethod_GET_FUNCTION(method.ptr()) == _PyType_Lookup(line_type_, name.get());
+    return PyMethod_Check(method.ptr()) &&
+           PyMethod_GET_FUNCTION(method.ptr()) == _PyType_Lookup(line_type_, name.get());
 }
 
 bool Shortcut::own_function(const Name& name, const char* qualname) const {
@@ -280,7 +294,8 @@ bool Shortcut::point_like(py::handle value, Point3& out) const {
     Py_ssize_t size = PyTuple_GET_SIZE(value.ptr());
     if (size != 2 && size != 3) return false;
     out.z = 0.0;  // Point's default z, the int 0
-    return number(PyTuple_GET_ITEM(value.ptr(), 0), out.x) && number(PyTuple_GET_ITEM(value.ptr(), 1), out.y) &&
+    return number(PyTuple_GET_ITEM(value.ptr(), 0), out.x) &&
+           number(PyTuple_GET_ITEM(value.ptr(), 1), out.y) &&
            (size == 2 || number(PyTuple_GET_ITEM(value.ptr(), 2), out.z));
 }
 
@@ -307,9 +322,11 @@ py::object Shortcut::planar_point(double x, double y) const {
 
 std::optional<py::object> translated_point(const Frame& f, py::handle point, py::handle matrix) {
     if (!point_class_unchanged(Py_TYPE(point.ptr()), f)) return std::nullopt;
-    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y), z = rt::getattr(point, stored_z);
+    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
+               z = rt::getattr(point, stored_z);
     Point3 stored;
-    if (!number(x.ptr(), stored.x) || !number(y.ptr(), stored.y) || !number(z.ptr(), stored.z)) return std::nullopt;
+    if (!number(x.ptr(), stored.x) || !number(y.ptr(), stored.y) || !number(z.ptr(), stored.z))
+        return std::nullopt;
     double m[16];
     if (!finite(stored) || !matrix_elements(matrix, m) || !is_translation(m)) return std::nullopt;
     Point3 moved = translate_point(m, stored);

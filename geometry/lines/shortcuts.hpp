@@ -72,5 +72,4 @@ std::optional<py::object> translated_point(const Frame& f, py::handle point, py:
 // A new numpy float64 scalar holding `value`.
 py::object float64(double value);
 
-
 }  // namespace quarnel::geometry::lines

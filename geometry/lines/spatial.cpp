@@ -38,7 +38,8 @@ py::object points_are_coplanar(const Arguments<points_are_coplanar_signature>& f
     return lines::comparison(rank, two, Py_LE);
 }
 
-constexpr rt::Signature lines_in_same_plane_signature{positional("line1", "'Line'"), positional("line2", "'Line'")};
+constexpr rt::Signature lines_in_same_plane_signature{positional("line1", "'Line'"),
+                                                      positional("line2", "'Line'")};
 py::object lines_in_same_plane(const Arguments<lines_in_same_plane_signature>& f) {
     py::list points;
     for (py::handle line : {f["line1"], f["line2"]}) {
@@ -79,8 +80,9 @@ extern const rt::FunctionSpec lines_in_same_plane_function = rt::function_spec<l
     :param line2: The second line.
     )"});
 
-extern const rt::FunctionSpec calculate_distance_vector_function = rt::function_spec<calculate_distance_vector>(
-    {.name = "calculate_distance_vector", .return_annotation = "np.ndarray", .doc = R"(
+extern const rt::FunctionSpec calculate_distance_vector_function =
+    rt::function_spec<calculate_distance_vector>(
+        {.name = "calculate_distance_vector", .return_annotation = "np.ndarray", .doc = R"(
     Calculates the distance between start and end point in the direction start -> end.
 
     :param start_point: The start point.

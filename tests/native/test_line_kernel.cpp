@@ -1,9 +1,9 @@
 // The line kernel against the cases the Python-level functions document.
-#include "geometry/lines/line_kernel.hpp"
-#include "tests/native/check.hpp"
-
 #include <cmath>
 #include <limits>
+
+#include "geometry/lines/line_kernel.hpp"
+#include "tests/native/check.hpp"
 
 using namespace quarnel::geometry::lines;
 
@@ -24,11 +24,11 @@ void test_isclose() {
     CHECK(isclose(inf, inf, 0.0, 0.0));
     CHECK(!isclose(inf, -inf, 1.0, 1.0));
     CHECK(!isclose(nan_value, nan_value, 1.0, 1.0));
-    CHECK(!isclose(0.0, 1e-300, 1e-9, 0.0));                    // a comparison with 0 under defaults is exact
+    CHECK(!isclose(0.0, 1e-300, 1e-9, 0.0));  // a comparison with 0 under defaults is exact
     CHECK(isclose(1.0, 1.0 + 1e-12, default_relative_tolerance, 0.0));
-    CHECK(isclose(0.0, 1e-4, package));                          // the absolute bound is inclusive
+    CHECK(isclose(0.0, 1e-4, package));  // the absolute bound is inclusive
     CHECK(!isclose(0.0, 1.0001e-4, package));
-    CHECK(isclose_absolute(1e6, 1e6 + 5e-4, package));           // 1e-9 relative of 1e6
+    CHECK(isclose_absolute(1e6, 1e6 + 5e-4, package));  // 1e-9 relative of 1e6
     CHECK(!isclose(1e6, 1e6 + 5e-4, 0.0, 1e-4));
 }
 
@@ -37,7 +37,7 @@ void test_between_bounds() {
     CHECK(between_bounds(1.0, 2.0, 0.0, package) == Bound::inside);
     CHECK(between_bounds(3.0, 0.0, 2.0, package) == Bound::outside);
     CHECK(between_bounds(0.0, 0.0, 2.0, package) == Bound::close);
-    CHECK(!between_bounds(0.00005, 0.0, 2.0, false, package));   // inside, but close to a bound
+    CHECK(!between_bounds(0.00005, 0.0, 2.0, false, package));  // inside, but close to a bound
     CHECK(between_bounds(1.0, 1.0, 1.0, true, package));
     CHECK(!between_bounds(1.0, 1.0, 1.0, false, package));
     CHECK(between_bounds(inf, 0.0, 2.0, package) == Bound::outside);
@@ -48,7 +48,8 @@ void test_orientation_and_parameters() {
     CHECK(!is_horizontal(segment(0, 0, 2, 2), package) && !is_vertical(segment(0, 0, 2, 2), package));
     CHECK(is_vertical(segment(1, 0, 1, 5), package) && !is_horizontal(segment(1, 0, 1, 5), package));
     CHECK(is_horizontal(segment(0, 0, 1, 0, 0, 5), package));
-    CHECK(!is_horizontal(segment(0, 0, 0, 0, 0, 1), package) && !is_vertical(segment(0, 0, 0, 0, 0, 1), package));
+    CHECK(!is_horizontal(segment(0, 0, 0, 0, 0, 1), package) &&
+          !is_vertical(segment(0, 0, 0, 0, 0, 1), package));
     LineFunction diagonal = line_function(segment(0, 0, 2, 2), package);
     CHECK(diagonal.slope == 1.0 && diagonal.intercept == 0.0);
     LineFunction vertical = line_function(segment(1, 0, 1, 5), package);
@@ -67,17 +68,27 @@ void test_extended_intersections() {
     CHECK(at(extended_lines_intersection(segment(0, 3, 4, 3), segment(2, 0, 2, 5), package), 2.0, 3.0));
     CHECK(!extended_lines_intersection(segment(1, 0, 1, 5), segment(1, 0, 1, 5), package).found);
     CHECK(!extended_lines_intersection(segment(0, 0, 1, 1), segment(0, 1, 1, 2), package).found);
-    Intersection z_only = extended_lines_intersection(segment(0, 0, 0, 0, 0, 1), segment(0, 0, 1, 2), package);
+    Intersection z_only =
+        extended_lines_intersection(segment(0, 0, 0, 0, 0, 1), segment(0, 0, 1, 2), package);
     CHECK(z_only.found && std::isnan(z_only.x) && std::isnan(z_only.y));
 }
 
 void test_bounded_line_extended_line() {
-    CHECK(at(bounded_line_extended_line_intersection(segment(0, 0, 2, 2), segment(0, 2, 2, 0), true, package), 1, 1));
-    CHECK(!bounded_line_extended_line_intersection(segment(0, 0, 1, 1), segment(0, 3, 3, 0), true, package).found);
-    CHECK(at(bounded_line_extended_line_intersection(segment(0, 0, 2, 2), segment(10, -8, 11, -9), true, package), 1, 1));
-    CHECK(at(bounded_line_extended_line_intersection(segment(0, 1, 4, 1), segment(2, 0, 2, 5), false, package), 2, 1));
-    CHECK(at(bounded_line_extended_line_intersection(segment(0, 0, 2, 0), segment(2, -1, 2, 1), true, package), 2, 0));
-    CHECK(!bounded_line_extended_line_intersection(segment(0, 0, 2, 0), segment(2, -1, 2, 1), false, package).found);
+    CHECK(at(bounded_line_extended_line_intersection(segment(0, 0, 2, 2), segment(0, 2, 2, 0), true, package),
+             1, 1));
+    CHECK(!bounded_line_extended_line_intersection(segment(0, 0, 1, 1), segment(0, 3, 3, 0), true, package)
+               .found);
+    CHECK(at(
+        bounded_line_extended_line_intersection(segment(0, 0, 2, 2), segment(10, -8, 11, -9), true, package),
+        1, 1));
+    CHECK(
+        at(bounded_line_extended_line_intersection(segment(0, 1, 4, 1), segment(2, 0, 2, 5), false, package),
+           2, 1));
+    CHECK(
+        at(bounded_line_extended_line_intersection(segment(0, 0, 2, 0), segment(2, -1, 2, 1), true, package),
+           2, 0));
+    CHECK(!bounded_line_extended_line_intersection(segment(0, 0, 2, 0), segment(2, -1, 2, 1), false, package)
+               .found);
 }
 
 BoundedLinesOutcome outcome(const Segment& a, const Segment& b, bool inclusive) {
@@ -85,7 +96,8 @@ BoundedLinesOutcome outcome(const Segment& a, const Segment& b, bool inclusive) 
 }
 
 void test_bounded_lines() {
-    BoundedLinesResult crossing = bounded_lines_intersection(segment(0, 0, 2, 2), segment(0, 2, 2, 0), false, package);
+    BoundedLinesResult crossing =
+        bounded_lines_intersection(segment(0, 0, 2, 2), segment(0, 2, 2, 0), false, package);
     CHECK(crossing.outcome == BoundedLinesOutcome::point && crossing.x == 1.0 && crossing.y == 1.0);
     CHECK(outcome(segment(0, 0, 1, 1), segment(1, 1, 2, 0), true) == BoundedLinesOutcome::point);
     CHECK(outcome(segment(0, 0, 1, 1), segment(1, 1, 2, 0), false) == BoundedLinesOutcome::none);
@@ -105,7 +117,9 @@ void test_bounded_lines() {
     CHECK(steep.outcome == BoundedLinesOutcome::point && steep.x == first.x && steep.y == first.y);
 }
 
-OnSegment on(double x, double y, double z, const Segment& s) { return point_on_segment({x, y, z}, s, package); }
+OnSegment on(double x, double y, double z, const Segment& s) {
+    return point_on_segment({x, y, z}, s, package);
+}
 
 void test_point_on_segment() {
     Segment s = segment(0, 0, 2, 0);
@@ -116,7 +130,9 @@ void test_point_on_segment() {
     CHECK(on(1, 1, 1, segment(0, 0, 2, 2, 0, 2)) == OnSegment::inside);
 }
 
-bool interval(const Interval& i, double start, double end) { return i.found && i.start == start && i.end == end; }
+bool interval(const Interval& i, double start, double end) {
+    return i.found && i.start == start && i.end == end;
+}
 
 void test_interval_overlap() {
     CHECK(interval(interval_overlap(2, 4, 3, 5, false), 3, 4));
@@ -138,17 +154,24 @@ bool overlap_is(const Overlap& o, OverlapOutcome outcome, double x0, double y0, 
 
 void test_line_overlap() {
     const auto line = OverlapOutcome::line;
-    CHECK(overlap_is(line_overlap(segment(0, 0, 4, 4), segment(6, 6, 2, 2), false, package), line, 2, 2, 4, 4));
-    CHECK(overlap_is(line_overlap(segment(4, 4, 0, 0), segment(6, 6, 2, 2), false, package), line, 4, 4, 2, 2));
-    CHECK(overlap_is(line_overlap(segment(0, 4, 4, 0), segment(1, 3, 5, -1), false, package), line, 1, 3, 4, 0));
-    CHECK(line_overlap(segment(0, 0, 1, 1), segment(1, 1, 2, 2), false, package).outcome == OverlapOutcome::none);
-    CHECK(overlap_is(line_overlap(segment(0, 0, 1, 1), segment(1, 1, 2, 2), true, package), OverlapOutcome::point, 1,
-                     1, 1, 1));
-    CHECK(overlap_is(line_overlap(segment(1, 0, 1, 4), segment(1 + 1e-12, 3, 1 + 1e-12, 6), false, package), line, 1,
-                     3, 1, 4));
-    CHECK(line_overlap(segment(1, 0, 1, 4), segment(0, 2, 3, 2), false, package).outcome == OverlapOutcome::none);
-    CHECK(line_overlap(segment(0, 0, 2, 2), segment(0, 1, 2, 3), false, package).outcome == OverlapOutcome::none);
-    CHECK(overlap_is(line_overlap(segment(0, 2, 3, 2), segment(1, 2, 5, 2), false, package), line, 1, 2, 3, 2));
+    CHECK(
+        overlap_is(line_overlap(segment(0, 0, 4, 4), segment(6, 6, 2, 2), false, package), line, 2, 2, 4, 4));
+    CHECK(
+        overlap_is(line_overlap(segment(4, 4, 0, 0), segment(6, 6, 2, 2), false, package), line, 4, 4, 2, 2));
+    CHECK(overlap_is(line_overlap(segment(0, 4, 4, 0), segment(1, 3, 5, -1), false, package), line, 1, 3, 4,
+                     0));
+    CHECK(line_overlap(segment(0, 0, 1, 1), segment(1, 1, 2, 2), false, package).outcome ==
+          OverlapOutcome::none);
+    CHECK(overlap_is(line_overlap(segment(0, 0, 1, 1), segment(1, 1, 2, 2), true, package),
+                     OverlapOutcome::point, 1, 1, 1, 1));
+    CHECK(overlap_is(line_overlap(segment(1, 0, 1, 4), segment(1 + 1e-12, 3, 1 + 1e-12, 6), false, package),
+                     line, 1, 3, 1, 4));
+    CHECK(line_overlap(segment(1, 0, 1, 4), segment(0, 2, 3, 2), false, package).outcome ==
+          OverlapOutcome::none);
+    CHECK(line_overlap(segment(0, 0, 2, 2), segment(0, 1, 2, 3), false, package).outcome ==
+          OverlapOutcome::none);
+    CHECK(
+        overlap_is(line_overlap(segment(0, 2, 3, 2), segment(1, 2, 5, 2), false, package), line, 1, 2, 3, 2));
 }
 
 void test_translation() {

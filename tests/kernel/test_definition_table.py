@@ -661,6 +661,25 @@ def test_parameters(cls_entry, member):
     assert mismatched == []
 
 
+CODE_FLAGS = inspect.CO_VARARGS | inspect.CO_VARKEYWORDS | inspect.CO_GENERATOR
+
+
+def code_shape(code, extra_flags=0):
+    count = code.co_argcount + code.co_kwonlyargcount
+    count += bool(code.co_flags & inspect.CO_VARARGS) + bool(code.co_flags & inspect.CO_VARKEYWORDS)
+    return (code.co_name, code.co_argcount, code.co_posonlyargcount, code.co_kwonlyargcount,
+            (code.co_flags | extra_flags) & CODE_FLAGS, code.co_varnames[:count])
+
+
+@pytest.mark.parametrize("cls_entry, member", ALL_ROWS)
+def test_code_object(cls_entry, member):
+    function = actual_function(cls_entry, member)
+    expected = expected_function(cls_entry, member)
+    generator = inspect.CO_GENERATOR if member.kind == GENERATOR else 0
+    assert code_shape(function.__code__) == code_shape(expected.__code__, generator)
+    assert function.__code__.co_qualname == function.__qualname__
+
+
 @pytest.mark.parametrize("cls_entry, member", ALL_ROWS)
 def test_defaults(cls_entry, member):
     function = actual_function(cls_entry, member)

@@ -64,9 +64,22 @@ py::object transformed_point(const Frame& f, py::handle matrix, py::handle point
     return rt::call(f.global(names::Point), placed_x, placed_y, placed_z);
 }
 
-// align_vectors solves an SVD for its two constant axes on every call; while
-// the function found is the one that gave the remembered rotation, a copy of
-// that rotation is the same new array the call would return.
+// align_vectors solves an SVD for its two constant axes on every call. It is
+// a pure function of its arguments, so while the function found is trimesh's
+// own one that gave the remembered rotation, a copy of that rotation is the
+// same new array the call would return. Any other function (a replacement
+// bound in its place) is called every time.
+namespace {
+// A Python function named align_vectors defined in trimesh.geometry.
+bool is_trimesh_align_vectors(py::handle function) {
+    if (!PyFunction_Check(function.ptr())) return false;
+    PyObject* module = PyFunction_GetModule(function.ptr());  // borrowed
+    PyObject* name = reinterpret_cast<PyFunctionObject*>(function.ptr())->func_name;  // borrowed
+    return module != nullptr && PyUnicode_Check(module) && PyUnicode_CompareWithASCIIString(module, "trimesh.geometry") == 0 &&
+           PyUnicode_CompareWithASCIIString(name, "align_vectors") == 0;
+}
+}  // namespace
+
 py::object z_to_y_rotation(const Frame& f) {
     static const Name align_vectors{"align_vectors"}, copy{"copy"};
     // Strong references kept for the interpreter's lifetime and never
@@ -81,7 +94,7 @@ py::object z_to_y_rotation(const Frame& f) {
     }
     py::object rotation = rt::call(function, py::make_tuple(0, 0, 1), py::make_tuple(0, 1, 0));
     // Only a numpy array is known to copy into an equal new array.
-    if (std::strcmp(Py_TYPE(rotation.ptr())->tp_name, "numpy.ndarray") == 0) {
+    if (is_trimesh_align_vectors(function) && std::strcmp(Py_TYPE(rotation.ptr())->tp_name, "numpy.ndarray") == 0) {
         if (remembered_generation == rt::interpreter_generation) {
             Py_XDECREF(remembered_function);
             Py_XDECREF(remembered_rotation);

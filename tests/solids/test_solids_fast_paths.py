@@ -150,7 +150,9 @@ def test_rebound_align_vectors_takes_effect(monkeypatch):
 
     monkeypatch.setattr(trimesh.geometry, "align_vectors", turned_onto_x)
     after = line_body._to_trimesh().vertices
-    assert calls and np.allclose(after[:, 0].max(), 1) and not np.allclose(after, before)
+    assert np.allclose(after[:, 0].max(), 1) and not np.allclose(after, before)
+    line_body._to_trimesh()
+    assert len(calls) == 2  # a replacement is called for every mesh
     tube = geometry.CircularExtrusion(0.5, geometry.Line(geometry.Point(0, 0, 0), geometry.Point(0, 0, 4)))
     assert np.allclose(np.abs(tube._to_trimesh().vertices[:, 0]).max(), 2)
     monkeypatch.undo()

@@ -696,7 +696,7 @@ def test_annotations(cls_entry, member):
 
 # Members without a docstring of their own.
 UNDOCUMENTED = [
-    ("_GLTF", "to_gltf"), ("RectangularExtrusion", "__init__"),
+    ("_GLTF", "to_gltf"),
     *(("Vector", name) for name in ("__getitem__", "__iter__", "__eq__", "__repr__", "__neg__", "__add__",
                                     "__sub__", "__mul__", "__rmul__")),
     *(("Point", name) for name in ("__getitem__", "__iter__", "__eq__", "__repr__")),

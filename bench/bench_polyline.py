@@ -7,8 +7,11 @@ call at 2,000 points: it is timed once, the native side as the best of a few
 runs.
 """
 
+import math
 import random
 import time
+
+import numpy as np
 
 import plain_point
 import plain_polyline
@@ -30,16 +33,26 @@ def walk(seed, n, start_y):
     return points
 
 
-def profile(seed, n, start_y):
-    """A random profile of n points ascending in x, starting at height start_y."""
+def profiles(seed, n):
+    """Two random profiles of n points ascending in x: the second follows the
+    first 1.5 above or 1.5 below it, changing sides four times, so they cross
+    four times whatever n is (well-separated inputs)."""
     rng = random.Random(seed)
-    x, y = 0.0, start_y
-    points = []
+    x, y = 0.0, 0.0
+    first = []
     for _ in range(n):
         x += rng.uniform(0.1, 1.0)
-        y += rng.uniform(-0.5, 0.5)
-        points.append((x, y))
-    return points
+        y += rng.uniform(-0.3, 0.3)
+        first.append((x, y))
+    xs = np.array([p[0] for p in first])
+    ys = np.array([p[1] for p in first])
+    second = []
+    for _ in range(n):
+        u = rng.uniform(xs[0], xs[-1])
+        side = 1.5 if math.cos(4 * math.pi * (u - xs[0]) / (xs[-1] - xs[0]) + 0.3) > 0 else -1.5
+        second.append((u, float(np.interp(u, xs, ys)) + side))
+    second.sort()
+    return first, second
 
 
 def native(points):
@@ -65,8 +78,8 @@ def once(function):
     return time.perf_counter() - start, result
 
 
-def compare(report, name, make_a, make_b, operation):
-    a, b = make_a(), make_b()
+def compare(report, name, pair, operation):
+    a, b = pair
     t_native = best(lambda: operation(Polyline, native(a), native(b)))
     t_plain, _ = once(lambda: operation(plain_polyline.Polyline, plain(a), plain(b)))
     ratio = t_plain / t_native
@@ -84,15 +97,19 @@ def lowest(cls, a, b):
 
 def run(report):
     report.section(f"Polyline, {SIZE} points each (plain / native; goal >= {GOAL}x)")
-    compare(report, "intersections_with_polyline", lambda: walk(1, SIZE, 0.0), lambda: walk(2, SIZE, 4.0), crossings)
-    compare(report, "lowest profile", lambda: profile(3, SIZE, 0.0), lambda: profile(4, SIZE, 3.0), lowest)
+    compare(report, "intersections_with_polyline", (walk(1, SIZE, 0.0), walk(2, SIZE, 4.0)), crossings)
+    compare(report, "lowest profile", profiles(3, SIZE), lowest)
 
     print("\n  growth of the native side (time per call; linear growth doubles it with the size)")
-    print(f"  {'points':>8} {'crossings':>10} {'intersections':>14} {'profile':>10}")
+    print(f"  {'points':>8} {'crossings':>10} {'intersections':>14} {'crossings':>10} {'profile':>10}")
     for n in (500, 1000, 2000, 4000, 8000):
         a, b = native(walk(1, n, 0.0)), native(walk(2, n, 4.0))
-        p, q = native(profile(3, n, 0.0)), native(profile(4, n, 3.0))
+        first, second = profiles(3, n)
+        p, q = native(first), native(second)
         found = len(a.intersections_with_polyline(b))
         t_cross = best(lambda: a.intersections_with_polyline(b), 3)
+        profile_crossings = len(p.intersections_with_polyline(q))
         t_profile = best(lambda: Polyline.get_lowest_or_highest_profile_x(p, q, True), 3)
-        print(f"  {n:>8} {found:>10} {t_cross * 1e3:>11.1f} ms {t_profile * 1e3:>7.1f} ms")
+        print(
+            f"  {n:>8} {found:>10} {t_cross * 1e3:>11.1f} ms {profile_crossings:>10} {t_profile * 1e3:>7.1f} ms"
+        )

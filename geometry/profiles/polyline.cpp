@@ -307,7 +307,10 @@ py::object float64_scalar(PyTypeObject* float64, double value) {
 // `points` on doubles: for a matrix that only translates (every product then
 // exact, see lines::translate_point) and items whose coordinates are plain
 // numbers, the Points are made at once from the doubles numpy would give.
-std::optional<py::list> points_on_doubles(const Frame& f, py::handle self) {
+// `which` picks the points to make: all of them (-1), or only the first (0)
+// or the last (1) for start_point and end_point, every item still checked
+// so that an item `points` would fail on still makes the general path fail.
+std::optional<py::list> points_on_doubles(const Frame& f, py::handle self, int which = -1) {
     auto matrix = matrix_values(f, rt::getattr(self, names::transformation));
     if (!matrix || !lines::is_translation(matrix->data())) return std::nullopt;
     py::object stored = rt::getattr(self, names::orig_points);
@@ -325,6 +328,10 @@ std::optional<py::list> points_on_doubles(const Frame& f, py::handle self) {
         kernel::Coordinates c;
         if (!stored_coordinates(items[i], point_class, float64, c)) return std::nullopt;
         world[static_cast<std::size_t>(i)] = lines::translate_point(matrix->data(), {c.x, c.y, c.z});
+    }
+    if (which >= 0) {
+        if (world.empty()) return std::nullopt;  // the general read raises IndexError
+        world = {which == 0 ? world.front() : world.back()};
     }
     py::list result;
     for (const lines::Point3& p : world) {
@@ -404,11 +411,17 @@ py::object polyline_is_equal_to(const Arguments<polyline_is_equal_to_signature>&
 
 constexpr rt::Signature polyline_start_point_signature{self_parameter()};
 py::object polyline_start_point(const Arguments<polyline_start_point_signature>& f) {
+    if (inherits_own_member(f, f.self(), names::points)) {
+        if (auto first = points_on_doubles(f, f.self(), 0)) return rt::get_item(*first, 0);
+    }
     return rt::get_item(points_of(f.self()), 0);
 }
 
 constexpr rt::Signature polyline_end_point_signature{self_parameter()};
 py::object polyline_end_point(const Arguments<polyline_end_point_signature>& f) {
+    if (inherits_own_member(f, f.self(), names::points)) {
+        if (auto last = points_on_doubles(f, f.self(), 1)) return rt::get_item(*last, 0);
+    }
     return rt::get_item(points_of(f.self()), -1);
 }
 

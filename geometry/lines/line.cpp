@@ -1,6 +1,8 @@
 // Line: the straight segment between two points, a scene object. It keeps the
 // two points as given (local coordinates) and applies its matrix at every
 // read of an end point, so nothing derived from the matrix is ever cached.
+#include <cmath>
+
 #include "lines.hpp"
 #include "shortcuts.hpp"
 
@@ -227,13 +229,23 @@ py::object runs_along(const Frame& f, py::handle self, const Name& along, const 
     return py::bool_(!tolerant_isclose(f, attribute(start, across), attribute(end, across)));
 }
 
+// The two orientation tests compare with math.isclose only, so on doubles
+// nothing can warn.
 constexpr rt::Signature line_horizontal_signature{self_parameter()};
 py::object line_horizontal(const Arguments<line_horizontal_signature>& f) {
+    lines::Shortcut shortcut(f);
+    lines::Segment segment;
+    if (shortcut.segment(f.self(), segment))
+        return py::bool_(lines::is_horizontal(segment, shortcut.tolerances()));
     return runs_along(f, f.self(), names::y, names::x);
 }
 
 constexpr rt::Signature line_vertical_signature{self_parameter()};
 py::object line_vertical(const Arguments<line_vertical_signature>& f) {
+    lines::Shortcut shortcut(f);
+    lines::Segment segment;
+    if (shortcut.segment(f.self(), segment))
+        return py::bool_(lines::is_vertical(segment, shortcut.tolerances()));
     return runs_along(f, f.self(), names::x, names::y);
 }
 
@@ -268,6 +280,19 @@ py::object line_revolve(const Arguments<line_revolve_signature>& f) {
 constexpr rt::Signature line_get_line_function_parameters_signature{self_parameter()};
 py::object line_get_line_function_parameters(
     const Arguments<line_get_line_function_parameters_signature>& f) {
+    lines::Shortcut shortcut(f);
+    lines::Segment segment;
+    if (shortcut.segment(f.self(), segment)) {
+        lines::FloatingPointFlags::clear();
+        lines::LineFunction function = lines::line_function(segment, shortcut.tolerances());
+        if (function.vertical) {
+            py::object nan = rt::getattr(f.global(names::np), names::nan);
+            return lines::pair(nan, nan);
+        }
+        if (!lines::FloatingPointFlags::raised()) {
+            return lines::pair(lines::float64(function.slope), lines::float64(function.intercept));
+        }
+    }
     py::object start = attribute(f.self(), names::start_point);
     py::object end = attribute(f.self(), names::end_point);
     py::object run = rt::binary(PyNumber_Subtract, attribute(end, names::x), attribute(start, names::x));

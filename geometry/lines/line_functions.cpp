@@ -1,6 +1,8 @@
 // The module functions on planar lines: extended-line intersections, bound
 // tests, the point-on-segment test and bounded intersections. Each calls the
 // others, Point and Line through the module globals at the moment of the call.
+#include <cmath>
+
 #include "lines.hpp"
 #include "shortcuts.hpp"
 
@@ -36,8 +38,39 @@ py::object between(const Frame& f, py::handle value, py::handle bound1, py::hand
 
 constexpr rt::Signature calculate_intersection_bounded_line_with_y_signature{
     positional("line", "Line"), positional("y_intersection", "float")};
+// The x at which an exact line reaches y, on doubles; none for lines without
+// a line function (a nan slope makes Python floats of the arithmetic, not
+// float64 scalars) and where numpy would warn.
+std::optional<double> x_at(const Shortcut& shortcut, py::handle line, py::handle y_intersection) {
+    Segment segment;
+    double y;
+    if (!shortcut.segment_with_own_parameters(line, segment) || !shortcut.number(y_intersection, y)) {
+        return std::nullopt;
+    }
+    FloatingPointFlags::clear();
+    lines::LineFunction function = lines::line_function(segment, shortcut.tolerances());
+    double x = lines::extended_line_x_at(segment, y, shortcut.tolerances());
+    if (FloatingPointFlags::raised() || std::isnan(function.slope)) return std::nullopt;
+    if (shortcut.own_function(names::calculate_intersection_extended_line_with_y,
+                              "calculate_intersection_extended_line_with_y")) {
+        return x;
+    }
+    return std::nullopt;
+}
+
+std::optional<py::object> bounded_line_with_y_shortcut(
+    const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
+    Shortcut shortcut(f);
+    Segment segment;
+    std::optional<double> x = x_at(shortcut, f["line"], f["y_intersection"]);
+    if (!x || !shortcut.segment(f["line"], segment)) return std::nullopt;
+    bool within = lines::between_bounds(*x, segment.start.x, segment.end.x, true, shortcut.tolerances());
+    return within ? lines::float64(*x) : py::none();
+}
+
 py::object calculate_intersection_bounded_line_with_y(
     const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
+    if (auto result = bounded_line_with_y_shortcut(f)) return *result;
     py::handle line = f["line"];
     py::object x =
         rt::call(f.global(names::calculate_intersection_extended_line_with_y), line, f["y_intersection"]);
@@ -51,6 +84,7 @@ constexpr rt::Signature calculate_intersection_extended_line_with_y_signature{
     positional("line", "Line"), positional("y_intersection", "float")};
 py::object calculate_intersection_extended_line_with_y(
     const Arguments<calculate_intersection_extended_line_with_y_signature>& f) {
+    if (auto x = x_at(Shortcut(f), f["line"], f["y_intersection"])) return lines::float64(*x);
     auto [a, b] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), f["line"]));
     return rt::binary(PyNumber_TrueDivide, rt::binary(PyNumber_Subtract, f["y_intersection"], b), a);
 }
@@ -158,8 +192,23 @@ bool is_vertical(const Frame& f, py::handle line) {
 
 constexpr rt::Signature calculate_intersection_extended_lines_signature{positional("extended_line1", "Line"),
                                                                         positional("extended_line2", "Line")};
+std::optional<py::object> extended_lines_shortcut(
+    const Arguments<calculate_intersection_extended_lines_signature>& f) {
+    Shortcut shortcut(f);
+    Segment first, second;
+    if (!shortcut.segment_with_own_parameters(f["extended_line1"], first) ||
+        !shortcut.segment_with_own_parameters(f["extended_line2"], second)) {
+        return std::nullopt;
+    }
+    FloatingPointFlags::clear();
+    lines::Intersection crossing = lines::extended_lines_intersection(first, second, shortcut.tolerances());
+    if (FloatingPointFlags::raised()) return std::nullopt;
+    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : py::none();
+}
+
 py::object calculate_intersection_extended_lines(
     const Arguments<calculate_intersection_extended_lines_signature>& f) {
+    if (auto result = extended_lines_shortcut(f)) return *result;
     py::handle line1 = f["extended_line1"], line2 = f["extended_line2"];
     if (is_vertical(f, line1) && is_vertical(f, line2)) return py::none();
     py::object at_x = f.global(names::calculate_intersection_extended_line_with_x);

@@ -63,9 +63,14 @@ Point3 translate_point(const double* m, const Point3& p) {
 }
 
 LineFunction line_function(const Segment& s, const Tolerances& t) {
-    if (isclose(s.end.x - s.start.x, 0.0, t)) return {not_a_number, not_a_number};
+    if (isclose(s.end.x - s.start.x, 0.0, t)) return {not_a_number, not_a_number, true};
     double slope = (s.end.y - s.start.y) / (s.end.x - s.start.x);
     return {slope, s.start.y - slope * s.start.x};
+}
+
+double extended_line_x_at(const Segment& s, double y, const Tolerances& t) {
+    LineFunction f = line_function(s, t);
+    return (y - f.intercept) / f.slope;
 }
 
 Intersection extended_lines_intersection(const Segment& line1, const Segment& line2, const Tolerances& t) {

@@ -99,6 +99,7 @@ inline bool is_vertical(const Segment& s, const Tolerances& t) {
 // is close to 0 (narrower than is_vertical: see Line.get_line_function_parameters).
 struct LineFunction {
     double slope, intercept;
+    bool vertical = false;  // the (nan, nan) of a line whose x's are close
 };
 LineFunction line_function(const Segment& s, const Tolerances& t);
 
@@ -119,6 +120,11 @@ inline bool between_bounds(double x, double x1, double x2, bool inclusive, const
     Bound bound = between_bounds(x, x1, x2, t);
     return bound == Bound::close ? inclusive : bound == Bound::inside;
 }
+
+// calculate_intersection_extended_line_with_y: (y - b) / a, the x at which
+// the line function reaches y; nan for a vertical line, an infinity or nan
+// (with numpy's warning: a raised flag) for an exactly horizontal one.
+double extended_line_x_at(const Segment& s, double y, const Tolerances& t);
 
 // A planar point (z = 0) or none.
 struct Intersection {

@@ -287,6 +287,10 @@ bool Shortcut::own_function(const Name& name, const char* qualname) const {
     return is_module_function(value.ptr(), frame_, qualname);
 }
 
+bool Shortcut::number(py::handle value, double& out) const {
+    return usable_ && lines::number(value.ptr(), out);
+}
+
 bool Shortcut::point_like(py::handle value, Point3& out) const {
     if (!usable_) return false;
     if (Py_TYPE(value.ptr()) == point_type_) return stored_point(value, out);

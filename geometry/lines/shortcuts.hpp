@@ -40,6 +40,9 @@ class Shortcut {
     bool own_method(py::handle line, const Name& name) const;
     // Whether the module global `name` is the module's own function `qualname`.
     bool own_function(const Name& name, const char* qualname) const;
+    // The double of a plain number argument (an exact float, a small int or
+    // a numpy float64 scalar).
+    bool number(py::handle value, double& out) const;
     // The stored coordinates that Point(*value) gives: of an exact Point, or
     // of an exact tuple of two or three numbers.
     bool point_like(py::handle value, Point3& out) const;

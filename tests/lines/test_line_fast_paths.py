@@ -35,6 +35,12 @@ def fingerprint(result):
     if isinstance(result, (Line, plain_lines.Line)):
         stored = (fingerprint(result._orig_start_point), fingerprint(result._orig_end_point))
         return (type(result).__name__, stored, result._transformation.tolist(), result._identifier)
+    if isinstance(result, (bool, np.bool_)):
+        return (type(result).__name__, bool(result))
+    if isinstance(result, float):
+        return (type(result).__name__, bits(result))
+    if type(result) is tuple:
+        return tuple(fingerprint(item) for item in result)
     return result
 
 
@@ -309,3 +315,24 @@ def test_overlap_uses_the_global_interval_overlap(monkeypatch):
     assert type(line.find_overlap(other)) is Line
     line._check_overlap_sign_x = line._check_overlap_sign_y = lambda overlap: (overlap[0], overlap[0])
     assert type(line.find_overlap(other)) is Point
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_parameters_orientation_and_extended_intersections_agree(seed):
+    rng = np.random.default_rng(seed)
+    for a, b, c, d, transform in random_segments(rng, 300):
+        line, other, plain = three(Line, a, b, transform)
+        partner, other_partner, plain_partner = three(Line, c, d, "identity")
+        for name in ("horizontal", "vertical"):
+            assert outcome(getattr, line, name) == outcome(getattr, other, name) == outcome(getattr, plain, name)
+        fast = outcome(line.get_line_function_parameters)
+        assert fast == outcome(other.get_line_function_parameters) == outcome(plain.get_line_function_parameters)
+        name = "calculate_intersection_extended_lines"
+        fast = outcome(getattr(geometry, name), line, partner)
+        assert fast == outcome(getattr(geometry, name), other, other_partner)
+        assert fast == outcome(getattr(plain_lines, name), plain, plain_partner)
+        for y in (float(line.start_point.y), float(line.end_point.y), rng.uniform(-100, 100), 3, np.float64(c[1])):
+            for name in ("calculate_intersection_extended_line_with_y", "calculate_intersection_bounded_line_with_y"):
+                fast = outcome(getattr(geometry, name), line, y)
+                assert fast == outcome(getattr(geometry, name), other, y)
+                assert fast == outcome(getattr(plain_lines, name), plain, y)

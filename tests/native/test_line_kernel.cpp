@@ -61,6 +61,13 @@ void test_orientation_and_parameters() {
     CHECK(is_vertical(far, package) && std::isfinite(line_function(far, package).slope));
 }
 
+void test_extended_line_x_at() {
+    CHECK(extended_line_x_at(segment(0, 0, 2, 2), 1, package) == 1.0);
+    CHECK(std::isnan(extended_line_x_at(segment(1, 0, 1, 5), 2, package)));
+    CHECK(extended_line_x_at(segment(0, 3, 4, 3), 5, package) == inf);
+    CHECK(extended_line_x_at(segment(4, 3, 0, 3), 5, package) == -inf);  // the slope is -0.0
+}
+
 void test_extended_intersections() {
     CHECK(at(extended_lines_intersection(segment(0, 0, 2, 2), segment(0, 2, 2, 0), package), 1.0, 1.0));
     CHECK(at(extended_lines_intersection(segment(0, 0, 1, 1), segment(3, 0, 4, -1), package), 1.5, 1.5));
@@ -201,6 +208,7 @@ int main() {
     test_isclose();
     test_between_bounds();
     test_orientation_and_parameters();
+    test_extended_line_x_at();
     test_extended_intersections();
     test_bounded_line_extended_line();
     test_bounded_lines();

@@ -21,6 +21,37 @@ const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"
 const rt::Constant numpy_module{[] { return rt::steal(PyImport_ImportModule("numpy")); }};
 const rt::Constant float64_class{[] { return rt::getattr(numpy_module.handle(), names::float64); }};
 const rt::Constant ndarray_class{[] { return rt::getattr(numpy_module.handle(), ndarray_name); }};
+const Name dtype_name{"dtype"};
+// np.dtype(np.float64): the one descriptor of native float64 arrays
+const rt::Constant float64_descriptor{
+    [] { return rt::call(rt::getattr(numpy_module.handle(), dtype_name), float64_class.handle()); }};
+
+// The leading fields of a numpy array object, as numpy lays them out for
+// its own inline accessors (data, dimensions, strides, descriptor).
+struct ArrayFields {
+    PyObject_HEAD char* data;
+    int nd;
+    Py_ssize_t* dimensions;
+    Py_ssize_t* strides;
+    PyObject* base;
+    PyObject* descr;
+};
+
+// The elements of an exact ndarray of native float64 with the given shape
+// (one or two dimensions), read in place, row by row; false for any other
+// array, which the buffer protocol then reads.
+bool read_float64_array(PyObject* array, int nd, Py_ssize_t rows, Py_ssize_t columns, double* out) {
+    const auto* fields = reinterpret_cast<const ArrayFields*>(array);
+    if (fields->descr != float64_descriptor.get() || fields->nd != nd) return false;
+    if (fields->dimensions[0] != rows || (nd == 2 && fields->dimensions[1] != columns)) return false;
+    for (Py_ssize_t row = 0; row < rows; ++row) {
+        for (Py_ssize_t column = 0; column < columns; ++column) {
+            Py_ssize_t offset = row * fields->strides[0] + (nd == 2 ? column * fields->strides[1] : 0);
+            std::memcpy(&out[row * columns + column], fields->data + offset, sizeof(double));
+        }
+    }
+    return true;
+}
 
 // The module global `name`, or null where the module does not bind it.
 py::object module_global(const Frame& f, const Name& name) {
@@ -155,6 +186,7 @@ bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) &
 // The 16 elements of an exact float64 ndarray of shape (4, 4), row by row.
 bool matrix_elements(py::handle matrix, double* out) {
     if (Py_TYPE(matrix.ptr()) != reinterpret_cast<PyTypeObject*>(ndarray_class.get())) return false;
+    if (read_float64_array(matrix.ptr(), 2, 4, 4, out)) return true;
     Py_buffer view;
     if (PyObject_GetBuffer(matrix.ptr(), &view, PyBUF_RECORDS_RO) < 0) {
         PyErr_Clear();
@@ -178,6 +210,11 @@ bool matrix_elements(py::handle matrix, double* out) {
 // The first three elements of the float64 vector that numpy's product gives.
 bool product_elements(py::handle product, Point3& out) {
     if (Py_TYPE(product.ptr()) != reinterpret_cast<PyTypeObject*>(ndarray_class.get())) return false;
+    double elements[4];
+    if (read_float64_array(product.ptr(), 1, 4, 1, elements)) {
+        out = {elements[0], elements[1], elements[2]};
+        return true;
+    }
     Py_buffer view;
     if (PyObject_GetBuffer(product.ptr(), &view, PyBUF_RECORDS_RO) < 0) {
         PyErr_Clear();

@@ -1,7 +1,7 @@
 """A scene of 1,000 mixed solids, built and exported as GLB, against bare trimesh.
 
 The native side builds the solids with the module (arcs, revolved arcs,
-cones, spheres, tori, circular and rectangular extrusions) and exports them
+cones, spheres, tori, circular extrusions and square beams) and exports them
 with _GLTF.to_gltf; the reference makes the same meshes with trimesh's own
 creation functions, places them in the same scene graph and exports it with
 the same post-processor. The goal: the module within 1.3x of bare trimesh.
@@ -29,8 +29,10 @@ def native_scene(places):
     g = geometry
     solids = []
     for i, (x, y, z) in enumerate(places):
-        kind = i % 6
-        if kind == 0:
+        kind = i % 7
+        if kind == 6:
+            solids.append(g.SquareBeam(1, 0.5, 2).translate((x, y, z)))
+        elif kind == 0:
             solids.append(g.Sphere(g.Point(x, y, z), 0.5, 12, 8))
         elif kind == 1:
             solids.append(g.CircularExtrusion(0.4, g.Line(g.Point(x, y, z), g.Point(x, y, z + 2))))
@@ -69,6 +71,27 @@ def sub_scene(parts):
     return scene
 
 
+def mesh(vertices, faces):
+    result = trimesh.Trimesh(vertices=vertices, faces=faces, process=False)
+    result.visual = visual(len(result.vertices))
+    return result
+
+
+def beam_parts():
+    """The caps and sides of a 1 x 0.5 x 2 box standing on z = -1, as a beam's three meshes."""
+    w, h, length = 0.5, 0.25, 2.0
+    ring = [(-w, h), (w, h), (w, -h), (-w, -h)]
+    bottom = mesh([(x, y, 0.0) for x, y in ring[::-1]], [[0, 2, 1], [0, 3, 2]])
+    top = mesh([(x, y, 0.0) for x, y in ring], [[0, 2, 1], [0, 3, 2]])
+    corners = [(x, y, 0.0) for x, y in ring] + [(x, y, length) for x, y in ring]
+    faces = []
+    for a in range(4):
+        b = (a + 1) % 4
+        faces += [[b, a, b + 4], [b + 4, a, a + 4]]
+    lifted = translation(0, 0, length)
+    return [(bottom, np.identity(4)), (mesh(corners, faces), np.identity(4)), (top, lifted)]
+
+
 def translation(x, y, z):
     matrix = np.identity(4)
     matrix[:3, 3] = (x, y, z)
@@ -81,7 +104,7 @@ def bare_scene(places):
     scene = trimesh.Scene(base_frame=plain_gltf.uuid.uuid4().hex)
     cone_turn = trimesh.transformations.rotation_matrix(math.pi / 2, (1, 0, 0))
     for i, (x, y, z) in enumerate(places):
-        kind = i % 6
+        kind = i % 7
         labels = {"default-identifier": "Solid"}
         name = plain_gltf.uuid.uuid4().hex
         if kind == 0:
@@ -96,7 +119,9 @@ def bare_scene(places):
             matrix[:3, 3] = (x, y, z + 1)
             scene.add_geometry(mesh, node_name=name, geom_name=name, transform=matrix, metadata=labels)
             continue
-        if kind == 2:
+        if kind == 6:
+            part = sub_scene(beam_parts())
+        elif kind == 2:
             turn = cone_turn.copy()
             turn[:3, 3] = (x, y, z)
             part = sub_scene([(revolved([(0, 0), (0.5, 0)]), turn), (revolved([(0.5, 0), (0, 2)]), turn)])
@@ -115,7 +140,8 @@ def bare_scene(places):
         scene.geometry.update(part.geometry)
         scene.graph.from_edgelist(part.graph.to_edgelist())
         scene.graph.update(frame_to=root, frame_from=scene.graph.base_frame,
-                           matrix=translation(x, y, z) if kind == 3 else np.identity(4), metadata=labels)
+                           matrix={3: translation(x, y, z), 6: translation(x, y, z - 1)}.get(kind, np.identity(4)),
+                           metadata=labels)
     glb = trimesh.exchange.gltf.export_glb(scene, tree_postprocessor=plain_gltf.postprocess_tree)
     trimesh_logger.disabled = False
     return glb

@@ -54,6 +54,8 @@ def run(report):
     native = TriangleAssembly(triangles)
     report.compare("200x200 grid, merge", native._get_vertices_and_faces,
                    lambda: plain_meshes.indexed_vertices_and_faces(triangles), MERGE_GOAL)
+    plain = plain_meshes.TriangleAssembly(triangles, merge=plain_meshes.indexed_vertices_and_faces)
+    report.compare("200x200 grid, _to_trimesh", native._to_trimesh, plain._to_trimesh, MERGE_GOAL)
     small = grid_triangles(20)
     report.compare("20x20 grid, literal scan", TriangleAssembly(small)._get_vertices_and_faces,
                    lambda: plain_meshes.scan_vertices_and_faces(small), MERGE_GOAL)

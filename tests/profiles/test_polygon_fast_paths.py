@@ -173,3 +173,41 @@ def test_a_failing_triangle_raises_first(monkeypatch):
 
     monkeypatch.setattr(geometry, "Triangle", refuse)
     assert outcome(polygon._triangles) == outcome(reference._triangles)
+
+
+@pytest.mark.parametrize(
+    "coordinates",
+    [
+        # z takes part in the duplicate check, the crossings' end tests and the collinear test
+        [(0, 0, 0), (1, 0, 0), (2, 0, 1)],
+        [(0, 0, 0), (1, 0, 0), (0, 0, 1)],
+        [(0, 0, 5), (1, 0, 5), (0, 1, 5)],
+        [(0, 0, 0), (1, 0, 0), (1, 1, 0), (1, 1, 1e-3)],
+        [(0, 0, 0), (2, 0, 0), (1, 0, 1), (1, 1, 0)],
+        # numbers beyond the doubles' safe range, and others that are not plain
+        [(0, 0), (1e200, 0), (0, 1e200)],
+        [(0, 0), (1e-200, 0), (0, 1e-200), (1, 1)],
+        [(0, 0), (2**60, 0), (2**60, 2**60), (0, 2**60)],
+        [(0, 0), (math.inf, 0), (0, 1)],
+        [(0, 0), (math.nan, 0), (1, 1), (0, 1)],
+        [(-0.0, -0.0), (1, -0.0), (1, 1), (-0.0, 1)],
+        [(0, 0), (True, 0), (1, 1), (0, 1)],
+    ],
+)
+@pytest.mark.filterwarnings("ignore:overflow encountered:RuntimeWarning", "ignore:invalid value:RuntimeWarning")
+def test_edge_numbers_agree(coordinates):
+    fast, slow = build_both(coordinates)
+    assert fast[0] == slow[0]
+    if fast[0] == "error":
+        assert fast == slow
+        return
+    polygon, reference = fast[1], slow[1]
+    for measure in ("_triangles", "_triangle_vertices_and_faces"):
+        first, second = outcome(getattr(polygon, measure)), outcome(getattr(reference, measure))
+        assert first[0] == second[0]
+        if first[0] == "error":
+            assert first == second
+        elif measure == "_triangles":
+            assert corner_positions(polygon, first[1]) == corner_positions(reference, second[1])
+        else:
+            assert repr(first[1]) == repr(second[1])

@@ -11,7 +11,7 @@ namespace {
 namespace sn = solid_names;
 const Name diameter_field{"_diameter"}, shell_thickness_field{"_shell_thickness"};
 const Name generate_transformation_matrix{"_generate_transformation_matrix"}, annulus{"annulus"};
-const Name height_keyword{"height"}, shell_thickness_keyword{"shell_thickness"}, line_name{"line"};
+const Name height_keyword{"height"};
 
 constexpr rt::Signature circular_extrusion_init_signature{
     self_parameter(),

@@ -19,7 +19,7 @@ namespace {
 namespace sn = solid_names;
 const Name thickness_field{"_thickness"}, surface_area{"surface_area"}, trimesh_linestring{"_trimesh_linestring"};
 const Name length_vector{"length_vector"}, arc_field{"_arc"}, theta1_theta2{"theta1_theta2"};
-const Name geometry_module{"geometry"}, revolve_name{"revolve"}, angle_keyword{"angle"}, sections{"sections"};
+const Name revolve_name{"revolve"}, angle_keyword{"angle"}, sections{"sections"};
 const Name pop{"pop"}, uuid1{"uuid1"};
 
 Number two() { return Number::integer(2); }
@@ -75,7 +75,6 @@ py::object revolve_mass(const Self& f) {
 py::object revolve_to_trimesh(const Self& f) {
     py::handle self = f.self();
     py::object trimesh = f.global(names::trimesh);
-    py::object z_axis = py::make_tuple(0, 0, 1), y_axis = py::make_tuple(0, 1, 0);
     py::object z_to_y = z_to_y_rotation(f);
     py::object revolve = rt::getattr(rt::getattr(trimesh, sn::creation), revolve_name);
     py::object linestring = rt::getattr(self, trimesh_linestring);
@@ -84,9 +83,10 @@ py::object revolve_to_trimesh(const Self& f) {
                                               {&sections, py::int_(60)},
                                               {&names::transform, z_to_y},
                                               {&names::process, py::bool_(false)}});
-    py::object count = py::int_(PyObject_Length(rt::getattr(mesh, names::vertices).ptr()));
-    if (PyErr_Occurred()) rt::throw_current();
-    rt::setattr(mesh, names::visual, rt::call_method(rt::getattr(self, names::material), names::to_trimesh, count));
+    Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
+    if (count < 0) rt::throw_current();
+    rt::setattr(mesh, names::visual,
+                rt::call_method(rt::getattr(self, names::material), names::to_trimesh, py::int_(count)));
     return mesh;
 }
 

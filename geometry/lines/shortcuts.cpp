@@ -12,7 +12,7 @@ namespace {
 
 const Name fget_name{"fget"}, ndarray_name{"ndarray"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
-const Name iter_name{"__iter__"}, eq_name{"__eq__"};
+const Name iter_name{"__iter__"}, eq_name{"__eq__"}, getitem_name{"__getitem__"};
 const Name squared_magnitude_name{"squared_magnitude"};
 const Name translation_matrix_name{"translation_matrix"};
 const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
@@ -124,6 +124,7 @@ bool point_class_unchanged(PyTypeObject* type, const Frame& f) {
     bool own =
         member_is(type, names::init, f, "Point.__init__") &&
         member_is(type, iter_name, f, "Point.__iter__") && member_is(type, eq_name, f, "Point.__eq__") &&
+        member_is(type, getitem_name, f, "Point.__getitem__") &&
         member_is(type, names::vector_to, f, "Point.vector_to") &&
         property_is(type, names::x, f, "Point.x") && property_is(type, names::y, f, "Point.y") &&
         property_is(type, names::z, f, "Point.z") && plain_fields(type, {&stored_x, &stored_y, &stored_z});

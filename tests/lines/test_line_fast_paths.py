@@ -336,3 +336,24 @@ def test_parameters_orientation_and_extended_intersections_agree(seed):
                 fast = outcome(getattr(geometry, name), line, y)
                 assert fast == outcome(getattr(geometry, name), other, y)
                 assert fast == outcome(getattr(plain_lines, name), plain, y)
+
+
+@pytest.mark.parametrize(
+    "cls_name, member, replacement",
+    [
+        ("Point", "__getitem__", lambda self, index: (self.x, self.y, self.z)[index] * 2),
+        ("Point", "vector_to", lambda self, p: geometry.Vector(p[0] - self.x, p[1] - self.y, 0)),
+        ("Vector", "normalize", lambda self: self),
+        ("Vector", "__eq__", lambda self, other: True),
+        ("Line", "direction", lambda self, normalize=True: geometry.Vector(1, 0, 0)),
+    ],
+)
+def test_changed_members_reach_exact_lines_too(monkeypatch, cls_name, member, replacement):
+    cls = getattr(geometry, cls_name)
+    monkeypatch.setattr(cls, member, replacement)
+    marker = object()
+    for a, b in [((0, 0), (2, 0)), ((0, 0, 0), (2, 2, 2)), ((1, 1), (3, 5))]:
+        for point in [(1, 0), (1, 1, 1), (2, 3), (5, 0)]:
+            assert outcome(geometry.point_is_on_bounded_line, point, Line(a, b), marker) == outcome(
+                geometry.point_is_on_bounded_line, point, Other(a, b), marker
+            )

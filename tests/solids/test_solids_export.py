@@ -104,3 +104,25 @@ def test_beam_mesh_measures():
     mesh = world_mesh(beam)
     assert mesh.volume == pytest.approx(beam.inner_volume)
     assert mesh.area == pytest.approx(2 * beam.cross_sectional_area + 6 * beam.length)
+
+
+@pytest.mark.parametrize("name", ["cone", "torus", "beam", "sphere"])
+def test_patterns_of_solids_validate(gltf_validator, name):
+    pattern = geometry.LinearPattern(SOLIDS[name](), (1, 0, 0), 3, 4.0)
+    report = gltf_validator(_GLTF.to_gltf(pattern).getvalue())
+    assert report["issues"]["numErrors"] == 0, report["issues"]["messages"]
+
+
+@pytest.mark.parametrize("name", ["line-revolve", "arc-revolve", "extrusion", "cone", "torus"])
+def test_mirrored_solids_get_a_new_uuid_and_keep_their_measures(name):
+    solid = SOLIDS[name]()
+    mirrored = geometry.mirror_object(solid, Point(0, 0, 0), Vector(1, 0, 0))
+    assert mirrored is not solid and type(mirrored) is type(solid)
+    assert mirrored._uuid != getattr(solid, "_uuid", None)
+    assert not np.array_equal(mirrored._transformation, solid._transformation)
+    for measure in ("surface_area", "inner_volume", "length"):
+        try:
+            expected = getattr(solid, measure)
+        except (AttributeError, ValueError, NotImplementedError):
+            continue
+        assert getattr(mirrored, measure) == expected

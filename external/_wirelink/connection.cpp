@@ -264,7 +264,7 @@ py::object decode_value(const rt::NativeFunction* function, py::handle self, py:
         if (!handle) return py::reinterpret_borrow<py::object>(value);
         check_handle(self, handle);
         py::object empty = rt::steal(PyTuple_New(0));
-        return rt::call(rt::getattr(self, names::proxy_class), self, empty, handle);
+        return make_proxy(rt::getattr(self, names::proxy_class), self, empty, handle);
     }
     if (is_instance_of(value, type_handle(&PyList_Type))) {
         return map_items(self, names::decode, body_of<connection_decode>, decode_value, value);

@@ -51,6 +51,30 @@ py::object wirelink_init(const Arguments<init_signature>& f) {
     return py::none();
 }
 
+}  // namespace
+
+// Calling a proxy class whose construction is object.__new__ followed by
+// this module's own __init__ (metaclass type, __new__ object's, not
+// abstract) makes the instance and runs that __init__'s body directly.
+py::object make_proxy(py::handle cls, py::handle dispatcher, py::handle path, py::handle handle) {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+    if (Py_IS_TYPE(cls.ptr(), &PyType_Type) && type->tp_new == PyBaseObject_Type.tp_new &&
+        !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
+        PyObject* init = _PyType_LookupRef(type, rt::names::init.get());  // strong or null
+        py::object held = py::reinterpret_steal<py::object>(init);
+        if (init == nullptr && PyErr_Occurred()) rt::throw_current();
+        if (rt::NativeFunction* function = as_own_function(init, body_of<wirelink_init>)) {
+            py::object self = rt::steal(type->tp_alloc(type, 0));
+            PyObject* values[4] = {self.ptr(), dispatcher.ptr(), path.ptr(), handle.ptr()};
+            wirelink_init(Arguments<init_signature>(Frame(function, values)));
+            return self;
+        }
+    }
+    return rt::call(cls, dispatcher, path, handle);
+}
+
+namespace {
+
 constexpr rt::Signature product_signature{self_parameter()};
 py::object wirelink_product(const Arguments<product_signature>& f) {
     return product_of(rt::getattr(f.self(), names::dispatcher));
@@ -71,7 +95,7 @@ py::object wirelink_getattr(const Arguments<getattr_signature>& f) {
     py::object step = py::make_tuple(name);
     py::object path = rt::binary(PyNumber_Add, rt::getattr(self, names::path), step);
     py::object handle = rt::getattr(self, names::handle);
-    return rt::call(cls, dispatcher, path, handle);
+    return make_proxy(cls, dispatcher, path, handle);
 }
 
 constexpr rt::Signature call_signature{self_parameter(), var_positional("args", "Any")};

@@ -80,6 +80,9 @@ py::object own_method(py::handle self, const Name& name, rt::Implementation body
 py::object dispatch(py::handle bound, py::handle dispatcher, py::handle path, py::handle args, py::handle handle,
                     py::handle kind);
 
+// cls(dispatcher, path, handle) for a proxy class.
+py::object make_proxy(py::handle cls, py::handle dispatcher, py::handle path, py::handle handle);
+
 inline rt::NativeFunction* native(py::handle function) {
     return reinterpret_cast<rt::NativeFunction*>(function.ptr());
 }

@@ -249,3 +249,43 @@ def test_connection_init_respects_setattr(wirelink):
 
     Connection(Session())
     assert stored == ["_roots"]
+
+
+def construction_variants(wirelink, made):
+    class OwnInit(wirelink._Wirelink):
+        def __init__(self, dispatcher, path=(), handle=None):
+            made.append(("init", path, handle))
+            super().__init__(dispatcher, path, handle)
+
+    class OwnNew(wirelink._Wirelink):
+        def __new__(cls, *args):
+            made.append(("new", args[1], args[2]))
+            return super().__new__(cls)
+
+    class Meta(type):
+        def __call__(cls, *args):
+            made.append(("meta", args[1], args[2]))
+            return super().__call__(*args)
+
+    class OwnMeta(wirelink._Wirelink, metaclass=Meta):
+        pass
+
+    return [OwnInit, OwnNew, OwnMeta]
+
+
+@pytest.mark.parametrize("variant", range(3))
+def test_proxy_classes_with_their_own_construction(wirelink, variant):
+    made = []
+    cls = construction_variants(wirelink, made)[variant]
+
+    class Connection(wirelink._HandleConnection):
+        _product = "Civil 3D"
+        _proxy_class = cls
+
+    connection = Connection(Session())
+    child = cls(connection, ("A",), 1).B
+    connection._session.replies.append({"ret": [{"__handle__": 2}]})
+    (decoded,) = connection._dispatch_call("Item", ())
+    assert type(child) is cls and type(decoded) is cls
+    assert (child._path, child._handle, decoded._path, decoded._handle) == (("A", "B"), 1, (), 2)
+    assert [entry[1:] for entry in made] == [(("A",), 1), (("A", "B"), 1), ((), 2)]

@@ -50,16 +50,8 @@ using lines::attribute;
 using lines::compare;
 using lines::comparison;
 
-const Name super_name{"super"};
 const Name load_path{"load_path"}, colors{"colors"};
 const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
-
-// super().__init__ as seen from the class that defined the running method.
-py::object super_init(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, f.defining_class(), self);
-    return rt::getattr(bound, names::init);
-}
 
 // The shared default colour: Color.black(), made once when the class body runs.
 py::object default_color(rt::DefinitionContext& context) {
@@ -73,7 +65,8 @@ constexpr rt::Signature line_init_signature{
     keyword_only("identifier", "str", defaults::none())};
 py::object line_init(const Arguments<line_init_signature>& f) {
     py::handle self = f.self();
-    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, f["identifier"]}});
+    rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
+                           {{&names::identifier_keyword, f["identifier"]}});
     py::object start = lines::to_point(f, f["start_point"]);
     py::object end = lines::to_point(f, f["end_point"]);
     if (compare(start, end, Py_EQ)) rt::raise(PyExc_ValueError, "Start and end point may not coincide");

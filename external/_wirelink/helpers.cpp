@@ -68,6 +68,7 @@ PyObject* find_after(PyTypeObject* type, PyObject* start, const Name& name) {
 // is made directly. Everything else goes through a real super object.
 py::object call_super(const Frame& frame, py::handle self, const Name& name,
                       std::initializer_list<py::handle> arguments) {
+    if (arguments.size() > max_super_arguments) rt::raise(PyExc_SystemError, "too many arguments for super()");
     PyObject* stack[max_super_arguments + 2] = {nullptr};
     std::size_t n = 0;
     stack[1] = self.ptr();

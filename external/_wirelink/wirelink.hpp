@@ -37,7 +37,7 @@ inline const Name dispatch_call{"_dispatch_call"}, encode{"_encode"}, decode{"_d
     execute{"_execute"};
 inline const Name not_a_value{"_not_a_value"}, not_iterable{"_not_iterable"};
 inline const Name getattr_{"__getattr__"}, setattr_{"__setattr__"}, eq{"__eq__"}, open{"open"}, close{"close"}, get{"get"},
-    clear{"clear"}, startswith{"startswith"}, join{"join"};
+    clear{"clear"}, startswith{"startswith"};
 inline const Name handle_keyword{"handle"}, kind_keyword{"kind"};
 inline const Name out_key{"out"}, ret_key{"ret"}, path_key{"path"}, args_key{"args"}, kind_key{"kind"},
     handle_wire_key{"handle"};

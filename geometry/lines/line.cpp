@@ -254,7 +254,7 @@ py::object line_discretize(const Arguments<line_discretize_signature>& f) {
     py::list points;
     points.append(start);
     points.append(end);
-    return std::move(points);
+    return points;
 }
 
 constexpr rt::Signature line_revolve_signature{

@@ -25,7 +25,6 @@ std::optional<bool> exact_bool(py::handle value) {
     return std::nullopt;
 }
 
-const Name y_intersection_name{"y_intersection"};
 
 py::object x_of(py::handle point) { return attribute(point, names::x); }
 py::object y_of(py::handle point) { return attribute(point, names::y); }

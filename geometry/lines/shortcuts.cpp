@@ -53,6 +53,14 @@ bool read_float64_array(PyObject* array, int nd, Py_ssize_t rows, Py_ssize_t col
     return true;
 }
 
+// object.<name>, or null where the object lacks it: a half-made object is
+// left to the Python-level path, which reports it where Python would.
+py::object optional_attribute(py::handle object, const Name& name) {
+    PyObject* value = nullptr;  // strong
+    if (PyObject_GetOptionalAttr(object.ptr(), name.get(), &value) < 0) rt::throw_current();
+    return py::reinterpret_steal<py::object>(value);
+}
+
 // The module global `name`, or null where the module does not bind it.
 py::object module_global(const Frame& f, const Name& name) {
     PyObject* value = nullptr;  // strong
@@ -182,6 +190,13 @@ bool number(PyObject* object, double& value) {
     return false;
 }
 
+// The stored coordinates of a point of a verified class, as doubles.
+bool stored_coordinates(py::handle point, Point3& out) {
+    py::object x = optional_attribute(point, stored_x), y = optional_attribute(point, stored_y),
+               z = optional_attribute(point, stored_z);
+    return x && y && z && number(x.ptr(), out.x) && number(y.ptr(), out.y) && number(z.ptr(), out.z);
+}
+
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The 16 elements of an exact float64 ndarray of shape (4, 4), row by row.
@@ -274,17 +289,16 @@ Shortcut::Shortcut(const Frame& f) : frame_(f) {
 
 bool Shortcut::stored_point(py::handle point, Point3& out) const {
     if (Py_TYPE(point.ptr()) != point_type_) return false;
-    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
-               z = rt::getattr(point, stored_z);
-    return number(x.ptr(), out.x) && number(y.ptr(), out.y) && number(z.ptr(), out.z);
+    return stored_coordinates(point, out);
 }
 
 // Both transformed end points: straight from the matrix where its product
 // cannot differ from numpy's, else numpy's own product of (*point, 1).
 bool Shortcut::place(py::handle line, Segment& out) const {
-    py::object matrix = rt::getattr(line, names::transformation);
-    py::object start = rt::getattr(line, names::orig_start_point),
-               end = rt::getattr(line, names::orig_end_point);
+    py::object matrix = optional_attribute(line, names::transformation);
+    py::object start = optional_attribute(line, names::orig_start_point),
+               end = optional_attribute(line, names::orig_end_point);
+    if (!matrix || !start || !end) return false;
     Point3 stored_start, stored_end;
     if (!stored_point(start, stored_start) || !stored_point(end, stored_end)) return false;
     double m[16];
@@ -364,11 +378,8 @@ py::object Shortcut::planar_point(double x, double y) const {
 
 std::optional<py::object> translated_point(const Frame& f, py::handle point, py::handle matrix) {
     if (!point_class_unchanged(Py_TYPE(point.ptr()), f)) return std::nullopt;
-    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
-               z = rt::getattr(point, stored_z);
     Point3 stored;
-    if (!number(x.ptr(), stored.x) || !number(y.ptr(), stored.y) || !number(z.ptr(), stored.z))
-        return std::nullopt;
+    if (!stored_coordinates(point, stored)) return std::nullopt;
     double m[16];
     if (!finite(stored) || !matrix_elements(matrix, m) || !is_translation(m)) return std::nullopt;
     Point3 moved = translate_point(m, stored);

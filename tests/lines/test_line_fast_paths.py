@@ -357,3 +357,12 @@ def test_changed_members_reach_exact_lines_too(monkeypatch, cls_name, member, re
             assert outcome(geometry.point_is_on_bounded_line, point, Line(a, b), marker) == outcome(
                 geometry.point_is_on_bounded_line, point, Other(a, b), marker
             )
+
+
+def test_half_made_lines_fail_as_python_would():
+    line = Line.__new__(Line)
+    with pytest.raises(AttributeError, match="_orig_start_point"):
+        geometry.calculate_intersection_bounded_lines(line, Line((0, 0), (1, 1)))
+    line._orig_start_point = Point(0, 0)
+    with pytest.raises(AttributeError, match="_transformation"):
+        line.start_point

@@ -291,7 +291,8 @@ def test_scene_export_validates(gltf_validator):
     polygon = Polygon(points([(0, 0), (3, 0), (3, 1), (1, 1), (1, 3), (0, 3)]), identifier="profile")
     polygon.rotate(0.5, (0, 0, 1))
     oriented = Polygon(points(CLOCKWISE_SQUARE), surface_orientation=True)
-    file = geometry._GLTF.to_gltf(polygon, oriented)
+    facing_down = Polygon(points(SQUARE), surface_orientation=True, skip_duplicate_vertices_check=True)
+    file = geometry._GLTF.to_gltf(polygon, oriented, facing_down)
     report = gltf_validator(file.getvalue())
     assert report["issues"]["numErrors"] == 0
 
@@ -347,3 +348,12 @@ def test_properties_cannot_be_assigned():
     polygon = Polygon(points(SQUARE))
     with pytest.raises(AttributeError):
         polygon.centroid = (0, 0)
+
+
+@pytest.mark.parametrize(
+    "coordinates, surface_orientation, normal",
+    [(SQUARE, False, 1), (CLOCKWISE_SQUARE, False, 1), (SQUARE, True, -1), (CLOCKWISE_SQUARE, True, 1)],
+)
+def test_which_way_the_mesh_faces(coordinates, surface_orientation, normal):
+    mesh = Polygon(points(coordinates), surface_orientation=surface_orientation)._to_trimesh()
+    assert np.allclose(mesh.face_normals, [[0, 0, normal]] * 2)

@@ -15,7 +15,7 @@ namespace kernel = polygon_kernel;
 
 const Name points_name{"points"}, triangle_name{"Triangle"};
 const Name fget_name{"fget"}, fset_name{"fset"}, fdel_name{"fdel"}, func_name{"__func__"};
-const Name polygon_name{"Polygon"}, line_name{"Line"}, itertools_name{"itertools"}, tee_name{"tee"};
+const Name line_name{"Line"}, itertools_name{"itertools"}, tee_name{"tee"};
 
 // ---- is everything as the module body made it? ----
 
@@ -23,8 +23,8 @@ const Name polygon_name{"Polygon"}, line_name{"Line"}, itertools_name{"itertools
 bool is_module_function(PyObject* object, py::handle globals, py::handle qualname) {
     if (object == nullptr || !rt::is_native_function(object)) return false;
     auto* function = reinterpret_cast<rt::NativeFunction*>(object);
-    return function->func_globals == globals.ptr() &&
-           PyUnicode_Compare(function->func_qualname, qualname.ptr()) == 0;
+    if (function->func_globals != globals.ptr()) return false;
+    return function->func_qualname == qualname.ptr() || PyUnicode_Compare(function->func_qualname, qualname.ptr()) == 0;
 }
 
 // `accessor.name` when it is set and not None, else null.
@@ -119,26 +119,35 @@ VerifiedClass line_class_check{"__init__", "__iter__", "start_point", "end_point
 
 // The methods of Polygon that the ear clipping and the validation call
 // through the instance, which an instance attribute would shadow.
-constexpr const char* polygon_methods[] = {"_check_duplicate_points", "_is_simple", "has_clockwise_circumference",
-                                           "_get_ear", "_convex_angle_when_ccw", "_in_triangle", "_on_triangle"};
+const Name polygon_methods[] = {Name{"_check_duplicate_points"}, Name{"_is_simple"},
+                                Name{"has_clockwise_circumference"}, Name{"_get_ear"},
+                                Name{"_convex_angle_when_ccw"}, Name{"_in_triangle"}, Name{"_on_triangle"}};
 
 // The module functions that the object path reaches, directly or through
 // the line functions it calls.
-constexpr const char* ring_functions[] = {"circumference_is_clockwise", "_current_next", "translation_matrix"};
-constexpr const char* segment_functions[] = {"point_is_on_bounded_line"};
-constexpr const char* crossing_functions[] = {
-    "calculate_intersection_bounded_lines", "calculate_intersection_bounded_line_extended_line",
-    "calculate_intersection_extended_lines", "calculate_intersection_extended_line_with_x",
-    "get_line_function_parameters", "line_is_vertical", "line_is_horizontal", "_between_bounds"};
+const Name ring_functions[] = {Name{"circumference_is_clockwise"}, Name{"_current_next"}, Name{"translation_matrix"}};
+const Name segment_functions[] = {Name{"point_is_on_bounded_line"}};
+const Name crossing_functions[] = {
+    Name{"calculate_intersection_bounded_lines"}, Name{"calculate_intersection_bounded_line_extended_line"},
+    Name{"calculate_intersection_extended_lines"}, Name{"calculate_intersection_extended_line_with_x"},
+    Name{"get_line_function_parameters"},         Name{"line_is_vertical"},
+    Name{"line_is_horizontal"},                   Name{"_between_bounds"}};
 // Builtins that the module's code calls by name: a module global of the
 // same name would take their place.
-constexpr const char* shadowable_builtins[] = {"next", "zip", "sum"};
+const Name shadowable_builtins[] = {Name{"next"}, Name{"zip"}, Name{"sum"}};
+const Name point_name{"Point"}, vector_name{"Vector"}, numpy_name{"numpy"};
 
-bool globals_hold(const Frame& f, std::span<const char* const> functions) {
+// globals[name], borrowed (the module dict holds it), or null.
+PyObject* global_entry(py::handle globals, const Name& name) {
+    PyObject* value = PyDict_GetItemWithError(globals.ptr(), name.get());
+    if (value == nullptr && PyErr_Occurred()) rt::throw_current();
+    return value;
+}
+
+bool globals_hold(const Frame& f, std::span<const Name> functions) {
     py::handle globals = f.globals();
-    for (const char* name : functions) {
-        PyObject* value = PyDict_GetItemString(globals.ptr(), name);  // borrowed; owner is the module dict
-        if (value == nullptr || !is_module_function(value, globals, py::str(name))) return false;
+    for (const Name& name : functions) {
+        if (!is_module_function(global_entry(globals, name), globals, name)) return false;
     }
     return true;
 }
@@ -146,13 +155,13 @@ bool globals_hold(const Frame& f, std::span<const char* const> functions) {
 // The classes, modules and names around the line functions are the module's own.
 bool surroundings_as_defined(const Frame& f) {
     py::handle globals = f.globals();
-    for (const char* name : shadowable_builtins) {
-        if (PyDict_GetItemString(globals.ptr(), name) != nullptr) return false;
+    for (const Name& name : shadowable_builtins) {
+        if (global_entry(globals, name) != nullptr) return false;
     }
     if (!globals_hold(f, ring_functions)) return false;
-    PyObject* line = PyDict_GetItemString(globals.ptr(), "Line");
-    PyObject* point = PyDict_GetItemString(globals.ptr(), "Point");
-    PyObject* vector = PyDict_GetItemString(globals.ptr(), "Vector");
+    PyObject* line = global_entry(globals, line_name);
+    PyObject* point = global_entry(globals, point_name);
+    PyObject* vector = global_entry(globals, vector_name);
     if (line == nullptr || point == nullptr || vector == nullptr) return false;
     if (!point_class_check.matches(point, "Point", globals) || !vector_class_check.matches(vector, "Vector", globals) ||
         !line_class_check.matches(line, "Line", globals)) {
@@ -162,10 +171,20 @@ bool surroundings_as_defined(const Frame& f) {
     if (!math_isclose.matches(rt::getattr(math, names::isclose)) || !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
         return false;
     }
-    py::object numpy = rt::steal(PyImport_GetModule(py::str("numpy").ptr()));
-    if (f.global(names::np).ptr() != numpy.ptr()) return false;
-    py::object itertools = rt::steal(PyImport_ImportModule("itertools"));
-    return f.global(tee_name).ptr() == rt::getattr(itertools, tee_name).ptr();
+    PyObject* numpy = PyImport_GetModule(numpy_name.get());  // strong or null
+    if (numpy == nullptr) {
+        if (PyErr_Occurred()) rt::throw_current();
+        return false;
+    }
+    py::object numpy_module = py::reinterpret_steal<py::object>(numpy);
+    if (f.global(names::np).ptr() != numpy) return false;
+    PyObject* itertools = PyImport_GetModule(itertools_name.get());  // strong or null
+    if (itertools == nullptr) {
+        if (PyErr_Occurred()) rt::throw_current();
+        return false;
+    }
+    py::object itertools_module = py::reinterpret_steal<py::object>(itertools);
+    return f.global(tee_name).ptr() == rt::getattr(itertools_module, tee_name).ptr();
 }
 
 bool tolerances_of(const Frame& f, kernel::Tolerances& tolerances) {
@@ -183,8 +202,8 @@ bool polygon_as_defined(const Frame& f, py::handle self) {
     PyObject* dict = PyObject_GenericGetDict(self.ptr(), nullptr);  // strong
     if (dict == nullptr) rt::throw_current();
     py::object instance_dict = py::reinterpret_steal<py::object>(dict);
-    for (const char* name : polygon_methods) {
-        if (PyDict_GetItemString(instance_dict.ptr(), name) != nullptr) return false;
+    for (const Name& name : polygon_methods) {
+        if (global_entry(instance_dict, name) != nullptr) return false;
     }
     return true;
 }
@@ -211,7 +230,7 @@ bool plain_coordinate(PyObject* value, double& out) {
 // The corners of `points` (an exact list of exact Points) on doubles.
 bool snapshot(const Frame& f, py::handle points, std::vector<kernel::Corner>& corners) {
     if (!PyList_CheckExact(points.ptr())) return false;
-    PyObject* point_class = PyDict_GetItemString(f.globals().ptr(), "Point");  // borrowed; checked above
+    PyObject* point_class = global_entry(f.globals(), point_name);  // borrowed; checked above
     Py_ssize_t n = PyList_GET_SIZE(points.ptr());
     corners.resize(static_cast<std::size_t>(n));
     for (Py_ssize_t k = 0; k < n; ++k) {

@@ -608,6 +608,8 @@ def test_class_namespace_holds_the_members_in_source_order(entry):
     # docstring, __doc__ (type() keeps __qualname__ out of the dict).
     prepared = ["__module__", "__doc__"] if cls.__doc__ is not None else ["__module__"]
     assert list(vars(cls))[: len(prepared)] == prepared
+    # No body defines __hash__: type() sets it to None where the body defines __eq__.
+    assert vars(cls).get("__hash__", 0) is (None if "__eq__" in vars(cls) else 0)
 
 
 ATTRIBUTES = [(cls, member) for cls in CLASSES for member in cls.members if member.kind == ATTRIBUTE]

@@ -63,6 +63,14 @@ def run(report):
                    TriangleAssembly(triangles, skip_duplicate_vertices_check=True)._get_vertices_and_faces,
                    lambda: plain_meshes.scan_vertices_and_faces(triangles, True))
 
+    report.section("Triangle measures (plain / native)")
+    corners = (Point(0.1, 0.2, 0.0), Point(4.3, 0.5, 0.0), Point(0.7, 3.1, 0.0))
+    native_triangle, plain_triangle = Triangle(*corners), plain_meshes.Triangle(*corners)
+    report.compare("area()", native_triangle.area, plain_triangle.area)
+    report.compare("centroid", lambda: native_triangle.centroid, lambda: plain_triangle.centroid)
+    report.compare("moment_of_inertia", lambda: native_triangle.moment_of_inertia,
+                   lambda: plain_triangle.moment_of_inertia)
+
     report.section(f"BidirectionalPattern export, 100x100 (bare trimesh / native; goal >= {EXPORT_GOAL:.2f}x)")
     tile = TriangleAssembly(grid_triangles(2), material=Material("tile"))
     pattern = BidirectionalPattern(tile, (1, 0, 0), (0, 1, 0), 100, 100, 3.0, 3.0)

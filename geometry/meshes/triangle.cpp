@@ -4,7 +4,11 @@
 // (`vertices`); nothing keeps the two in step afterwards.
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/kernel/kernel.hpp"
+#include "geometry/meshes/members.hpp"
 #include "geometry/meshes/triangle_kernel.hpp"
+
+#include <cmath>
+#include <optional>
 
 namespace quarnel::geometry {
 
@@ -12,6 +16,8 @@ namespace {
 
 const Name profile_name{"profile"}, vertices_name{"vertices"};
 const Name vector_to_name{"vector_to"}, cross_name{"cross"}, magnitude_name{"magnitude"};
+const Name squared_magnitude_name{"squared_magnitude"}, getitem_name{"__getitem__"};
+const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 
 // [point.x, point.y, point.z], read in that order.
 py::object coordinate_list(py::handle point) {
@@ -38,11 +44,83 @@ py::object triangle_init(const Arguments<triangle_init_signature>& f) {
     return py::none();
 }
 
+// Whether the area of exact Points is float arithmetic that can be done on
+// doubles: Point's vector_to and indexing, Vector's construction, cross and
+// magnitude, and math.sqrt are all the module's and the interpreter's own.
+bool area_on_doubles(const Frame& f, PyTypeObject*& point_type) {
+    point_type = global_class(f, names::Point);
+    PyTypeObject* vector_type = global_class(f, names::Vector);
+    if (point_type == nullptr || vector_type == nullptr) return false;
+    return has_module_method(point_type, vector_to_name, f, "Point.vector_to") &&
+           has_module_method(point_type, getitem_name, f, "Point.__getitem__") &&
+           vector_type->tp_new == PyBaseObject_Type.tp_new && vector_type->tp_getattro == PyObject_GenericGetAttr &&
+           vector_type->tp_setattro == PyObject_GenericSetAttr &&
+           _PyType_Lookup(vector_type, names::x.get()) == nullptr &&
+           _PyType_Lookup(vector_type, names::y.get()) == nullptr &&
+           _PyType_Lookup(vector_type, names::z.get()) == nullptr &&
+           has_module_method(vector_type, names::init, f, "Vector.__init__") &&
+           has_module_method(vector_type, cross_name, f, "Vector.cross") &&
+           has_module_property(vector_type, magnitude_name, f, "Vector.magnitude") &&
+           has_module_property(vector_type, squared_magnitude_name, f, "Vector.squared_magnitude") &&
+           math_sqrt.matches(rt::getattr(f.global(names::math), names::sqrt));
+}
+
+// The stored coordinates of an exact Point of three exact floats.
+bool float_corner(py::handle corner, PyTypeObject* point_type, double (&out)[3]) {
+    if (Py_TYPE(corner.ptr()) != point_type) return false;
+    const Name* stored[3] = {&stored_x, &stored_y, &stored_z};
+    for (std::size_t k = 0; k < 3; ++k) {
+        py::object value = rt::getattr(corner, *stored[k]);
+        if (!PyFloat_CheckExact(value.ptr())) return false;
+        out[k] = PyFloat_AS_DOUBLE(value.ptr());
+    }
+    return true;
+}
+
+// component ** 2 as float's power computes it: +0.0 for a zero, the C
+// library's pow(|c|, 2.0) where that neither overflows nor underflows;
+// nothing (the caller takes the general path) for anything else.
+std::optional<double> float_power_square(double component) {
+    if (component == 0.0) return 0.0;
+    double magnitude = std::fabs(component);
+    if (!(magnitude >= 1e-150 && magnitude <= 1e150)) return std::nullopt;
+    volatile double exponent = 2.0;  // keeps pow from being turned into a product
+    return std::pow(magnitude, exponent);
+}
+
+// The area of three corners of exact floats, computed exactly as the
+// vector operations compute it on float components.
+std::optional<double> float_area(const double (&a)[3], const double (&b)[3], const double (&c)[3]) {
+    double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::optional<double> square = float_power_square(normal[k]);
+        if (!square) return std::nullopt;
+        sum = k == 0 ? *square : sum + *square;
+    }
+    return std::sqrt(sum) / 2.0;
+}
+
 // |(corner 2 - corner 1) x (corner 3 - corner 1)| / 2, through the corners'
 // own vector_to, the vectors' cross and magnitude.
 constexpr rt::Signature triangle_area_signature{self_parameter()};
 py::object triangle_area(const Arguments<triangle_area_signature>& f) {
     py::object profile = rt::getattr(f.self(), profile_name);
+    PyTypeObject* point_type = nullptr;
+    if (PyList_CheckExact(profile.ptr()) && PyList_GET_SIZE(profile.ptr()) >= 3 && area_on_doubles(f, point_type)) {
+        double corners[3][3];
+        bool floats = true;
+        for (Py_ssize_t k = 0; k < 3 && floats; ++k) {
+            floats = float_corner(PyList_GET_ITEM(profile.ptr(), k), point_type, corners[k]);
+        }
+        if (floats) {
+            if (std::optional<double> area = float_area(corners[0], corners[1], corners[2])) {
+                return rt::steal(PyFloat_FromDouble(*area));
+            }
+        }
+    }
     py::object first = rt::get_item(profile, 0);
     py::object side_1 = rt::call_method(first, vector_to_name, rt::get_item(profile, 1));
     py::object side_2 = rt::call_method(rt::get_item(profile, 0), vector_to_name, rt::get_item(profile, 2));

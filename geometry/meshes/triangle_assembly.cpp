@@ -10,6 +10,7 @@
 // everything else runs the scan on the objects themselves.
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/kernel/kernel.hpp"
+#include "geometry/meshes/members.hpp"
 #include "geometry/meshes/vertex_merge_kernel.hpp"
 
 #include <optional>
@@ -19,7 +20,7 @@ namespace quarnel::geometry {
 namespace {
 
 const Name triangles_name{"_triangles"}, skip_name{"_skip_duplicate_vertices_check"};
-const Name profile_name{"profile"}, fget_name{"fget"};
+const Name profile_name{"profile"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 const Name default_material_text{"default-material"};
 const Name get_vertices_and_faces_name{"_get_vertices_and_faces"};
@@ -101,37 +102,21 @@ class ObjectMerge {
     py::list faces_;
 };
 
-// A function of this module with the given qualified name: a class member
-// that still holds what the module defined for it.
-bool is_module_function(PyObject* object, const Frame& f, const char* qualname) {
-    if (object == nullptr || !rt::is_native_function(object)) return false;
-    auto* function = reinterpret_cast<rt::NativeFunction*>(object);
-    return function->func_globals == f.globals().ptr() && PyUnicode_EqualToUTF8(function->func_qualname, qualname);
-}
-
-// type.<name> is a plain property whose getter is the module's `qualname`.
-bool is_module_property(PyTypeObject* type, const Name& name, const Frame& f, const char* qualname) {
-    PyObject* descriptor = _PyType_Lookup(type, name.get());  // borrowed
-    if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyProperty_Type)) return false;
-    py::object getter = rt::getattr(descriptor, fget_name);
-    return is_module_function(getter.ptr(), f, qualname);
-}
-
 // The global Point when it is the module's class with its own coordinate
 // properties, so that float(point.x) is float of the stored _x.
 PyTypeObject* plain_point_type(const Frame& f) {
     py::object point = f.global(names::Point);
     if (!PyType_Check(point.ptr())) return nullptr;
     auto* type = reinterpret_cast<PyTypeObject*>(point.ptr());
-    bool plain = is_module_property(type, names::x, f, "Point.x") && is_module_property(type, names::y, f, "Point.y") &&
-                 is_module_property(type, names::z, f, "Point.z");
+    bool plain = has_module_property(type, names::x, f, "Point.x") && has_module_property(type, names::y, f, "Point.y") &&
+                 has_module_property(type, names::z, f, "Point.z");
     return plain ? type : nullptr;
 }
 
 // The tolerances when point equality is math.isclose on doubles: Point's own
 // __eq__, the interpreter's math.isclose, plain non-negative tolerances.
 std::optional<meshes::Tolerance> double_equality(const Frame& f, PyTypeObject* point_type) {
-    if (!is_module_function(_PyType_Lookup(point_type, eq_name.get()), f, "Point.__eq__")) return std::nullopt;
+    if (!has_module_method(point_type, eq_name, f, "Point.__eq__")) return std::nullopt;
     if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return std::nullopt;
     py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     double rel, abs;

@@ -146,3 +146,42 @@ def test_definition():
         triangle((0, 0), (1, 0), (0, 1)).centroid = (0, 0, 0)
     with pytest.raises(TypeError):
         Triangle(Point(0, 0), Point(1, 0))
+
+
+def area_cases():
+    rng = np.random.default_rng(3)
+    cases = [rng.uniform(-100, 100, size=(3, 3)).tolist() for _ in range(200)]
+    cases += [[[*p, 0.0] for p in rng.uniform(-5, 5, size=(3, 2)).tolist()] for _ in range(100)]  # planar
+    cases += [(np.array(c) * scale).tolist() for c in cases[:40] for scale in (1e-160, 1e-75, 1e74, 1e160)]
+    cases += [[[0.0, 0.0, 0.0], [1.0, 0.0, 0.0], [-0.0, 1.0, 0.0]], [[1.0, 1.0, 1.0]] * 3,
+              [[math.inf, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]], [[math.nan, 0.0, 0.0], [1.0, 0.0, 0.0], [0.0, 1.0, 0.0]],
+              [[1, 2, 3], [4.0, 5, 6], [7, 8.5, 9]]]
+    return cases
+
+
+def test_area_of_float_points_is_bit_identical_to_the_vector_arithmetic():
+    import plain_meshes
+    for corners in area_cases():
+        points = [Point(*c) for c in corners]
+        native, plain = Triangle(*points).area(), plain_meshes.Triangle(*points).area()
+        assert np.float64(native).tobytes() == np.float64(plain).tobytes(), corners
+
+
+def test_area_follows_rebound_vector_and_point_classes(monkeypatch):
+    t = triangle((0.0, 0.0, 0.0), (4.0, 0.0, 0.0), (0.0, 3.0, 0.0))
+    assert t.area() == 6.0
+
+    class Doubled(geometry.Vector):
+        @property
+        def magnitude(self):
+            return 2 * super().magnitude
+
+    monkeypatch.setattr(geometry, "Vector", Doubled)
+    assert t.area() == 12.0
+    monkeypatch.undo()
+
+    class Offset(Point):
+        def vector_to(self, point):
+            return super().vector_to(point) + geometry.Vector(0.0, 0.0, 1.0)
+
+    assert Triangle(Offset(0.0, 0.0), Point(4.0, 0.0), Point(0.0, 3.0)).area() != 6.0

@@ -632,14 +632,61 @@ bool heights_close(const Frame& f, py::handle a, py::handle b) { return isclose_
 
 bool less(py::handle a, py::handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0; }
 
+// second.intersections_with_x_location(x)[0] for the vertices of the other
+// section. While `second` is one of the module's own polylines, its points
+// are read once for all vertices, and each walk stops at the first point it
+// would append: the pairs far from x are dropped as in the method itself.
+class FirstAtX {
+  public:
+    FirstAtX(const Frame& f, py::handle second) : frame_(f), second_(second) {
+        if (!inherits_own_member(f, second, names::intersections_with_x_location) ||
+            !inherits_own_member(f, second, names::points) ||
+            !own_function(f, names::calculate_intersection_bounded_line_extended_line) || !own_line_algebra(f))
+            return;
+        points_ = as_list(points_of(second));
+        coordinates_ = snapshot(f, points_);
+        if (coordinates_) tolerances_ = *tolerances(f);
+    }
+
+    py::object operator()(py::handle x) {
+        auto value = coordinates_ ? plain_value(frame_, x) : std::nullopt;
+        if (!value || !std::isfinite(*value)) {
+            py::object crossings = rt::call_method(second_, names::intersections_with_x_location, x);
+            return rt::get_item(crossings, 0);
+        }
+        py::object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
+        py::object point_class = frame_.global(names::Point);
+        py::object probe = rt::call(frame_.global(names::Line), rt::call(point_class, x, zero),
+                                    rt::call(point_class, x, one));
+        const auto& c = coordinates_->coordinates;
+        for (Py_ssize_t i = 0; i + 1 < length(points_); ++i) {
+            auto k = static_cast<std::size_t>(i);
+            if (!kernel::may_reach_x(c[k], c[k + 1], *value, tolerances_)) continue;
+            py::handle a = item(points_, i), b = item(points_, i + 1);
+            py::list found;
+            collect_x_location(frame_, a, b, x_candidate(frame_, a, b, probe), x, found);
+            if (length(found) > 0) return py::reinterpret_borrow<py::object>(item(found, 0));
+        }
+        return rt::get_item(py::list(), 0);  // the IndexError of an empty result
+    }
+
+  private:
+    const Frame& frame_;
+    py::handle second_;
+    py::object points_;
+    std::optional<Snapshot> coordinates_;
+    kernel::Tolerances tolerances_{};
+};
+
 // The section chosen by the first vertex of `first` whose height differs
 // from `second` at its x; empty when every vertex agrees.
 std::optional<py::object> decided_by(const Frame& f, py::handle first, py::handle second, py::handle lowest) {
     py::object iterator = rt::steal(PyObject_GetIter(points_of(first).ptr()));
+    std::optional<FirstAtX> first_at_x;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
         py::object v = py::reinterpret_steal<py::object>(next);
-        py::object crossings = rt::call_method(second, names::intersections_with_x_location, rt::getattr(v, names::x));
-        py::object y_other = rt::getattr(rt::get_item(crossings, 0), names::y);
+        if (!first_at_x) first_at_x.emplace(f, second);  // second's points are read at the first vertex
+        py::object y_other = rt::getattr((*first_at_x)(rt::getattr(v, names::x)), names::y);
         py::object y = rt::getattr(v, names::y);
         if (heights_close(f, y, y_other)) continue;
         bool below = less(y, y_other), above = less(y_other, y);

@@ -138,6 +138,21 @@ def test_lowest_and_highest_profile(seed, monkeypatch):
         assert envelope() == general(monkeypatch, envelope)
 
 
+@pytest.mark.parametrize("seed", range(30))
+def test_section_choice(seed, monkeypatch):
+    a, b = profiles(seed)
+    same = Polyline([Point(p.x, p.y + (1e-5 if i % 2 else 0)) for i, p in enumerate(a.points)])
+    for first, second in ((a, b), (b, a), (a, same)):
+
+        def choice():
+            try:
+                return Polyline._find_lowest_or_highest_profile(first, second, seed % 2 == 0)
+            except IndexError as error:
+                return str(error)
+
+        assert choice() is general(monkeypatch, choice) or choice() == general(monkeypatch, choice)
+
+
 def to_plain(polyline):
     copy = plain.Polyline([plain.Point(*tuple(p)) for p in polyline._orig_points])
     copy._transformation = polyline._transformation.copy()
@@ -212,6 +227,17 @@ def test_a_subclass_with_its_own_points_is_followed():
     other = Shifted([Point(1, 0), Point(3, 0)])
     assert [[(float(p.x), float(p.y)) for p in o.points] for o in own.find_overlaps(other)] == [[(1, 1), (3, 1)]]
     assert [(float(p.x), float(p.y)) for p in own.intersections_with_polyline(Shifted([Point(2, -1), Point(2, 1)]))] == [(2, 1)]
+
+
+def test_a_subclass_answering_x_locations_is_asked():
+    class Raised(Polyline):
+        def intersections_with_x_location(self, x):
+            return [Point(x, 10)]
+
+    low = Polyline([Point(0, 0), Point(2, 0)])
+    high = Raised([Point(0, 0), Point(2, 0)])
+    assert Polyline._find_lowest_or_highest_profile(low, high, True) is low
+    assert Polyline._find_lowest_or_highest_profile(low, high, False) is high
 
 
 def test_rebound_line_functions_are_called(monkeypatch):

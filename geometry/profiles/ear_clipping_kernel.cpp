@@ -216,6 +216,16 @@ double orientation_sum(const std::vector<Corner>& corners, const std::vector<std
     return sum;
 }
 
+double chain_orientation_sum(const std::vector<Corner>& corners) {
+    double sum = 0.0;
+    for (std::size_t k = 1; k < corners.size(); ++k) {
+        const Corner& a = corners[k - 1];
+        const Corner& b = corners[k];
+        sum += (b.x - a.x) * (b.y + a.y);
+    }
+    return sum;
+}
+
 // twice the signed area of p1, p2, p3; zero (a straight corner) counts as convex
 bool convex_angle_when_ccw(const Corner& p1, const Corner& p2, const Corner& p3) {
     double crossp = (p2.x - p1.x) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.x - p1.x);

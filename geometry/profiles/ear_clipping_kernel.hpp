@@ -44,6 +44,10 @@ bool corners_equal(const Corner& a, const Corner& b, Tolerances tolerances);
 // The ring is `corners` taken in the order of `ring` (indices into it).
 double orientation_sum(const std::vector<Corner>& corners, const std::vector<std::size_t>& ring);
 
+// The same sum over the consecutive pairs of `corners` as given (a ring
+// already closed by its caller), not closed again.
+double chain_orientation_sum(const std::vector<Corner>& corners);
+
 // The three predicates of the ear search.
 bool convex_angle_when_ccw(const Corner& p1, const Corner& p2, const Corner& p3);
 bool in_triangle(const Corner& p1, const Corner& p2, const Corner& p3, const Corner& p);

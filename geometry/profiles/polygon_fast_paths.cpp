@@ -313,4 +313,23 @@ bool triangulate(const Frame& f, py::handle self, py::handle triangles) {
     return true;
 }
 
+bool orientation(const Frame& f, py::handle circumference, bool& clockwise) {
+    kernel::Tolerances tolerances;
+    if (!PyList_CheckExact(circumference.ptr()) || PyList_GET_SIZE(circumference.ptr()) == 0 ||
+        !surroundings_as_defined(f) || !tolerances_of(f, tolerances)) {
+        return false;
+    }
+    std::vector<kernel::Corner> corners;
+    if (!snapshot(f, circumference, corners)) return false;
+    if (!kernel::corners_equal(corners.front(), corners.back(), tolerances)) {
+        rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
+    }
+    for (const kernel::Corner& corner : corners) {
+        // math.isclose(z, 0) with its default tolerances lets only an exact zero pass
+        if (corner.z != 0.0) rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
+    }
+    clockwise = kernel::chain_orientation_sum(corners) >= 0;
+    return true;
+}
+
 }  // namespace quarnel::geometry::polygon_fast

@@ -17,4 +17,8 @@ bool verify(const Frame& f, py::handle self);
 // new empty list) and returns true, or raises the ear search's error.
 bool triangulate(const Frame& f, py::handle self, py::handle triangles);
 
+// `circumference_is_clockwise(circumference)`: sets `clockwise` and returns
+// true, or raises the function's error.
+bool orientation(const Frame& f, py::handle circumference, bool& clockwise);
+
 }  // namespace quarnel::geometry::polygon_fast

@@ -2,6 +2,7 @@
 // orientation of a closed ring and the consecutive pairs of a sequence.
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/kernel/kernel.hpp"
+#include "geometry/profiles/polygon_fast_paths.hpp"
 
 namespace quarnel::geometry {
 
@@ -33,6 +34,8 @@ void for_each(py::handle iterable, Body&& body) {
 constexpr rt::Signature circumference_is_clockwise_signature{positional("circumference", "List[Point]")};
 py::object circumference_is_clockwise(const Arguments<circumference_is_clockwise_signature>& f) {
     py::handle circumference = f["circumference"];
+    bool clockwise = false;
+    if (polygon_fast::orientation(f, circumference, clockwise)) return py::bool_(clockwise);
     py::object first = rt::get_item(circumference, 0);
     py::object last = rt::get_item(circumference, -1);
     if (!rt::is_true(rt::steal(PyObject_RichCompare(first.ptr(), last.ptr(), Py_EQ)))) {

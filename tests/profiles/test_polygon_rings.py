@@ -118,3 +118,38 @@ def test_definitions(function, parameters, annotations):
     assert function.__qualname__ == function.__name__
     assert function.__defaults__ is None and function.__kwdefaults__ is None
     assert function.__name__ not in geometry.__all__
+
+
+def random_circumferences():
+    import random
+
+    rng = random.Random(77)
+    cases = []
+    for n in (1, 2, 3, 5, 12, 40):
+        for kind in ("floats", "integers", "open", "lifted", "tiny", "huge"):
+            coordinates = [(rng.uniform(-10, 10), rng.uniform(-10, 10)) for _ in range(n)]
+            if kind == "integers":
+                coordinates = [(round(x * 100), round(y * 100)) for x, y in coordinates]
+            elif kind == "tiny":
+                coordinates = [(x * 1e-45, y * 1e-45) for x, y in coordinates]
+            elif kind == "huge":
+                coordinates = [(x * 1e45, y) for x, y in coordinates]
+            points = [Point(*c) for c in coordinates]
+            if kind != "open":
+                points.append(points[0])
+            if kind == "lifted":
+                points[len(points) // 2] = Point(1.0, 2.0, 1e-9)
+            cases.append(pytest.param(points, id=f"{kind}-{n}"))
+    return cases
+
+
+@pytest.mark.parametrize("points", random_circumferences())
+def test_orientation_on_doubles_agrees_with_the_object_path(points):
+    # a tuple always takes the object path; an exact list of Points may not
+    def outcome(argument):
+        try:
+            return circumference_is_clockwise(argument)
+        except ValueError as error:
+            return str(error)
+
+    assert outcome(list(points)) == outcome(tuple(points))

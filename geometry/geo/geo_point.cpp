@@ -4,6 +4,7 @@
 
 #include "geometry/geo/geo.hpp"
 #include "geometry/kernel/arithmetic.hpp"
+#include "geometry/kernel/isclose_kernel.hpp"
 
 namespace quarnel::geometry {
 
@@ -51,16 +52,6 @@ py::object geo_point_init(const Arguments<init_signature>& f) {
     return py::none();
 }
 
-// math.isclose's own steps on doubles, with its default rel_tol of 1e-09.
-bool isclose_on_doubles(double a, double b, double abs_tol) {
-    constexpr double rel_tol = 1e-09;
-    if (a == b) return true;                           // also two equal infinities
-    if (std::isinf(a) || std::isinf(b)) return false;  // an infinity and anything else
-    double difference = std::fabs(b - a);
-    return difference <= std::fabs(rel_tol * b) ||  // relative to b
-           difference <= std::fabs(rel_tol * a) ||  // relative to a
-           difference <= abs_tol;                   // absolute
-}
 
 // math.isclose(a, b, abs_tol=ISCLOSE_ATOL), math and the tolerance read now.
 py::object isclose(const Frame& f, py::handle a, py::handle b) {
@@ -71,7 +62,7 @@ py::object isclose(const Frame& f, py::handle a, py::handle b) {
     double u, v, tolerance;
     if (math_isclose.matches(function) && exact_double(a.ptr(), u) && exact_double(b.ptr(), v) &&
         exact_double(abs_tol.ptr(), tolerance) && !(tolerance < 0.0)) {
-        return py::bool_(isclose_on_doubles(u, v, tolerance));
+        return py::bool_(kernels::isclose(u, v, kernels::default_relative_tolerance, tolerance));
     }
     return rt::call_with_keywords(function, {a, b}, {{&names::abs_tol, abs_tol}});
 }

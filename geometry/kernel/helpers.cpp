@@ -2,23 +2,10 @@
 #include <cstring>
 
 #include "arithmetic.hpp"
+#include "isclose_kernel.hpp"
 #include "kernel.hpp"
 
 namespace quarnel::geometry {
-
-namespace {
-
-// math.isclose's own steps on its four arguments as doubles.
-bool isclose_on_doubles(double a, double b, double rel_tol, double abs_tol) {
-    if (a == b) return true;                           // also two equal infinities
-    if (std::isinf(a) || std::isinf(b)) return false;  // an infinity and anything else
-    double difference = std::fabs(b - a);
-    return difference <= std::fabs(rel_tol * b) ||  // relative to b
-           difference <= std::fabs(rel_tol * a) ||  // relative to a
-           difference <= abs_tol;                   // absolute
-}
-
-}  // namespace
 
 bool MathBuiltin::matches(py::handle callable) {
     PyObject* object = callable.ptr();
@@ -49,7 +36,7 @@ bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
     if (math_isclose.matches(isclose) && exact_double(a.ptr(), values[0]) &&
         exact_double(b.ptr(), values[1]) && exact_double(rel_tol.ptr(), values[2]) &&
         exact_double(abs_tol.ptr(), values[3]) && !(values[2] < 0.0 || values[3] < 0.0)) {
-        return isclose_on_doubles(values[0], values[1], values[2], values[3]);
+        return kernels::isclose(values[0], values[1], values[2], values[3]);
     }
     py::object result =
         rt::call_with_keywords(isclose, {a, b}, {{&names::rel_tol, rel_tol}, {&names::abs_tol, abs_tol}});

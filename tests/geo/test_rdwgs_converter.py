@@ -183,7 +183,10 @@ def test_numbers_of_other_types_go_through_their_own_arithmetic():
 
 def test_agrees_with_pyproj_over_the_rd_domain():
     pyproj = pytest.importorskip("pyproj", reason="pyproj judges the series")
-    transformer = pyproj.Transformer.from_crs("EPSG:28992", "EPSG:4326")
+    try:
+        transformer = pyproj.Transformer.from_crs("EPSG:28992", "EPSG:4326")
+    except pyproj.exceptions.DataDirError as error:  # an environment without PROJ's data
+        pytest.skip(f"pyproj has no PROJ data here: {error}")
     geod = pyproj.Geod(ellps="WGS84")
     worst = 0.0
     for x in np.linspace(-7000, 300000, 21):

@@ -22,6 +22,8 @@
 //   are quiet (they raise no flag for nan), as Python's comparisons are.
 #pragma once
 
+#include "geometry/kernel/isclose_kernel.hpp"
+
 #include <cmath>
 
 namespace quarnel::geometry::lines {
@@ -35,39 +37,11 @@ struct Segment {
     Point3 start, end;
 };
 
-// The package tolerances ISCLOSE_RTOL and ISCLOSE_ATOL, as read at the call.
-struct Tolerances {
-    double relative, absolute;
-};
-
-// The default relative tolerance of math.isclose, which stays in force where
-// only abs_tol is passed.
-inline constexpr double default_relative_tolerance = 1e-9;
-
-// math.isclose(a, b, rel_tol=relative, abs_tol=absolute), as CPython computes
-// it: equal values (equal infinities too) are close; otherwise an infinity is
-// close to nothing and nan to nothing; otherwise |a - b| against the larger of
-// the two relative bounds and the absolute one. Tolerances must be >= 0 (the
-// caller refuses others, as math.isclose raises for them).
-inline bool isclose(double a, double b, double relative, double absolute) {
-    if (a == b) return true;
-    if (std::isinf(a) || std::isinf(b)) return false;
-    double difference = std::fabs(b - a);
-    return std::islessequal(difference, std::fabs(relative * b))     // close relative to b
-           || std::islessequal(difference, std::fabs(relative * a))  // close relative to a
-           || std::islessequal(difference, absolute);                // close in absolute terms
-}
-
-// isclose with both package tolerances: Point and Vector equality, the
-// orientation tests and the line parameters' vertical case.
-inline bool isclose(double a, double b, const Tolerances& tolerances) {
-    return isclose(a, b, tolerances.relative, tolerances.absolute);
-}
-
-// isclose with abs_tol=ISCLOSE_ATOL alone: bound tests, parallel slopes.
-inline bool isclose_absolute(double a, double b, const Tolerances& tolerances) {
-    return isclose(a, b, default_relative_tolerance, tolerances.absolute);
-}
+// math.isclose on doubles and the package tolerances, shared by the kernels.
+using kernels::default_relative_tolerance;
+using kernels::isclose;
+using kernels::isclose_absolute;
+using kernels::Tolerances;
 
 // Point equality: x, then y, then z close with both package tolerances.
 inline bool points_equal(const Point3& a, const Point3& b, const Tolerances& tolerances) {

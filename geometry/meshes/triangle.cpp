@@ -131,7 +131,22 @@ py::object triangle_area(const Arguments<triangle_area_signature>& f) {
 
 // The rows of `vertices`, three values each.
 std::array<std::array<py::object, 3>, 3> vertex_rows(py::handle self) {
-    auto rows = rt::unpack<3>(rt::getattr(self, vertices_name));
+    py::object vertices = rt::getattr(self, vertices_name);
+    auto is_triple = [](PyObject* list) { return PyList_CheckExact(list) && PyList_GET_SIZE(list) == 3; };
+    if (is_triple(vertices.ptr())) {
+        // The lists as the constructor made them: their items taken directly.
+        std::array<std::array<py::object, 3>, 3> rows;
+        bool plain = true;
+        for (Py_ssize_t r = 0; r < 3 && plain; ++r) {
+            PyObject* row = PyList_GET_ITEM(vertices.ptr(), r);  // borrowed
+            plain = is_triple(row);
+            for (Py_ssize_t k = 0; k < 3 && plain; ++k) {
+                rows[r][k] = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(row, k));
+            }
+        }
+        if (plain) return rows;
+    }
+    auto rows = rt::unpack<3>(vertices);
     return {rt::unpack<3>(rows[0]), rt::unpack<3>(rows[1]), rt::unpack<3>(rows[2])};
 }
 
@@ -141,6 +156,15 @@ py::object triangle_centroid(const Arguments<triangle_centroid_signature>& f) {
     py::object three = rt::steal(PyFloat_FromDouble(3.0));
     py::object mean[3];
     for (std::size_t k = 0; k < 3; ++k) {
+        PyObject* a = rows[0][k].ptr();
+        PyObject* b = rows[1][k].ptr();
+        PyObject* c = rows[2][k].ptr();
+        if (PyFloat_CheckExact(a) && PyFloat_CheckExact(b) && PyFloat_CheckExact(c)) {
+            // float sums, left to right, without the partial sum as an object
+            double sum = PyFloat_AS_DOUBLE(a) + PyFloat_AS_DOUBLE(b) + PyFloat_AS_DOUBLE(c);
+            mean[k] = rt::steal(PyFloat_FromDouble(sum / 3.0));
+            continue;
+        }
         py::object sum = arithmetic::add(rows[0][k], rows[1][k]);
         sum = arithmetic::add(sum, rows[2][k]);
         mean[k] = arithmetic::true_divide(sum, three);

@@ -185,3 +185,13 @@ def test_area_follows_rebound_vector_and_point_classes(monkeypatch):
             return super().vector_to(point) + geometry.Vector(0.0, 0.0, 1.0)
 
     assert Triangle(Offset(0.0, 0.0), Point(4.0, 0.0), Point(0.0, 3.0)).area() != 6.0
+
+
+def test_centroid_and_moments_are_bit_identical_to_the_plain_arithmetic():
+    import plain_meshes
+    for corners in area_cases():
+        points = [Point(*c) for c in corners]
+        native, plain = Triangle(*points), plain_meshes.Triangle(*points)
+        assert np.array(native.centroid).tobytes() == np.array(plain.centroid).tobytes(), corners
+        assert [type(c) for c in native.centroid] == [type(c) for c in plain.centroid]
+        assert np.array(native.moment_of_inertia).tobytes() == np.array(plain.moment_of_inertia).tobytes(), corners

@@ -1,6 +1,6 @@
 """A plain-Python polygon with the behaviour of quarnel.geometry.Polygon, for benchmarks.
 
-It carries the plain pieces it stands on (a line with its transformed end
+It carries the plain classes and functions it stands on (a line with its transformed end
 points, the bounded-line functions, a triangle with centroidal moments) so
 that it runs the same algorithm, step for step, in plain Python: validation,
 ear clipping, the measures and the mesh arrays.

@@ -158,9 +158,9 @@ def test_area_centroid_and_cover_against_shapely(coordinates):
     total = 0.0
     for triangle in shape._triangles():
         corners = [(p.x, p.y) for p in triangle.profile]
-        piece = ShapelyPolygon(corners)
-        total += piece.area
-        assert grown.covers(piece)
+        part = ShapelyPolygon(corners)
+        total += part.area
+        assert grown.covers(part)
     assert total == pytest.approx(reference.area, rel=1e-9)
     assert shapely.union_all([ShapelyPolygon([(p.x, p.y) for p in t.profile]) for t in shape._triangles()]).area == (
         pytest.approx(reference.area, rel=1e-9)

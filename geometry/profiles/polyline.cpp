@@ -353,7 +353,7 @@ py::object polyline_points(const Arguments<polyline_points_signature>& f) {
         result.append(transformed_point(f, self, p));
     }
     if (PyErr_Occurred()) rt::throw_current();
-    return std::move(result);
+    return result;
 }
 
 const Name x_key{"x"}, y_key{"y"};
@@ -432,7 +432,7 @@ py::object polyline_lines(const Arguments<polyline_lines_signature>& f) {
     for_each_pair(f, points, [&](Py_ssize_t, py::handle a, py::handle b) {
         if (auto line = line_or_nothing(f, a, b)) result.append(*line);
     });
-    return std::move(result);
+    return result;
 }
 
 // The first extreme met of one coordinate; a value that compares neither
@@ -478,7 +478,7 @@ py::object polyline_serialize(const Arguments<polyline_serialize_signature>& f) 
         result.append(entry);
     }
     if (PyErr_Occurred()) rt::throw_current();
-    return std::move(result);
+    return result;
 }
 
 constexpr rt::Signature polyline_filter_duplicate_points_signature{self_parameter()};

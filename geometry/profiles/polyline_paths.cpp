@@ -67,7 +67,7 @@ void finish_segment(py::handle segment, py::list& candidates, py::list& result) 
     for (Py_ssize_t i = 0; i < length(candidates); ++i) result.append(item(candidates, i));
 }
 
-py::object bounded_crossing(const Frame& f, py::handle function, py::handle s, py::handle t) {
+py::object bounded_crossing(py::handle function, py::handle s, py::handle t) {
     py::object yes = py::bool_(true);
     return rt::call_with_keywords(function, {s, t}, {{&names::inclusive, yes}});
 }
@@ -81,11 +81,11 @@ py::object intersections_general(const Frame& f, py::handle self, py::handle oth
         py::object other_lines = as_list(rt::getattr(other, names::lines));
         for (Py_ssize_t j = 0; j < length(other_lines); ++j) {
             py::object function = f.global(names::calculate_intersection_bounded_lines);
-            collect_crossing(bounded_crossing(f, function, segment, item(other_lines, j)), result, candidates);
+            collect_crossing(bounded_crossing(function, segment, item(other_lines, j)), result, candidates);
         }
         finish_segment(segment, candidates, result);
     }
-    return std::move(result);
+    return result;
 }
 
 // The segments of a point list that Line accepts, their Line objects made
@@ -135,11 +135,11 @@ py::object intersections_fast(const Frame& f, py::handle own_points, py::handle 
         if (near.empty()) continue;
         py::list candidates;
         for (std::size_t j : near) {
-            collect_crossing(bounded_crossing(f, function, mine.line(k), theirs.line(j)), result, candidates);
+            collect_crossing(bounded_crossing(function, mine.line(k), theirs.line(j)), result, candidates);
         }
         finish_segment(mine.line(k), candidates, result);
     }
-    return std::move(result);
+    return result;
 }
 
 // Both polylines read their segments through the module's own `lines` and
@@ -221,7 +221,7 @@ py::object polyline_intersections_with_x_location(const Arguments<intersections_
             return;
         collect_x_location(f, a, b, x_candidate(f, a, b, probe), x, result);
     });
-    return std::move(result);
+    return result;
 }
 
 // ---------------------------------------------------- point_is_on_polyline
@@ -626,10 +626,6 @@ py::object polyline_split(const Arguments<split_signature>& f) {
 
 // ---------------------------------------------------- lowest or highest profile
 
-// math.isclose(a, b, abs_tol=ISCLOSE_ATOL) on doubles when that is what the
-// call would compute.
-bool heights_close(const Frame& f, py::handle a, py::handle b) { return isclose_absolute(f, a, b); }
-
 bool less(py::handle a, py::handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0; }
 
 // second.intersections_with_x_location(x)[0] for the vertices of the other
@@ -688,7 +684,7 @@ std::optional<py::object> decided_by(const Frame& f, py::handle first, py::handl
         if (!first_at_x) first_at_x.emplace(f, second);  // second's points are read at the first vertex
         py::object y_other = rt::getattr((*first_at_x)(rt::getattr(v, names::x)), names::y);
         py::object y = rt::getattr(v, names::y);
-        if (heights_close(f, y, y_other)) continue;
+        if (isclose_absolute(f, y, y_other)) continue;  // equal heights decide nothing
         bool below = less(y, y_other), above = less(y_other, y);
         if (rt::is_true(lowest)) {
             if (below) return py::reinterpret_borrow<py::object>(first);

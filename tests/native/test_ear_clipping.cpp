@@ -55,6 +55,10 @@ void test_orientation() {
     CHECK(orientation_sum(cw, order) == 2.0);
     std::vector<std::size_t> reversed{3, 2, 1, 0};
     CHECK(orientation_sum(cw, reversed) == -2.0);
+    // a ring closed by the caller: the pairs as given
+    std::vector<Corner> closed = ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}});
+    CHECK(chain_orientation_sum(closed) == 2.0);
+    CHECK(chain_orientation_sum(ring({{3, 4}})) == 0.0);
 }
 
 void test_ears() {

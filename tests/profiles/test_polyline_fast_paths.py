@@ -196,10 +196,18 @@ def test_points_made_directly(seed):
     line = Polyline(items)
     if seed % 2:
         line.translate((r.uniform(-5, 5), -0.0, r.choice([0, 1e10])))
-    direct = line.points
+    direct, ends = line.points, [line.start_point, line.end_point]
     line._transformation = line._transformation.view(Matrix)
     assert exact(direct) == exact(line.points)
+    assert exact(ends) == exact([line.start_point, line.end_point])
     assert all(type(p) is Point for p in direct)
+
+
+def test_an_item_the_general_read_fails_on_fails_the_end_points_too():
+    line = Polyline([Point(0, 0), (1, 2)])
+    for member in ("points", "start_point", "end_point"):
+        with pytest.raises(ValueError):
+            getattr(line, member)
 
 
 # ------------------------------------------------------------ what switches the fast paths off

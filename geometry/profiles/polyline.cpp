@@ -91,20 +91,28 @@ bool own_namespace(const Frame& f, PyTypeObject* type) {
     return true;
 }
 
+// What own_class last verified of one class, for the interpreter lifetime
+// in which it did (version tags start again in a new interpreter).
+struct ClassMemo {
+    rt::TypeMemo memo;
+    unsigned generation = 0;
+};
+
 // The module global `name` is a class that the module made and nobody has
 // changed since (remembered by the class's version tag).
-bool own_class(const Frame& f, const Name& name, rt::TypeMemo& memo) {
+bool own_class(const Frame& f, const Name& name, ClassMemo& verified) {
     py::object value = f.global(name);
     if (!PyType_Check(value.ptr())) return false;
     auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
-    if (memo.holds(type)) return true;
+    if (verified.generation == rt::interpreter_generation && verified.memo.holds(type)) return true;
     py::object init = rt::steal(PyObject_GetAttrString(value.ptr(), "__init__"));
     if (!own_function_object(f, init) || !own_namespace(f, type)) return false;
-    memo.remember(type);
+    verified.memo.remember(type);
+    verified.generation = rt::interpreter_generation;
     return true;
 }
 
-rt::TypeMemo point_memo, vector_memo, line_memo;
+ClassMemo point_memo, vector_memo, line_memo;
 
 }  // namespace
 

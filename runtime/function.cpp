@@ -16,20 +16,55 @@ NativeFunction* as_function(PyObject* object) { return reinterpret_cast<NativeFu
 // ---------------------------------------------------------------------------
 // Calls.
 
+// How many native calls are running, in all threads together (it changes
+// only with the GIL held). It is at least the nesting depth of any one
+// thread, so while it is small no thread can be deep enough for its C stack
+// to run short, and the interpreter's own check is needed only beyond it.
+unsigned native_call_depth = 0;
+constexpr unsigned unchecked_depth = 32;
+
+// Counts one native call for as long as it runs; beyond the unchecked depth
+// it is a recursive call for the interpreter's stack check as well.
+class CallDepth {
+  public:
+    bool enter() noexcept {
+        checked_ = ++native_call_depth > unchecked_depth;
+        if (checked_ && Py_EnterRecursiveCall(" while calling a Python object")) {
+            checked_ = false;
+            --native_call_depth;
+            return false;
+        }
+        entered_ = true;
+        return true;
+    }
+    ~CallDepth() {
+        if (!entered_) return;
+        if (checked_) Py_LeaveRecursiveCall();
+        --native_call_depth;
+    }
+
+  private:
+    bool entered_ = false;
+    bool checked_ = false;
+};
+
 // Runs the body on arguments already in code order (borrowed). Like any
-// Python call it counts against the recursion limit, and an error leaving it
-// gets a traceback entry naming the function.
+// Python call it is guarded against running the C stack out (RecursionError),
+// and an error leaving it gets a traceback entry naming the function.
 PyObject* run_body(NativeFunction* function, PyObject* const* values) noexcept {
     if (function->func_globals == nullptr) {
         PyErr_SetString(PyExc_SystemError, "call of a cleared native function");
         return nullptr;
     }
-    if (Py_EnterRecursiveCall(" while calling a Python object")) return nullptr;
-    PyObject* result = guard_object([&] {
-        Frame frame(function, values);
-        return function->spec->implementation(frame);
-    });
-    Py_LeaveRecursiveCall();
+    PyObject* result;
+    {
+        CallDepth depth;
+        if (!depth.enter()) return nullptr;
+        result = guard_object([&] {
+            Frame frame(function, values);
+            return function->spec->implementation(frame);
+        });
+    }
     if (result == nullptr) add_traceback_entry(function);
     return result;
 }

@@ -1,5 +1,6 @@
 """_GLTF: scene assembly, node naming and GLB export, read back from the bytes."""
 
+import copy
 import inspect
 import io
 import pathlib
@@ -337,7 +338,7 @@ def test_export_gets_the_scene_and_only_a_fresh_post_processor(exports):
 ])
 def test_post_processor_names_nodes_in_place(exports, nodes, expected):
     process = captured_postprocessor(exports)
-    tree = {"nodes": nodes, "meshes": [{"name": "kept"}]}
+    tree = {"nodes": copy.deepcopy(nodes), "meshes": [{"name": "kept"}]}
     assert process(tree) is tree
     assert tree == {"nodes": expected, "meshes": [{"name": "kept"}]}
 
@@ -399,16 +400,17 @@ def test_logger_is_off_during_export_and_on_after_success(exports, logger_enable
 
 
 class Broken(Leaf):
-    error = RuntimeError("no geometry")
-
     def _to_trimesh(self):
+        # A new error each time: raising one instance again would extend its traceback.
+        self.error = RuntimeError("no geometry")
         raise self.error
 
 
 def test_object_failure_propagates_unchanged_and_logger_is_on_again(logger_enabled):
+    broken = Broken()
     with pytest.raises(RuntimeError) as caught:
-        _GLTF.to_gltf(Leaf(), Broken())
-    assert caught.value is Broken.error
+        _GLTF.to_gltf(Leaf(), broken)
+    assert caught.value is broken.error
     assert geometry.trimesh_logger.disabled is False
 
 

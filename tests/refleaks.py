@@ -1,0 +1,154 @@
+"""Reference-leak hunt: a pytest plugin that runs every test several times in
+one debug interpreter and fails a test whose runs keep growing the heap.
+
+    ./dev test --leaks [pytest args]      (loads it with -p refleaks)
+
+Like CPython's ``regrtest -R``: each test runs WARMUPS times to fill caches,
+then RUNS more times, measured; it leaks when every measured run grew the
+count. Function-scoped fixtures are made afresh for each run; wider-scoped
+ones are kept. A test that passes once but fails when run again in the same
+process fails too: the suite must be repeatable in one process.
+
+Two counts are compared: the interpreter's total reference count and its
+number of allocated memory blocks. Debian's numpy is a release-ABI module
+whose reference operations do not update the debug interpreter's total, so
+that total drifts whenever numpy runs; for a test during which numpy objects
+were created (counted by the refcount_probe test-support module) only the
+memory blocks are compared, and so for every test of a module that imports
+numpy (numpy also runs on objects made before the test, without making new
+ones). The glTF validator is replaced by a stand-in that accepts every file.
+"""
+
+import gc
+import re
+import sys
+import warnings
+
+import pytest
+from _pytest.runner import runtestprotocol
+
+WARMUPS = 3
+RUNS = 3
+
+_problems = pytest.StashKey[str]()
+
+
+def pytest_configure(config):
+    if not hasattr(sys, "gettotalrefcount"):
+        raise pytest.UsageError("the leak hunt needs a debug interpreter (python3.14d)")
+    import refcount_probe
+
+    refcount_probe.start()
+    # The glTF validator runs node in a subprocess for each file, and the
+    # pipes of every subprocess call leave a few blocks behind in the
+    # interpreter; the plain run judges the files, the hunt only the heap.
+    import gltf_validation
+
+    gltf_validation.make_validator = lambda workdir: _accept_every_file
+
+
+def _accept_every_file(glb):
+    return {"issues": {"numErrors": 0, "messages": []}}
+
+
+def pytest_collection_finish(session):
+    # What exists before the first test (modules, collected items) is left
+    # out of every later collection, which then only walks the tests' objects.
+    gc.collect()
+    gc.freeze()
+
+
+class _Sibling:
+    """Stands for a following test of the same parent, so that a run's
+    teardown ends the test's own fixtures and keeps those of its parents."""
+
+    def __init__(self, item):
+        self._chain = item.listchain()[:-1]
+
+    def listchain(self):
+        return self._chain
+
+
+def _settle():
+    # What regrtest clears between runs: caches that fill once, then stay.
+    re.purge()
+    sys._clear_internal_caches()
+    gc.collect()
+
+
+def _counts():
+    import refcount_probe
+
+    return sys.gettotalrefcount(), sys.getallocatedblocks(), refcount_probe.numpy_objects_created()
+
+
+def _grows(deltas):
+    return all(delta >= 1 for delta in deltas)
+
+
+def _hunt(item):
+    """Runs `item` repeatedly; returns what is wrong, or None."""
+    sibling = _Sibling(item)
+    wider = [
+        fixture
+        for fixtures in item._fixtureinfo.name2fixturedefs.values()
+        for fixture in fixtures
+        if fixture.scope != "function"
+    ]
+    ref_deltas, block_deltas, numpy_used = [], [], False
+    _settle()
+    refs_after, blocks_after, numpy_after = _counts()
+    for run in range(WARMUPS + RUNS):
+        refs, blocks, numpy_objects = refs_after, blocks_after, numpy_after
+        # A run's warnings go to a list of its own (pytest's recorder keeps
+        # every warning until the test ends), its captured output nowhere.
+        kept = [(fixture, len(fixture._finalizers)) for fixture in wider]
+        with warnings.catch_warnings(record=True):
+            reports = runtestprotocol(item, log=False, nextitem=sibling)
+        item._report_sections.clear()
+        # A wider-scoped fixture keeps the finalizer of each function-scoped
+        # fixture made on it until it ends itself; those of the runs are spent.
+        for fixture, count in kept:
+            del fixture._finalizers[count:]
+        failures = [report.longreprtext for report in reports if report.failed]
+        skipped = any(report.skipped for report in reports)
+        del reports
+        _settle()
+        refs_after, blocks_after, numpy_after = _counts()
+        if failures:
+            if run == 0:
+                return None  # fails on its own; the logged run shows it
+            return f"passes once but fails when run again in the same process (run {run + 1}):\n" + "\n".join(failures)
+        if skipped:
+            return None
+        if run >= WARMUPS:
+            ref_deltas.append(refs_after - refs)
+            block_deltas.append(blocks_after - blocks)
+            numpy_used = numpy_used or numpy_after != numpy_objects
+    # Numpy also runs on objects made before the test (its module's constants
+    # and parameters) without making new ones.
+    numpy_used = numpy_used or any(value is sys.modules.get("numpy") for value in vars(getattr(item, "module", None) or object).values())
+    if not numpy_used and _grows(ref_deltas):
+        return f"leaked references: {ref_deltas} over {RUNS} runs"
+    if _grows(block_deltas):
+        return f"leaked memory blocks: {block_deltas} over {RUNS} runs"
+    return None
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    report = (yield).get_result()
+    problem = item.stash.get(_problems, None)
+    if problem and report.when == "call":
+        report.outcome = "failed"
+        report.longrepr = problem
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_runtest_protocol(item, nextitem):
+    item.ihook.pytest_runtest_logstart(nodeid=item.nodeid, location=item.location)
+    item.stash[_problems] = None
+    item.stash[_problems] = _hunt(item)
+    runtestprotocol(item, log=True, nextitem=nextitem)
+    item.ihook.pytest_runtest_logfinish(nodeid=item.nodeid, location=item.location)
+    return True

@@ -3,11 +3,12 @@ one debug interpreter and fails a test whose runs keep growing the heap.
 
     ./dev test --leaks [pytest args]      (loads it with -p refleaks)
 
-Like CPython's ``regrtest -R``: each test runs WARMUPS times to fill caches,
-then RUNS more times, measured; it leaks when every measured run grew the
-count. Function-scoped fixtures are made afresh for each run; wider-scoped
-ones are kept. A test that passes once but fails when run again in the same
-process fails too: the suite must be repeatable in one process.
+Like CPython's ``regrtest -R 3:3``: each test runs once as usual, WARMUPS
+more times to fill the caches, then RUNS more times, measured; it leaks when every
+measured run grew the count, reported as an error of the test's teardown.
+Each run sets up and tears down as the logged run does (towards the next
+test), so fixtures are made afresh where pytest would make them. A test that passes once but fails when run again
+in the same process fails too: the suite must be repeatable in one process.
 
 Two counts are compared: the interpreter's total reference count and its
 number of allocated memory blocks. Debian's numpy is a release-ABI module
@@ -25,13 +26,12 @@ import sys
 import warnings
 
 import pytest
+from _pytest.reports import TestReport
 from _pytest.runner import runtestprotocol
 
-WARMUPS = 3
+# After the logged run, more runs to fill the caches, then the measured runs.
+WARMUPS = 2
 RUNS = 3
-
-_problems = pytest.StashKey[str]()
-
 
 def pytest_configure(config):
     if not hasattr(sys, "gettotalrefcount"):
@@ -58,17 +58,6 @@ def pytest_collection_finish(session):
     gc.freeze()
 
 
-class _Sibling:
-    """Stands for a following test of the same parent, so that a run's
-    teardown ends the test's own fixtures and keeps those of its parents."""
-
-    def __init__(self, item):
-        self._chain = item.listchain()[:-1]
-
-    def listchain(self):
-        return self._chain
-
-
 def _settle():
     # What regrtest clears between runs: caches that fill once, then stay.
     re.purge()
@@ -86,9 +75,20 @@ def _grows(deltas):
     return all(delta >= 1 for delta in deltas)
 
 
-def _hunt(item):
+def _is_property_test(function):
+    if getattr(function, "is_hypothesis_test", False):
+        return True
+    # One that runs hypothesis inside (importing it there).
+    code = getattr(function, "__code__", None)
+    return code is not None and ("hypothesis" in code.co_names or "hypothesis" in code.co_consts)
+
+
+def _hunt(item, nextitem):
     """Runs `item` repeatedly; returns what is wrong, or None."""
-    sibling = _Sibling(item)
+    if _is_property_test(getattr(item, "obj", None)):
+        # A property test draws other examples on each run (and hypothesis
+        # keeps what it learnt): its runs are not repetitions. It runs once.
+        return None
     wider = [
         fixture
         for fixtures in item._fixtureinfo.name2fixturedefs.values()
@@ -104,7 +104,7 @@ def _hunt(item):
         # every warning until the test ends), its captured output nowhere.
         kept = [(fixture, len(fixture._finalizers)) for fixture in wider]
         with warnings.catch_warnings(record=True):
-            reports = runtestprotocol(item, log=False, nextitem=sibling)
+            reports = runtestprotocol(item, log=False, nextitem=nextitem)
         item._report_sections.clear()
         # A wider-scoped fixture keeps the finalizer of each function-scoped
         # fixture made on it until it ends itself; those of the runs are spent.
@@ -116,9 +116,9 @@ def _hunt(item):
         _settle()
         refs_after, blocks_after, numpy_after = _counts()
         if failures:
-            if run == 0:
-                return None  # fails on its own; the logged run shows it
-            return f"passes once but fails when run again in the same process (run {run + 1}):\n" + "\n".join(failures)
+            return f"passes once but fails when run again in the same process (run {run + 2}):\n" + "\n".join(
+                failures
+            )
         if skipped:
             return None
         if run >= WARMUPS:
@@ -127,7 +127,9 @@ def _hunt(item):
             numpy_used = numpy_used or numpy_after != numpy_objects
     # Numpy also runs on objects made before the test (its module's constants
     # and parameters) without making new ones.
-    numpy_used = numpy_used or any(value is sys.modules.get("numpy") for value in vars(getattr(item, "module", None) or object).values())
+    numpy = sys.modules.get("numpy")
+    module_globals = vars(item.module).values() if getattr(item, "module", None) else ()
+    numpy_used = numpy_used or any(value is numpy for value in module_globals)
     if not numpy_used and _grows(ref_deltas):
         return f"leaked references: {ref_deltas} over {RUNS} runs"
     if _grows(block_deltas):
@@ -135,20 +137,17 @@ def _hunt(item):
     return None
 
 
-@pytest.hookimpl(hookwrapper=True)
-def pytest_runtest_makereport(item, call):
-    report = (yield).get_result()
-    problem = item.stash.get(_problems, None)
-    if problem and report.when == "call":
-        report.outcome = "failed"
-        report.longrepr = problem
-
-
 @pytest.hookimpl(tryfirst=True)
 def pytest_runtest_protocol(item, nextitem):
+    # The logged run is the first run (it fills the caches); the hunt's runs
+    # follow, and what they find is reported as an error of the test's
+    # teardown.
     item.ihook.pytest_runtest_logstart(nodeid=item.nodeid, location=item.location)
-    item.stash[_problems] = None
-    item.stash[_problems] = _hunt(item)
-    runtestprotocol(item, log=True, nextitem=nextitem)
+    reports = runtestprotocol(item, log=True, nextitem=nextitem)
+    if all(report.passed for report in reports):
+        problem = _hunt(item, nextitem)
+        if problem:
+            report = TestReport(item.nodeid, item.location, {}, "failed", problem, "teardown")
+            item.ihook.pytest_runtest_logreport(report=report)
     item.ihook.pytest_runtest_logfinish(nodeid=item.nodeid, location=item.location)
     return True

@@ -24,11 +24,12 @@ def coordinates(point):
     [
         ((0, 0), (3, 4), ((0, 0, 0), (3, 4, 0))),
         (Point(1, 2, 3), (4, 5, 6), ((1, 2, 3), (4, 5, 6))),
-        ([1.5, 2.5, 3.5], iter((4, 5)), ((1.5, 2.5, 3.5), (4, 5, 0))),
+        # an iterator, made afresh for each run of the test (a run uses it up)
+        ([1.5, 2.5, 3.5], lambda: iter((4, 5)), ((1.5, 2.5, 3.5), (4, 5, 0))),
     ],
 )
 def test_ends_are_converted_with_point(start, end, expected):
-    line = Line(start, end)
+    line = Line(start, end() if callable(end) else end)
     assert coordinates(line._orig_start_point) == expected[0]
     assert coordinates(line._orig_end_point) == expected[1]
     assert type(line._orig_start_point) is Point and line._orig_start_point is not start

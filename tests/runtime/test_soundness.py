@@ -2,6 +2,7 @@
 recursion, garbage collection, odd keywords and interpreter restarts as a
 plain ``def`` does."""
 
+import copy
 import gc
 import inspect
 import os
@@ -189,6 +190,9 @@ def test_throw_argument_errors_match_python(arguments):
     ],
 )
 def test_throw_makes_the_exception_as_python_does(arguments, expected_args):
+    # Fresh exception instances: raising the parameter's own instance again
+    # in a later run would extend its traceback.
+    arguments = copy.deepcopy(arguments)
     generator = iter(Vector(1, 2, 3))
     next(generator)
     with pytest.warns(DeprecationWarning, match=r"the \(type, exc, tb\) signature of throw\(\) is deprecated"):

@@ -1,0 +1,116 @@
+// Test support for the argument binder's property test
+// (tests/runtime/test_binder_properties.py): makes native functions of any
+// signature, whose body returns the arguments as bound, in code order
+// (*args as a tuple, **kwargs as a dict). Built with the native tests; never
+// installed.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/module.hpp"
+
+namespace rt = quarnel::runtime;
+namespace py = pybind11;
+
+namespace {
+
+// The bound values of a call, by position (bodies of real functions name
+// them through rt::Arguments, which needs the signature when compiled).
+class BoundValues : public rt::Frame {
+  public:
+    explicit BoundValues(const rt::Frame& frame) : Frame(frame) {}
+    py::handle at(std::size_t index) const { return value(index); }
+};
+
+py::object echo_arguments(rt::Frame& frame) {
+    BoundValues values(frame);
+    Py_ssize_t count = PyTuple_GET_SIZE(frame.function()->parameter_names);
+    py::object result = rt::steal(PyTuple_New(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyTuple_SET_ITEM(result.ptr(), i, Py_NewRef(values.at(static_cast<std::size_t>(i)).ptr()));
+    }
+    return result;
+}
+
+// A function object borrows its spec, so every spec made here lives as long
+// as the process; a signature asked for again reuses its spec.
+struct MadeSpec {
+    std::vector<std::string> names;  // [0] the function's name, then the parameters'
+    std::vector<rt::Parameter> parameters;
+    rt::FunctionSpec spec;
+};
+std::map<std::string, std::unique_ptr<MadeSpec>> made_specs;
+
+rt::ParameterKind parameter_kind(const std::string& kind) {
+    if (kind == "positional") return rt::ParameterKind::positional;
+    if (kind == "*") return rt::ParameterKind::var_positional;
+    if (kind == "keyword") return rt::ParameterKind::keyword_only;
+    if (kind == "**") return rt::ParameterKind::var_keyword;
+    rt::raise(PyExc_ValueError, "unknown parameter kind '%s'", kind.c_str());
+}
+
+std::string text_of(py::handle object) {
+    const char* text = PyUnicode_AsUTF8(object.ptr());
+    if (text == nullptr) rt::throw_current();
+    return text;
+}
+
+constexpr rt::Signature make_function_signature{rt::positional("name", "str"),
+                                                rt::positional("parameters", "list")};
+
+py::object make_function(const rt::Arguments<make_function_signature>& f) {
+    auto made = std::make_unique<MadeSpec>();
+    made->names.push_back(text_of(f["name"]));
+    std::vector<rt::ParameterKind> kinds;
+    std::string key = made->names[0];
+    for (py::handle entry : py::reinterpret_borrow<py::list>(f["parameters"])) {
+        auto pair = py::reinterpret_borrow<py::tuple>(entry);
+        made->names.push_back(text_of(pair[0]));
+        std::string kind = text_of(pair[1]);
+        kinds.push_back(parameter_kind(kind));
+        key += " " + kind + ":" + made->names.back();
+    }
+    if (kinds.size() > rt::max_parameters) rt::raise(PyExc_ValueError, "too many parameters");
+    int phase = 0;  // the code order: positional, *args, keyword-only, **kwargs
+    for (rt::ParameterKind kind : kinds) {
+        int next = static_cast<int>(kind);
+        if (next < phase || (next == phase && (next == 1 || next == 3)))
+            rt::raise(PyExc_ValueError, "parameters out of code order");
+        phase = next;
+    }
+    auto found = made_specs.find(key);
+    if (found == made_specs.end()) {
+        // The names are in place now: the parameters may point into them.
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            made->parameters.push_back({.name = made->names[i + 1].c_str(), .annotation = nullptr, .kind = kinds[i]});
+        }
+        made->spec = {.name = made->names[0].c_str(),
+                      .parameters = made->parameters,
+                      .implementation = &echo_arguments};
+        found = made_specs.emplace(key, std::move(made)).first;
+    }
+    return f.make_nested_function(found->second->spec);
+}
+
+extern const rt::FunctionSpec make_function_spec = rt::function_spec<make_function>(
+    {.name = "make_function",
+     .doc = "A native function of the given parameters ((name, kind) pairs, kind one of "
+            "'positional', '*', 'keyword', '**'; no defaults: set __defaults__ and __kwdefaults__) "
+            "returning its bound arguments in code order."});
+
+const std::vector<rt::Definition>& probe_definitions() {
+    static const std::vector<rt::Definition> definitions = {rt::exported(make_function_spec)};
+    return definitions;
+}
+
+const rt::ModuleSpec& probe_spec() {
+    static const rt::ModuleSpec spec = {.body = {rt::statements::define(probe_definitions())}};
+    return spec;
+}
+
+rt::NativeModule probe_module{"binder_probe", probe_spec};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit_binder_probe() { return probe_module.init(); }

@@ -43,6 +43,22 @@ bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
     return rt::check(PyObject_IsTrue(result.ptr())) != 0;
 }
 
+bool isclose_absolute(const Frame& frame, py::handle a, py::handle b) {
+    py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
+    py::object abs_tol = frame.global(names::isclose_atol);
+    return rt::is_true(rt::call_with_keywords(isclose, {a, b}, {{&names::abs_tol, abs_tol}}));
+}
+
+bool isclose_default(const Frame& frame, py::handle a, py::handle b) {
+    py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
+    return rt::is_true(rt::call(isclose, a, b));
+}
+
+py::object black_color(rt::DefinitionContext& context) {
+    static const Name black{"black"};
+    return rt::call(rt::getattr(context.lookup("Color"), black));
+}
+
 int coordinate_index(py::handle index) {
     PyObject* object = index.ptr();
     if (!PyLong_Check(object)) {

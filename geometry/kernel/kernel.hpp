@@ -56,6 +56,14 @@ inline py::handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Typ
 // math.isclose(a, b, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL), every name
 // looked up in the module globals at this call.
 bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b);
+// math.isclose(a, b, abs_tol=ISCLOSE_ATOL), the names looked up at this call.
+bool isclose_absolute(const Frame& frame, py::handle a, py::handle b);
+// math.isclose(a, b) with its default tolerances.
+bool isclose_default(const Frame& frame, py::handle a, py::handle b);
+
+// Color.black(): the default colour of lines, arcs and polylines, made by
+// each constructor's own default expression when its def runs.
+py::object black_color(rt::DefinitionContext& context);
 
 // The "list indices must be integers" / "list index out of range" rule of
 // point and vector indexing: the component position 0, 1 or 2.

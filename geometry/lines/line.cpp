@@ -31,17 +31,6 @@ py::object star_call(py::handle callable, py::handle iterable) {
     return rt::steal(PyObject_Call(callable.ptr(), arguments, nullptr));
 }
 
-bool isclose_absolute(const Frame& f, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
-    py::object abs_tol = f.global(names::isclose_atol);
-    return rt::is_true(rt::call_with_keywords(isclose, {a, b}, {{&names::abs_tol, abs_tol}}));
-}
-
-bool isclose_default(const Frame& f, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
-    return rt::is_true(rt::call(isclose, a, b));
-}
-
 }  // namespace lines
 
 namespace {
@@ -53,15 +42,10 @@ using lines::comparison;
 const Name load_path{"load_path"}, colors{"colors"};
 const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
 
-// The shared default colour: Color.black(), made once when the class body runs.
-py::object default_color(rt::DefinitionContext& context) {
-    return rt::call(rt::getattr(context.lookup("Color"), rt::Name("black")));
-}
-
 constexpr rt::Signature line_init_signature{
     self_parameter(), positional("start_point", "Union[Point, Tuple[float, float, float]]"),
     positional("end_point", "Union[Point, Tuple[float, float, float]]"),
-    keyword_only("color", "Color", defaults::expression(default_color)),
+    keyword_only("color", "Color", defaults::expression(black_color)),
     keyword_only("identifier", "str", defaults::none())};
 py::object line_init(const Arguments<line_init_signature>& f) {
     py::handle self = f.self();

@@ -38,10 +38,8 @@ inline py::object to_line(const Frame& f, py::handle value) {
     return star_call(f.global(names::Line), value);
 }
 
-// math.isclose(a, b, abs_tol=ISCLOSE_ATOL), the names looked up at this call.
-bool isclose_absolute(const Frame& f, py::handle a, py::handle b);
-// math.isclose(a, b) with its default tolerances.
-bool isclose_default(const Frame& f, py::handle a, py::handle b);
+using geometry::isclose_absolute;
+using geometry::isclose_default;
 
 // `a OP b` as an object, and its truth (no identity shortcut: `x == x` asks x).
 inline py::object comparison(py::handle a, py::handle b, int operation) {

@@ -12,11 +12,11 @@
 // vertex read so far. 0, and references past either end, would index
 // another vertex than the text names (or none at all), so they are refused
 // with a ValueError naming the reference and its line.
+#include <string_view>
+
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/kernel/kernel.hpp"
 #include "geometry/meshes/obj_text_kernel.hpp"
-
-#include <string_view>
 
 namespace quarnel::geometry {
 
@@ -59,13 +59,15 @@ class AsciiLine {
         std::string_view piece = meshes::position_reference(tokens_[i]);
         std::int64_t value;
         if (meshes::parse_decimal_int(piece, value)) return value;
-        py::object text = rt::steal(PyUnicode_FromStringAndSize(piece.data(), static_cast<Py_ssize_t>(piece.size())));
+        py::object text =
+            rt::steal(PyUnicode_FromStringAndSize(piece.data(), static_cast<Py_ssize_t>(piece.size())));
         return as_reference(rt::steal(PyNumber_Long(text.ptr())), overflow);
     }
 
     py::object text(std::size_t i) const {
         if (i >= tokens_.size()) raise_index_error();
-        return rt::steal(PyUnicode_FromStringAndSize(tokens_[i].data(), static_cast<Py_ssize_t>(tokens_[i].size())));
+        return rt::steal(
+            PyUnicode_FromStringAndSize(tokens_[i].data(), static_cast<Py_ssize_t>(tokens_[i].size())));
     }
 
     static std::int64_t as_reference(py::object number, py::object& overflow) {
@@ -91,7 +93,8 @@ class ObjectLine {
 
     std::size_t size() const { return size_; }
     bool keyword_is(std::string_view keyword) const {
-        py::object expected = rt::steal(PyUnicode_FromStringAndSize(keyword.data(), static_cast<Py_ssize_t>(keyword.size())));
+        py::object expected =
+            rt::steal(PyUnicode_FromStringAndSize(keyword.data(), static_cast<Py_ssize_t>(keyword.size())));
         return rt::check(PyObject_RichCompareBool(text(0).ptr(), expected.ptr(), Py_EQ)) != 0;
     }
     double real(std::size_t i) const {
@@ -123,7 +126,8 @@ void for_each_statement(py::handle file, Statement&& statement) {
         PyObject* object = line.ptr();
         if (PyUnicode_CheckExact(object) && PyUnicode_IS_ASCII(object)) {
             auto* data = static_cast<const char*>(PyUnicode_DATA(object));
-            meshes::split_tokens(std::string_view(data, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))), tokens);
+            meshes::split_tokens(
+                std::string_view(data, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))), tokens);
             if (tokens.empty()) continue;
             statement(AsciiLine(tokens), number);
         } else {
@@ -168,7 +172,8 @@ class ObjGeometry {
     void add_face(const Line& line, long number, py::handle faces) {
         std::size_t corners = line.size() - 1;
         for (std::size_t i = 1; i + 1 < corners; ++i) {
-            std::int64_t a = index(line, 1, number), b = index(line, i + 1, number), c = index(line, i + 2, number);
+            std::int64_t a = index(line, 1, number), b = index(line, i + 1, number),
+                         c = index(line, i + 2, number);
             rt::check(PyList_Append(faces.ptr(), index_row(a, b, c).ptr()));
         }
     }
@@ -178,8 +183,10 @@ class ObjGeometry {
     void check_forward_references() const {
         for (const Pending& pending : pending_) {
             if (pending.reference <= vertex_count_ && !pending.overflow) continue;
-            py::object reference = pending.overflow ? pending.overflow : rt::steal(PyLong_FromLongLong(pending.reference));
-            rt::raise(PyExc_ValueError, "face reference %S on line %ld is out of range: the text has %lld vertices",
+            py::object reference =
+                pending.overflow ? pending.overflow : rt::steal(PyLong_FromLongLong(pending.reference));
+            rt::raise(PyExc_ValueError,
+                      "face reference %S on line %ld is out of range: the text has %lld vertices",
                       reference.ptr(), pending.line, static_cast<long long>(vertex_count_));
         }
     }
@@ -204,12 +211,14 @@ class ObjGeometry {
         if (reference < 0) {
             if (overflow || -reference > vertex_count_) {
                 py::object shown = overflow ? overflow : rt::steal(PyLong_FromLongLong(reference));
-                rt::raise(PyExc_ValueError, "face reference %S on line %ld is out of range: %lld vertices read so far",
+                rt::raise(PyExc_ValueError,
+                          "face reference %S on line %ld is out of range: %lld vertices read so far",
                           shown.ptr(), number, static_cast<long long>(vertex_count_));
             }
             return vertex_count_ + reference;
         }
-        rt::raise(PyExc_ValueError, "face reference 0 on line %ld is invalid: references count from 1", number);
+        rt::raise(PyExc_ValueError, "face reference 0 on line %ld is invalid: references count from 1",
+                  number);
     }
 
     py::list vertices_;
@@ -292,25 +301,21 @@ py::object read_material_library(const Arguments<library_reader_signature>& f) {
     return result;
 }
 
-// super() as seen from the class that defined the running method.
-py::object super_of(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    return rt::call(super_type, f.defining_class(), self);
-}
-
-constexpr rt::Signature mesh_init_signature{
-    self_parameter(), positional("vertices", "List[List[float]]"), positional("faces", "List[List[int]]"),
-    positional("material", "Material", defaults::none()), keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature mesh_init_signature{self_parameter(), positional("vertices", "List[List[float]]"),
+                                            positional("faces", "List[List[int]]"),
+                                            positional("material", "Material", defaults::none()),
+                                            keyword_only("identifier", "str", defaults::none())};
 py::object mesh_init(const Arguments<mesh_init_signature>& f) {
     py::handle self = f.self(), material = f["material"];
-    rt::call_with_keywords(rt::getattr(super_of(f, self), names::init), {},
+    rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, stored_vertices, f["vertices"]);
     rt::setattr(self, stored_faces, f["faces"]);
     if (rt::is_true(material)) {
         rt::setattr(self, names::material, material);
     } else {
-        rt::setattr(self, names::material, rt::call(f.global(names::Material), default_material_text.handle()));
+        rt::setattr(self, names::material,
+                    rt::call(f.global(names::Material), default_material_text.handle()));
     }
     return py::none();
 }
@@ -346,7 +351,7 @@ py::object mesh_to_trimesh(const Arguments<mesh_to_trimesh_signature>& f) {
 constexpr rt::Signature assembly_init_signature{self_parameter(), positional("meshes", "List[_Mesh]"),
                                                 keyword_only("identifier", "str", defaults::none())};
 py::object assembly_init(const Arguments<assembly_init_signature>& f) {
-    rt::call_with_keywords(rt::getattr(super_of(f, f.self()), names::init), {},
+    rt::call_with_keywords(rt::getattr(f.super(f.self()), names::init), {},
                            {{&objects_keyword, f["meshes"]}, {&names::identifier_keyword, f["identifier"]}});
     return py::none();
 }
@@ -365,7 +370,8 @@ py::object library_material(const Frame& f, py::handle materials, py::handle mat
         channel[k] = rt::steal(PyNumber_Long(arithmetic::multiply(rt::get_item(kd, k), full).ptr()));
     }
     py::object color = rt::call(f.global(names::Color), channel[0], channel[1], channel[2]);
-    return rt::call_with_keywords(f.global(names::Material), {mesh_material_text.handle()}, {{&color_keyword, color}});
+    return rt::call_with_keywords(f.global(names::Material), {mesh_material_text.handle()},
+                                  {{&color_keyword, color}});
 }
 
 constexpr rt::Signature assembly_from_obj_signature{
@@ -389,7 +395,8 @@ py::object assembly_from_obj(const Arguments<assembly_from_obj_signature>& f) {
             {{&names::vertices, vertices}, {&names::faces, faces}, {&names::material, material}}));
     }
     if (PyErr_Occurred()) rt::throw_current();
-    return rt::call_with_keywords(f.self(), {}, {{&meshes_keyword, meshes}, {&names::identifier_keyword, f["identifier"]}});
+    return rt::call_with_keywords(f.self(), {},
+                                  {{&meshes_keyword, meshes}, {&names::identifier_keyword, f["identifier"]}});
 }
 
 }  // namespace
@@ -399,28 +406,36 @@ extern const rt::ClassSpec mesh_class = {
     .bases = {"TransformableObject"},
     .members =
         {
-            rt::method<mesh_init>({.name = "__init__", .doc = R"(Fundamental visualisation geometry, built up from a list of vertices and a list of faces.
+            rt::method<mesh_init>(
+                {.name = "__init__",
+                 .doc =
+                     R"(Fundamental visualisation geometry, built up from a list of vertices and a list of faces.
 
         :param vertices: List of vertices, each a list of three coordinates.
         :param faces: List of faces, each a list of three vertex indices (counting from 0).
         :param material: optionally a Material object.
         :param identifier: object identifier
         )"}),
-            rt::method<mesh_from_obj>({.name = "from_obj", .return_annotation = "'_Mesh'", .doc = R"(Creates a mesh from the text of an .obj file; all its faces form the one mesh.
+            rt::method<mesh_from_obj>(
+                {.name = "from_obj",
+                 .return_annotation = "'_Mesh'",
+                 .doc = R"(Creates a mesh from the text of an .obj file; all its faces form the one mesh.
 
         :param file: TextIO of the obj file
         :param material: optionally a Material object
         :param identifier: object identifier
         )"},
-                                      {decorators::classmethod()}),
-            rt::method<mesh_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+                {decorators::classmethod()}),
+            rt::method<mesh_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 
 extern const rt::FunctionSpec parse_vertices_and_faces_function = rt::function_spec<read_vertices_and_faces>(
     {.name = "_parse_vertices_and_faces_from_obj",
      .return_annotation = "Tuple[list, list]",
-     .doc = R"(Method to parse vertices and faces from .obj file. All vertices and faces are returned in single lists;
+     .doc =
+         R"(Method to parse vertices and faces from .obj file. All vertices and faces are returned in single lists;
     the groups of the file are not taken into account.
 
     :param file: TextIO of the obj file to be parsed
@@ -437,7 +452,11 @@ extern const rt::ClassSpec mesh_assembly_class = {
         :param meshes: list of _Mesh objects
         :param identifier: object identifier
         )"}),
-            rt::method<assembly_from_obj>({.name = "from_obj", .return_annotation = "'_MeshAssembly'", .doc = R"(Creates a group of meshes from the text of an .obj file, one mesh per group of faces, each coloured
+            rt::method<assembly_from_obj>(
+                {.name = "from_obj",
+                 .return_annotation = "'_MeshAssembly'",
+                 .doc =
+                     R"(Creates a group of meshes from the text of an .obj file, one mesh per group of faces, each coloured
         from the material library when the library defines the group's material.
 
         :param file: TextIO of the obj file
@@ -445,15 +464,16 @@ extern const rt::ClassSpec mesh_assembly_class = {
         :param default_material: Material of the groups that the library does not colour
         :param identifier: object identifier
         )"},
-                                          {decorators::classmethod()}),
+                {decorators::classmethod()}),
         },
 };
 
-extern const rt::FunctionSpec parse_vertices_and_grouped_faces_function =
-    rt::function_spec<read_vertices_and_grouped_faces>(
-        {.name = "_parse_vertices_and_grouped_faces_from_obj",
-         .return_annotation = "Tuple[List[List[float]], List[Tuple[List[List[int]], Optional[str]]]]",
-         .doc = R"(Method to parse vertices and faces from .obj file. The groups of the file are returned as separate
+extern const rt::FunctionSpec parse_vertices_and_grouped_faces_function = rt::function_spec<
+    read_vertices_and_grouped_faces>(
+    {.name = "_parse_vertices_and_grouped_faces_from_obj",
+     .return_annotation = "Tuple[List[List[float]], List[Tuple[List[List[int]], Optional[str]]]]",
+     .doc =
+         R"(Method to parse vertices and faces from .obj file. The groups of the file are returned as separate
     entries of the face-group list, each with the name of its material (or None).
 
     :param file: TextIO of the obj file to be parsed

@@ -18,9 +18,7 @@ std::size_t digit_run(std::string_view text) {
 
 }  // namespace
 
-bool is_split_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
-}
+bool is_split_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f'); }
 
 void split_tokens(std::string_view line, std::vector<std::string_view>& tokens) {
     tokens.clear();
@@ -47,19 +45,20 @@ bool parse_decimal_float(std::string_view token, double& value) {
         fraction = digit_run(rest.substr(at + 1));
         at += 1 + fraction;
     }
-    if (whole + fraction == 0) return false;                    // no digits at all
+    if (whole + fraction == 0) return false;  // no digits at all
     if (at < rest.size() && (rest[at] == 'e' || rest[at] == 'E')) {
         std::size_t sign = (at + 1 < rest.size() && (rest[at + 1] == '+' || rest[at + 1] == '-')) ? 1 : 0;
         std::size_t exponent = digit_run(rest.substr(at + 1 + sign));
-        if (exponent == 0) return false;                        // "1e" and "1e+" are refused
+        if (exponent == 0) return false;  // "1e" and "1e+" are refused
         at += 1 + sign + exponent;
     }
-    if (at != rest.size()) return false;                        // anything else after the number
+    if (at != rest.size()) return false;  // anything else after the number
     // from_chars rounds correctly, as the interpreter's conversion does; it
     // reports results out of range, which the interpreter turns into an
     // infinity or a zero, so those are left to it.
     double magnitude;
-    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), magnitude, std::chars_format::general);
+    auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), magnitude, std::chars_format::general);
     if (error != std::errc() || end != rest.data() + rest.size() || !std::isfinite(magnitude)) return false;
     value = negative ? -magnitude : magnitude;
     return true;

@@ -20,12 +20,6 @@ const Name to_edgelist_name{"to_edgelist"}, from_edgelist_name{"from_edgelist"},
 const Name frame_to_keyword{"frame_to"}, matrix_keyword{"matrix"};
 const Name setdefault_name{"setdefault"};
 
-// super() as seen from the class that defined the running method.
-py::object super_of(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    return rt::call(super_type, f.defining_class(), self);
-}
-
 py::object fresh_name(const Frame& f) {
     return rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
 }
@@ -85,15 +79,15 @@ py::object copied_sub_scene(const Frame& f, py::handle base_geometry) {
     return copied;
 }
 
-constexpr rt::Signature pattern_init_signature{
-    self_parameter(), positional("base_object", "TransformableObject"),
-    positional("duplicate_translation_list", "List[List[float]]"),
-    keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature pattern_init_signature{self_parameter(),
+                                               positional("base_object", "TransformableObject"),
+                                               positional("duplicate_translation_list", "List[List[float]]"),
+                                               keyword_only("identifier", "str", defaults::none())};
 py::object pattern_init(const Arguments<pattern_init_signature>& f) {
     py::handle self = f.self(), base = f["base_object"];
     py::list objects;
     objects.append(base);
-    py::object init = rt::getattr(super_of(f, self), names::init);
+    py::object init = rt::getattr(f.super(self), names::init);
     rt::call_with_keywords(init, {objects}, {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, base_object_name, base);
     py::object iterator = rt::steal(PyObject_GetIter(f["duplicate_translation_list"].ptr()));
@@ -101,14 +95,16 @@ py::object pattern_init(const Arguments<pattern_init_signature>& f) {
         py::object entry = py::reinterpret_steal<py::object>(next);
         // Vector(*entry)
         py::object components = rt::steal(PySequence_Tuple(entry.ptr()));
-        py::object vector = rt::steal(PyObject_Call(f.global(names::Vector).ptr(), components.ptr(), nullptr));
+        py::object vector =
+            rt::steal(PyObject_Call(f.global(names::Vector).ptr(), components.ptr(), nullptr));
         rt::call_method(self, add_copy_name, vector);
     }
     if (PyErr_Occurred()) rt::throw_current();
     return py::none();
 }
 
-constexpr rt::Signature pattern_add_copy_signature{self_parameter(), positional("translation_vector", "Vector")};
+constexpr rt::Signature pattern_add_copy_signature{self_parameter(),
+                                                   positional("translation_vector", "Vector")};
 py::object pattern_add_copy(const Arguments<pattern_add_copy_signature>& f) {
     py::handle self = f.self();
     py::object base = rt::getattr(self, base_object_name);
@@ -119,7 +115,7 @@ py::object pattern_add_copy(const Arguments<pattern_add_copy_signature>& f) {
         copy = rt::call(rt::getattr(f.global(names::copy), deepcopy_name), base);
     }
     rt::call_method(copy, translate_name, f["translation_vector"]);
-    rt::call(rt::getattr(super_of(f, self), add_name), copy);
+    rt::call(rt::getattr(f.super(self), add_name), copy);
     return py::none();
 }
 
@@ -165,7 +161,8 @@ void for_range(std::initializer_list<py::handle> arguments, Body&& body) {
     py::object bounds = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(arguments.size())));
     Py_ssize_t i = 0;
     for (py::handle argument : arguments) PyTuple_SET_ITEM(bounds.ptr(), i++, Py_NewRef(argument.ptr()));
-    py::object range = rt::steal(PyObject_Call(reinterpret_cast<PyObject*>(&PyRange_Type), bounds.ptr(), nullptr));
+    py::object range =
+        rt::steal(PyObject_Call(reinterpret_cast<PyObject*>(&PyRange_Type), bounds.ptr(), nullptr));
     py::object iterator = rt::steal(PyObject_GetIter(range.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) body(py::reinterpret_steal<py::object>(next));
     if (PyErr_Occurred()) rt::throw_current();
@@ -179,15 +176,18 @@ void for_each(py::handle iterable, Body&& body) {
     if (PyErr_Occurred()) rt::throw_current();
 }
 
-void init_pattern(const Frame& f, py::handle self, py::handle base, py::handle translations, py::handle identifier) {
-    py::object init = rt::getattr(super_of(f, self), names::init);
+void init_pattern(const Frame& f, py::handle self, py::handle base, py::handle translations,
+                  py::handle identifier) {
+    py::object init = rt::getattr(f.super(self), names::init);
     rt::call_with_keywords(init, {base, translations}, {{&names::identifier_keyword, identifier}});
 }
 
-constexpr rt::Signature linear_init_signature{
-    self_parameter(), positional("base_object", "TransformableObject"), positional("direction", "List[float]"),
-    positional("number_of_elements", "int"), positional("spacing", "float"),
-    keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature linear_init_signature{self_parameter(),
+                                              positional("base_object", "TransformableObject"),
+                                              positional("direction", "List[float]"),
+                                              positional("number_of_elements", "int"),
+                                              positional("spacing", "float"),
+                                              keyword_only("identifier", "str", defaults::none())};
 py::object linear_init(const Arguments<linear_init_signature>& f) {
     py::handle direction = f["direction"], spacing = f["spacing"];
     py::list translations;
@@ -203,11 +203,15 @@ py::object linear_init(const Arguments<linear_init_signature>& f) {
     return py::none();
 }
 
-constexpr rt::Signature bidirectional_init_signature{
-    self_parameter(), positional("base_object", "TransformableObject"), positional("direction_1", "List[float]"),
-    positional("direction_2", "List[float]"), positional("number_of_elements_1", "int"),
-    positional("number_of_elements_2", "int"), positional("spacing_1", "float"), positional("spacing_2", "float"),
-    keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature bidirectional_init_signature{self_parameter(),
+                                                     positional("base_object", "TransformableObject"),
+                                                     positional("direction_1", "List[float]"),
+                                                     positional("direction_2", "List[float]"),
+                                                     positional("number_of_elements_1", "int"),
+                                                     positional("number_of_elements_2", "int"),
+                                                     positional("spacing_1", "float"),
+                                                     positional("spacing_2", "float"),
+                                                     keyword_only("identifier", "str", defaults::none())};
 py::object bidirectional_init(const Arguments<bidirectional_init_signature>& f) {
     py::handle direction_1 = f["direction_1"], direction_2 = f["direction_2"];
     py::handle spacing_1 = f["spacing_1"], spacing_2 = f["spacing_2"];
@@ -227,8 +231,10 @@ py::object bidirectional_init(const Arguments<bidirectional_init_signature>& f) 
                 PyObject* c2 = PyIter_Next(second.ptr());
                 if (c2 == nullptr) break;
                 py::object component_2 = py::reinterpret_steal<py::object>(c2);
-                py::object along_1 = arithmetic::multiply(arithmetic::multiply(spacing_1, component_1), index_1);
-                py::object along_2 = arithmetic::multiply(arithmetic::multiply(spacing_2, component_2), index_2);
+                py::object along_1 =
+                    arithmetic::multiply(arithmetic::multiply(spacing_1, component_1), index_1);
+                py::object along_2 =
+                    arithmetic::multiply(arithmetic::multiply(spacing_2, component_2), index_2);
                 translation.append(arithmetic::add(along_1, along_2));
             }
             if (PyErr_Occurred()) rt::throw_current();
@@ -246,7 +252,10 @@ extern const rt::ClassSpec pattern_class = {
     .bases = {"Group"},
     .members =
         {
-            rt::method<pattern_init>({.name = "__init__", .doc = R"(Instantiates a pattern based on a base object and several duplicates, each translated by an input vector.
+            rt::method<pattern_init>(
+                {.name = "__init__",
+                 .doc =
+                     R"(Instantiates a pattern based on a base object and several duplicates, each translated by an input vector.
         In the visualization the identifiers of the objects within the pattern are suffixed with '-i' (i = 1, 2, 3, ...).
 
         :param base_object: the object to be duplicated
@@ -254,7 +263,8 @@ extern const rt::ClassSpec pattern_class = {
         :param identifier: object identifier
         )"}),
             rt::method<pattern_add_copy>({.name = "_add_base_object_copy", .return_annotation = "None"}),
-            rt::method<pattern_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<pattern_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 
@@ -263,7 +273,9 @@ extern const rt::ClassSpec linear_pattern_class = {
     .bases = {"Pattern"},
     .members =
         {
-            rt::method<linear_init>({.name = "__init__", .doc = R"(Instantiates a linear, evenly spaced, pattern along a single direction.
+            rt::method<linear_init>(
+                {.name = "__init__",
+                 .doc = R"(Instantiates a linear, evenly spaced, pattern along a single direction.
         In the visualization the identifiers of the objects within the pattern are suffixed with '-i' (i = 1, 2, 3, ...).
 
         :param base_object: the object to be duplicated
@@ -280,7 +292,9 @@ extern const rt::ClassSpec bidirectional_pattern_class = {
     .bases = {"Pattern"},
     .members =
         {
-            rt::method<bidirectional_init>({.name = "__init__", .doc = R"(Instantiates a two-dimensional pattern, evenly spaced in two separate directions.
+            rt::method<bidirectional_init>(
+                {.name = "__init__",
+                 .doc = R"(Instantiates a two-dimensional pattern, evenly spaced in two separate directions.
         In the visualization the identifiers of the objects within the pattern are suffixed with '-i' (i = 1, 2, 3, ...).
 
         :param base_object: the object to be duplicated

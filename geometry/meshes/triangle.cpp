@@ -2,13 +2,13 @@
 // second moments of area. A plain value class, not a scene object: it keeps
 // the corners (`profile`) and, read once at construction, their coordinates
 // (`vertices`); nothing keeps the two in step afterwards.
+#include <cmath>
+#include <optional>
+
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/kernel/kernel.hpp"
 #include "geometry/meshes/members.hpp"
 #include "geometry/meshes/triangle_kernel.hpp"
-
-#include <cmath>
-#include <optional>
 
 namespace quarnel::geometry {
 
@@ -21,7 +21,8 @@ const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 
 // [point.x, point.y, point.z], read in that order.
 py::object coordinate_list(py::handle point) {
-    py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y), z = rt::getattr(point, names::z);
+    py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
+               z = rt::getattr(point, names::z);
     py::list row(3);
     PyList_SET_ITEM(row.ptr(), 0, x.release().ptr());
     PyList_SET_ITEM(row.ptr(), 1, y.release().ptr());
@@ -53,7 +54,8 @@ bool area_on_doubles(const Frame& f, PyTypeObject*& point_type) {
     if (point_type == nullptr || vector_type == nullptr) return false;
     return has_module_method(point_type, vector_to_name, f, "Point.vector_to") &&
            has_module_method(point_type, getitem_name, f, "Point.__getitem__") &&
-           vector_type->tp_new == PyBaseObject_Type.tp_new && vector_type->tp_getattro == PyObject_GenericGetAttr &&
+           vector_type->tp_new == PyBaseObject_Type.tp_new &&
+           vector_type->tp_getattro == PyObject_GenericGetAttr &&
            vector_type->tp_setattro == PyObject_GenericSetAttr &&
            _PyType_Lookup(vector_type, names::x.get()) == nullptr &&
            _PyType_Lookup(vector_type, names::y.get()) == nullptr &&
@@ -109,7 +111,8 @@ constexpr rt::Signature triangle_area_signature{self_parameter()};
 py::object triangle_area(const Arguments<triangle_area_signature>& f) {
     py::object profile = rt::getattr(f.self(), profile_name);
     PyTypeObject* point_type = nullptr;
-    if (PyList_CheckExact(profile.ptr()) && PyList_GET_SIZE(profile.ptr()) >= 3 && area_on_doubles(f, point_type)) {
+    if (PyList_CheckExact(profile.ptr()) && PyList_GET_SIZE(profile.ptr()) >= 3 &&
+        area_on_doubles(f, point_type)) {
         double corners[3][3];
         bool floats = true;
         for (Py_ssize_t k = 0; k < 3 && floats; ++k) {

@@ -8,12 +8,12 @@
 // as the module defines them, each comparison is math.isclose on doubles, so
 // the coordinates are read once and merged in C++ through an exact index;
 // everything else runs the scan on the objects themselves.
+#include <optional>
+
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/kernel/kernel.hpp"
 #include "geometry/meshes/members.hpp"
 #include "geometry/meshes/vertex_merge_kernel.hpp"
-
-#include <optional>
 
 namespace quarnel::geometry {
 
@@ -108,7 +108,8 @@ PyTypeObject* plain_point_type(const Frame& f) {
     py::object point = f.global(names::Point);
     if (!PyType_Check(point.ptr())) return nullptr;
     auto* type = reinterpret_cast<PyTypeObject*>(point.ptr());
-    bool plain = has_module_property(type, names::x, f, "Point.x") && has_module_property(type, names::y, f, "Point.y") &&
+    bool plain = has_module_property(type, names::x, f, "Point.x") &&
+                 has_module_property(type, names::y, f, "Point.y") &&
                  has_module_property(type, names::z, f, "Point.z");
     return plain ? type : nullptr;
 }
@@ -129,7 +130,8 @@ std::optional<meshes::Tolerance> double_equality(const Frame& f, PyTypeObject* p
 // The stored coordinates of an exact Point of plain numbers.
 bool snapshot(py::handle corner, PyTypeObject* point_type, meshes::Corner& out) {
     if (Py_TYPE(corner.ptr()) != point_type) return false;
-    py::object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y), z = rt::getattr(corner, stored_z);
+    py::object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y),
+               z = rt::getattr(corner, stored_z);
     return exact_double(x.ptr(), out.x) && exact_double(y.ptr(), out.y) && exact_double(z.ptr(), out.z);
 }
 
@@ -146,7 +148,9 @@ py::object merged_result(const std::vector<meshes::Corner>& corners, const meshe
     std::size_t triangles = mesh.faces.size() / 3;
     py::list faces(triangles);
     for (std::size_t t = 0; t < triangles; ++t) {
-        PyList_SET_ITEM(faces.ptr(), t, face(mesh.faces[3 * t], mesh.faces[3 * t + 1], mesh.faces[3 * t + 2]).release().ptr());
+        PyList_SET_ITEM(
+            faces.ptr(), t,
+            face(mesh.faces[3 * t], mesh.faces[3 * t + 1], mesh.faces[3 * t + 2]).release().ptr());
     }
     return py::make_tuple(vertices, faces);
 }
@@ -182,7 +186,8 @@ py::object vertices_and_faces(const Frame& f, py::handle triangles, bool merging
     }
     if (PyErr_Occurred()) rt::throw_current();
     if (on_doubles) {
-        return merged_result(coordinates, merging ? meshes::merge(coordinates, *tolerance) : meshes::separate(read.size()));
+        return merged_result(
+            coordinates, merging ? meshes::merge(coordinates, *tolerance) : meshes::separate(read.size()));
     }
 
     ObjectMerge merge(capacity, merging);
@@ -192,12 +197,6 @@ py::object vertices_and_faces(const Frame& f, py::handle triangles, bool merging
     }
     if (PyErr_Occurred()) rt::throw_current();
     return merge.result();
-}
-
-// super().__init__ as seen from the class that defined the running method.
-py::object super_init(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    return rt::getattr(rt::call(super_type, f.defining_class(), self), names::init);
 }
 
 constexpr rt::Signature assembly_init_signature{
@@ -211,10 +210,12 @@ py::object assembly_init(const Arguments<assembly_init_signature>& f) {
     if (rt::is_true(material)) {
         rt::setattr(self, names::material, material);
     } else {
-        rt::setattr(self, names::material, rt::call(f.global(names::Material), default_material_text.handle()));
+        rt::setattr(self, names::material,
+                    rt::call(f.global(names::Material), default_material_text.handle()));
     }
     rt::setattr(self, skip_name, f["skip_duplicate_vertices_check"]);
-    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, f["identifier"]}});
+    rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
+                           {{&names::identifier_keyword, f["identifier"]}});
     return py::none();
 }
 
@@ -269,7 +270,8 @@ py::object get_vertices_faces(const Arguments<get_vertices_faces_signature>& f) 
 extern const rt::FunctionSpec add_point_function = rt::function_spec<add_point>(
     {.name = "add_point",
      .return_annotation = "Tuple[List[Point], int]",
-     .doc = R"(Adds a Point object to a unique list of Point objects. The point is only added when not already present in the list.
+     .doc =
+         R"(Adds a Point object to a unique list of Point objects. The point is only added when not already present in the list.
 
     :param unique_points: List of point objects.
     :param point: Point object which has to be added.
@@ -288,7 +290,8 @@ extern const rt::ClassSpec triangle_assembly_class = {
     .bases = {"TransformableObject"},
     .members =
         {
-            rt::method<assembly_init>({.name = "__init__", .doc = R"(Fundamental visualisation geometry, built up from triangles.
+            rt::method<assembly_init>(
+                {.name = "__init__", .doc = R"(Fundamental visualisation geometry, built up from triangles.
         Right hand rule on triangle circumference determines the surface direction.
 
         :param triangles: List of Triangle objects.

@@ -96,12 +96,12 @@ class Grid {
 }  // namespace
 
 bool isclose(double a, double b, Tolerance tolerance) {
-    if (a == b) return true;                                      // also two equal infinities
-    if (std::isinf(a) || std::isinf(b)) return false;             // an infinity and anything else
+    if (a == b) return true;                           // also two equal infinities
+    if (std::isinf(a) || std::isinf(b)) return false;  // an infinity and anything else
     double difference = std::fabs(b - a);
-    return difference <= std::fabs(tolerance.relative * b) ||     // relative to b
-           difference <= std::fabs(tolerance.relative * a) ||     // relative to a
-           difference <= tolerance.absolute;                      // absolute
+    return difference <= std::fabs(tolerance.relative * b) ||  // relative to b
+           difference <= std::fabs(tolerance.relative * a) ||  // relative to a
+           difference <= tolerance.absolute;                   // absolute
 }
 
 MergedMesh merge_by_scan(std::span<const Corner> corners, Tolerance tolerance) {

@@ -10,7 +10,7 @@ namespace quarnel::geometry::polygon_kernel {
 namespace {
 
 // math.isclose's relative tolerance when a call passes abs_tol alone.
-constexpr double default_relative = 1e-9;
+constexpr double default_relative = kernels::default_relative_tolerance;
 // The bias of the barycentric denominator of the inside test.
 constexpr double inside_bias = 1e-7;
 
@@ -28,7 +28,9 @@ struct Vector3 {
     double x, y, z;
 };
 
-Vector3 difference(const Corner& to, const Corner& from) { return {to.x - from.x, to.y - from.y, to.z - from.z}; }
+Vector3 difference(const Corner& to, const Corner& from) {
+    return {to.x - from.x, to.y - from.y, to.z - from.z};
+}
 
 // Vector.magnitude: math.sqrt(x ** 2 + y ** 2 + z ** 2).
 double magnitude(const Vector3& v) { return std::sqrt(square(v.x) + square(v.y) + square(v.z)); }
@@ -50,11 +52,13 @@ struct Segment {
 Segment segment(const Corner& a, const Corner& b) { return {transformed(a), transformed(b)}; }
 
 bool is_vertical(const Segment& l, Tolerances t) {
-    return isclose(l.start.x, l.end.x, t.relative, t.absolute) && !isclose(l.start.y, l.end.y, t.relative, t.absolute);
+    return isclose(l.start.x, l.end.x, t.relative, t.absolute) &&
+           !isclose(l.start.y, l.end.y, t.relative, t.absolute);
 }
 
 bool is_horizontal(const Segment& l, Tolerances t) {
-    return isclose(l.start.y, l.end.y, t.relative, t.absolute) && !isclose(l.start.x, l.end.x, t.relative, t.absolute);
+    return isclose(l.start.y, l.end.y, t.relative, t.absolute) &&
+           !isclose(l.start.x, l.end.x, t.relative, t.absolute);
 }
 
 // (a, b) of y = a x + b, or (nan, nan) when the x's are within the absolute tolerance.
@@ -94,7 +98,8 @@ std::optional<Crossing> extended_crossing(const Segment& l1, const Segment& l2, 
 
 // _between_bounds(x, x1, x2) with inclusive=True.
 bool between_bounds(double x, double x1, double x2, Tolerances t) {
-    if (isclose(x, x1, default_relative, t.absolute) || isclose(x, x2, default_relative, t.absolute)) return true;
+    if (isclose(x, x1, default_relative, t.absolute) || isclose(x, x2, default_relative, t.absolute))
+        return true;
     return (x1 < x && x < x2) || (x2 < x && x < x1);
 }
 
@@ -103,7 +108,8 @@ bool crossing_equals(const Crossing& c, const Corner& p, Tolerances t) {
 }
 
 // calculate_intersection_bounded_line_extended_line with inclusive=True.
-std::optional<Crossing> bounded_extended_crossing(const Segment& bounded, const Segment& extended, Tolerances t) {
+std::optional<Crossing> bounded_extended_crossing(const Segment& bounded, const Segment& extended,
+                                                  Tolerances t) {
     std::optional<Crossing> p = extended_crossing(bounded, extended, t);
     if (!p) return std::nullopt;
     const Corner& s = bounded.start;
@@ -161,8 +167,10 @@ std::optional<Edge> prepare_edge(const Corner& a, const Corner& b, Tolerances t)
     if (edge.length == 0.0) return std::nullopt;
     edge.direction = divided(d, edge.length);
     double allowance = std::max(t.absolute, t.relative * 1.0000001);
-    double scale = std::fabs(edge.start.x) + std::fabs(edge.start.y) + std::fabs(edge.end.x) + std::fabs(edge.end.y);
-    double margin = 2.0 * (edge.length * allowance + t.absolute + t.relative * scale) + 1e-12 * (scale + edge.length);
+    double scale =
+        std::fabs(edge.start.x) + std::fabs(edge.start.y) + std::fabs(edge.end.x) + std::fabs(edge.end.y);
+    double margin =
+        2.0 * (edge.length * allowance + t.absolute + t.relative * scale) + 1e-12 * (scale + edge.length);
     edge.min_x = std::min(edge.start.x, edge.end.x) - margin;
     edge.max_x = std::max(edge.start.x, edge.end.x) + margin;
     edge.min_y = std::min(edge.start.y, edge.end.y) - margin;
@@ -185,20 +193,13 @@ Outcome on_edge(const Corner& p, const Edge& edge, Tolerances t, bool& on) {
 }
 
 bool far_from(const Corner& p, const Edge& edge, Tolerances t) {
-    double slack = 2.0 * t.relative * (std::fabs(p.x) + std::fabs(p.y)) + 1e-12 * (std::fabs(p.x) + std::fabs(p.y));
-    return p.x < edge.min_x - slack || p.x > edge.max_x + slack || p.y < edge.min_y - slack || p.y > edge.max_y + slack;
+    double slack =
+        2.0 * t.relative * (std::fabs(p.x) + std::fabs(p.y)) + 1e-12 * (std::fabs(p.x) + std::fabs(p.y));
+    return p.x < edge.min_x - slack || p.x > edge.max_x + slack || p.y < edge.min_y - slack ||
+           p.y > edge.max_y + slack;
 }
 
 }  // namespace
-
-bool isclose(double a, double b, double relative, double absolute) {
-    if (a == b) return true;                               // also two equal infinities
-    if (std::isinf(a) || std::isinf(b)) return false;      // an infinity and anything else
-    double difference = std::fabs(b - a);
-    return difference <= std::fabs(relative * b) ||        // relative to b
-           difference <= std::fabs(relative * a) ||        // relative to a
-           difference <= absolute;                         // absolute
-}
 
 bool corners_equal(const Corner& a, const Corner& b, Tolerances t) {
     return isclose(a.x, b.x, t.relative, t.absolute) && isclose(a.y, b.y, t.relative, t.absolute) &&
@@ -337,12 +338,14 @@ std::optional<std::size_t> find_ear(const std::vector<Corner>& corners, const st
 
 }  // namespace
 
-Outcome clip_ears(const std::vector<Corner>& corners, Tolerances t, std::vector<std::array<std::size_t, 3>>& triangles) {
+Outcome clip_ears(const std::vector<Corner>& corners, Tolerances t,
+                  std::vector<std::array<std::size_t, 3>>& triangles) {
     triangles.clear();
     if (corners.empty()) return Outcome::general_path;  // reading the first corner raises
     std::vector<std::size_t> ring(corners.size());
     for (std::size_t k = 0; k < ring.size(); ++k) ring[k] = k;
-    if (orientation_sum(corners, ring) >= 0) std::reverse(ring.begin(), ring.end());  // clockwise: clip the reversed list
+    if (orientation_sum(corners, ring) >= 0)
+        std::reverse(ring.begin(), ring.end());  // clockwise: clip the reversed list
     while (ring.size() > 2) {
         // The loop's own orientation test and the ear search's are the same sum.
         if (orientation_sum(corners, ring) >= 0) return Outcome::not_counter_clockwise;
@@ -412,7 +415,8 @@ Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances t, bool& s
 namespace {
 
 // Line(first, second).collinear(point).
-Outcome collinear(const Segment& line, const Vector3& direction, const Corner& point, Tolerances t, bool& result) {
+Outcome collinear(const Segment& line, const Vector3& direction, const Corner& point, Tolerances t,
+                  bool& result) {
     const Corner& reference = corners_equal(line.start, point, t) ? line.end : line.start;
     Vector3 v = difference(point, reference);
     double m = magnitude(v);
@@ -438,7 +442,8 @@ Validation verify(const std::vector<Corner>& corners, Tolerances t) {
     Vector3 direction = divided(d, length);
     for (std::size_t k = 2; k < n; ++k) {
         bool on_line = false;
-        if (collinear(line, direction, corners[k], t, on_line) != Outcome::done) return {Verdict::general_path, 0};
+        if (collinear(line, direction, corners[k], t, on_line) != Outcome::done)
+            return {Verdict::general_path, 0};
         if (!on_line) return {Verdict::valid, 0};
     }
     return {Verdict::collinear, 0};

@@ -21,20 +21,18 @@
 #include <cstddef>
 #include <vector>
 
+#include "geometry/kernel/isclose_kernel.hpp"
+
 namespace quarnel::geometry::polygon_kernel {
 
 struct Corner {
     double x, y, z;
 };
 
-// ISCLOSE_RTOL and ISCLOSE_ATOL as read for this call.
-struct Tolerances {
-    double relative;
-    double absolute;
-};
-
-// math.isclose(a, b, rel_tol=relative, abs_tol=absolute), for tolerances >= 0.
-bool isclose(double a, double b, double relative, double absolute);
+// ISCLOSE_RTOL and ISCLOSE_ATOL as read for this call, and math.isclose on
+// doubles, shared by the kernels.
+using kernels::isclose;
+using kernels::Tolerances;
 
 // Point == Point: x, then y, then z, stopping at the first pair not close.
 bool corners_equal(const Corner& a, const Corner& b, Tolerances tolerances);

@@ -13,14 +13,17 @@ namespace quarnel::geometry {
 namespace {
 
 const Name points_name{"points"}, surface_orientation_name{"_surface_orientation"};
-const Name skip_check_name{"_skip_duplicate_vertices_check"}, skip_check_keyword{"skip_duplicate_vertices_check"};
-const Name verify_name{"_verify"}, check_duplicates_name{"_check_duplicate_points"}, is_simple_name{"_is_simple"};
+const Name skip_check_name{"_skip_duplicate_vertices_check"},
+    skip_check_keyword{"skip_duplicate_vertices_check"};
+const Name verify_name{"_verify"}, check_duplicates_name{"_check_duplicate_points"},
+    is_simple_name{"_is_simple"};
 const Name has_clockwise_name{"has_clockwise_circumference"}, centroid_name{"centroid"};
 const Name moment_of_inertia_name{"moment_of_inertia"}, area_name{"area"};
 const Name triangles_name{"_triangles"}, triangulate_name{"_triangulate_by_earclipping"};
 const Name get_ear_name{"_get_ear"}, convex_name{"_convex_angle_when_ccw"};
 const Name in_triangle_name{"_in_triangle"}, on_triangle_name{"_on_triangle"};
-const Name vertices_and_faces_name{"_triangle_vertices_and_faces"}, get_vertices_and_faces_name{"_get_vertices_and_faces"};
+const Name vertices_and_faces_name{"_triangle_vertices_and_faces"},
+    get_vertices_and_faces_name{"_get_vertices_and_faces"};
 const Name line_name{"Line"}, collinear_name{"collinear"}, triangle_name{"Triangle"};
 const Name triangle_assembly_name{"TriangleAssembly"}, extrusion_name{"Extrusion"};
 const Name circumference_is_clockwise_name{"circumference_is_clockwise"}, current_next_name{"_current_next"};
@@ -28,13 +31,6 @@ const Name bounded_lines_name{"calculate_intersection_bounded_lines"};
 const Name on_bounded_line_name{"point_is_on_bounded_line"};
 const Name start_point_name{"start_point"}, end_point_name{"end_point"};
 const Name sum_name{"sum"}, reverse_name{"reverse"};
-
-// super().__init__ as seen from the class that defined the running method.
-py::object super_init(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, f.defining_class(), self);
-    return rt::getattr(bound, names::init);
-}
 
 // Calls `body(item)` for each item of `iterable`, as a `for` loop does;
 // `body` returns false to leave the loop early.
@@ -47,7 +43,9 @@ void for_each(py::handle iterable, Body&& body) {
     if (PyErr_Occurred()) rt::throw_current();
 }
 
-bool equal(py::handle a, py::handle b) { return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ))); }
+bool equal(py::handle a, py::handle b) {
+    return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ)));
+}
 bool unequal(py::handle a, py::handle b) {
     return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_NE)));
 }
@@ -75,7 +73,8 @@ constexpr rt::Signature polygon_init_signature{
     keyword_only("identifier", "str", defaults::none())};
 py::object polygon_init(const Arguments<polygon_init_signature>& f) {
     py::handle self = f.self(), material = f["material"];
-    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, f["identifier"]}});
+    rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
+                           {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, points_name, rt::steal(PySequence_List(f["points"].ptr())));
     if (rt::is_true(material)) {
         rt::setattr(self, names::material, material);
@@ -96,7 +95,8 @@ py::object polygon_verify(const Arguments<self_signature>& f) {
     rt::call_method(self, check_duplicates_name);
     py::object points = rt::getattr(self, points_name);
     if (!rt::is_true(rt::call_method(self, is_simple_name, points))) {
-        rt::raise(PyExc_ValueError, "Constructed polygon has self-intersecting lines, which is not supported.");
+        rt::raise(PyExc_ValueError,
+                  "Constructed polygon has self-intersecting lines, which is not supported.");
     }
     points = rt::getattr(self, points_name);
     py::object line = rt::call(f.global(line_name), rt::get_item(points, 0), rt::get_item(points, 1));
@@ -174,7 +174,8 @@ py::object polygon_centroid(const Arguments<self_signature>& f) {
         return true;
     });
     py::object area = total.result();
-    return py::make_tuple(arithmetic::true_divide(x.result(), area), arithmetic::true_divide(y.result(), area));
+    return py::make_tuple(arithmetic::true_divide(x.result(), area),
+                          arithmetic::true_divide(y.result(), area));
 }
 
 py::object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
@@ -200,10 +201,11 @@ py::object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
 
 // ---- extrusion ----
 
-constexpr rt::Signature polygon_extrude_signature{self_parameter(), positional("line", "Line"),
-                                                  keyword_only("profile_rotation", "float", defaults::integer(0)),
-                                                  keyword_only("material", "Material", defaults::none()),
-                                                  keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature polygon_extrude_signature{
+    self_parameter(), positional("line", "Line"),
+    keyword_only("profile_rotation", "float", defaults::integer(0)),
+    keyword_only("material", "Material", defaults::none()),
+    keyword_only("identifier", "str", defaults::none())};
 py::object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
     py::handle self = f.self();
     py::object profile = new_list();
@@ -215,8 +217,9 @@ py::object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
     // the same Point object closes the profile
     py::object closed = joined_with(profile, rt::get_item(profile, 0));
     if (!rt::is_true(rt::call_method(self, has_clockwise_name))) rt::call_method(closed, reverse_name);
-    return rt::call_with_keywords(f.global(extrusion_name), {closed, f["line"], f["profile_rotation"]},
-                                  {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
+    return rt::call_with_keywords(
+        f.global(extrusion_name), {closed, f["line"], f["profile_rotation"]},
+        {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
 }
 
 // ---- the predicates of the ear search ----
@@ -263,12 +266,12 @@ py::object polygon_in_triangle(const Arguments<four_points_signature>& f) {
     using arithmetic::subtract;
     py::object d = sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p1), X(p3)), subtract(X(p3), X(p2)),
                                    subtract(Y(p1), Y(p3)));
-    py::object alpha = arithmetic::true_divide(
-        sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p), X(p3)), subtract(X(p3), X(p2)), subtract(Y(p), Y(p3))),
-        arithmetic::add(d, eps));
-    py::object beta = arithmetic::true_divide(
-        sum_of_products(subtract(Y(p3), Y(p1)), subtract(X(p), X(p3)), subtract(X(p1), X(p3)), subtract(Y(p), Y(p3))),
-        arithmetic::add(d, eps));
+    py::object alpha = arithmetic::true_divide(sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p), X(p3)),
+                                                               subtract(X(p3), X(p2)), subtract(Y(p), Y(p3))),
+                                               arithmetic::add(d, eps));
+    py::object beta = arithmetic::true_divide(sum_of_products(subtract(Y(p3), Y(p1)), subtract(X(p), X(p3)),
+                                                              subtract(X(p1), X(p3)), subtract(Y(p), Y(p3))),
+                                              arithmetic::add(d, eps));
     py::object one = long_object(1), zero = long_object(0);
     py::object gamma = subtract(subtract(one, alpha), beta);
     for (py::handle coefficient : {py::handle(alpha), py::handle(beta), py::handle(gamma)}) {
@@ -282,7 +285,8 @@ py::object polygon_in_triangle(const Arguments<four_points_signature>& f) {
 
 // ---- ear clipping ----
 
-constexpr rt::Signature polygon_get_ear_signature{self_parameter(), positional("circumference", "list[Point]")};
+constexpr rt::Signature polygon_get_ear_signature{self_parameter(),
+                                                  positional("circumference", "list[Point]")};
 py::object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
     py::handle self = f.self(), circumference = f["circumference"];
     py::object closed = joined_with(circumference, rt::get_item(circumference, 0));
@@ -380,7 +384,8 @@ py::object polygon_check_duplicate_points(const Arguments<self_signature>& f) {
 py::object polygon_to_trimesh(const Arguments<self_signature>& f) {
     py::handle self = f.self();
     auto [vertices, faces] = rt::unpack<2>(rt::call_method(self, vertices_and_faces_name));
-    py::object count = rt::steal(PyLong_FromSsize_t(rt::check(static_cast<int>(PyObject_Length(vertices.ptr())))));
+    py::object count =
+        rt::steal(PyLong_FromSsize_t(rt::check(static_cast<int>(PyObject_Length(vertices.ptr())))));
     py::object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh, count);
     py::object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
     return rt::call_with_keywords(mesh_class, {},
@@ -409,25 +414,27 @@ constexpr const char* polygon_init_doc = R"(
 extern const rt::ClassSpec polygon_class = {
     .name = "Polygon",
     .bases = {"TransformableObject"},
-    .members = {
-        rt::method<polygon_init>({.name = "__init__", .doc = polygon_init_doc}),
-        rt::method<polygon_verify>({.name = "_verify", .return_annotation = "None"}),
-        rt::method<polygon_is_simple>({.name = "_is_simple", .return_annotation = "bool"},
-                                      {decorators::staticmethod()}),
-        rt::method<polygon_has_clockwise_circumference>(
-            {.name = "has_clockwise_circumference",
-             .return_annotation = "bool",
-             .doc = "Returns True if the points of the polygon run clockwise (x to the right, y up)."}),
-        rt::property<polygon_cross_sectional_area>(
-            {.name = "cross_sectional_area", .return_annotation = "float", .doc = "Area of the polygon."}),
-        rt::property<polygon_centroid>({.name = "centroid",
-                                        .return_annotation = "tuple[float, float]",
-                                        .doc = "Centroid (x, y) of the area of the polygon."}),
-        rt::property<polygon_moment_of_inertia>(
-            {.name = "moment_of_inertia",
-             .return_annotation = "tuple[float, float]",
-             .doc = "Second moments of area (Ix, Iy) about the centroidal axes parallel to x and y."}),
-        rt::method<polygon_extrude>({.name = "extrude", .return_annotation = "Extrusion", .doc = R"(
+    .members =
+        {
+            rt::method<polygon_init>({.name = "__init__", .doc = polygon_init_doc}),
+            rt::method<polygon_verify>({.name = "_verify", .return_annotation = "None"}),
+            rt::method<polygon_is_simple>({.name = "_is_simple", .return_annotation = "bool"},
+                                          {decorators::staticmethod()}),
+            rt::method<polygon_has_clockwise_circumference>(
+                {.name = "has_clockwise_circumference",
+                 .return_annotation = "bool",
+                 .doc = "Returns True if the points of the polygon run clockwise (x to the right, y up)."}),
+            rt::property<polygon_cross_sectional_area>({.name = "cross_sectional_area",
+                                                        .return_annotation = "float",
+                                                        .doc = "Area of the polygon."}),
+            rt::property<polygon_centroid>({.name = "centroid",
+                                            .return_annotation = "tuple[float, float]",
+                                            .doc = "Centroid (x, y) of the area of the polygon."}),
+            rt::property<polygon_moment_of_inertia>(
+                {.name = "moment_of_inertia",
+                 .return_annotation = "tuple[float, float]",
+                 .doc = "Second moments of area (Ix, Iy) about the centroidal axes parallel to x and y."}),
+            rt::method<polygon_extrude>({.name = "extrude", .return_annotation = "Extrusion", .doc = R"(
         Extrudes the polygon along a line.
 
         :param line: Line along which the polygon is extruded.
@@ -435,22 +442,25 @@ extern const rt::ClassSpec polygon_class = {
         :param material: Material of the extrusion (default: a new default material).
         :param identifier: Object identifier.
         )"}),
-        rt::method<polygon_convex_angle_when_ccw>({.name = "_convex_angle_when_ccw", .return_annotation = "bool"},
-                                                  {decorators::staticmethod()}),
-        rt::method<polygon_on_triangle>({.name = "_on_triangle", .return_annotation = "bool"},
-                                        {decorators::staticmethod()}),
-        rt::method<polygon_in_triangle>({.name = "_in_triangle", .return_annotation = "bool"},
-                                        {decorators::staticmethod()}),
-        rt::method<polygon_get_ear>({.name = "_get_ear", .return_annotation = "tuple[Triangle, list]"}),
-        rt::method<polygon_triangulate_by_earclipping>(
-            {.name = "_triangulate_by_earclipping", .return_annotation = "list[Triangle]"}),
-        rt::method<polygon_triangle_vertices_and_faces>(
-            {.name = "_triangle_vertices_and_faces",
-             .return_annotation = "tuple[list[list[float]], list[list[int]]]"}),
-        rt::method<polygon_triangles>({.name = "_triangles", .return_annotation = "list[Triangle]"}),
-        rt::method<polygon_check_duplicate_points>({.name = "_check_duplicate_points", .return_annotation = "None"}),
-        rt::method<polygon_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
-    },
+            rt::method<polygon_convex_angle_when_ccw>(
+                {.name = "_convex_angle_when_ccw", .return_annotation = "bool"},
+                {decorators::staticmethod()}),
+            rt::method<polygon_on_triangle>({.name = "_on_triangle", .return_annotation = "bool"},
+                                            {decorators::staticmethod()}),
+            rt::method<polygon_in_triangle>({.name = "_in_triangle", .return_annotation = "bool"},
+                                            {decorators::staticmethod()}),
+            rt::method<polygon_get_ear>({.name = "_get_ear", .return_annotation = "tuple[Triangle, list]"}),
+            rt::method<polygon_triangulate_by_earclipping>(
+                {.name = "_triangulate_by_earclipping", .return_annotation = "list[Triangle]"}),
+            rt::method<polygon_triangle_vertices_and_faces>(
+                {.name = "_triangle_vertices_and_faces",
+                 .return_annotation = "tuple[list[list[float]], list[list[int]]]"}),
+            rt::method<polygon_triangles>({.name = "_triangles", .return_annotation = "list[Triangle]"}),
+            rt::method<polygon_check_duplicate_points>(
+                {.name = "_check_duplicate_points", .return_annotation = "None"}),
+            rt::method<polygon_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+        },
 };
 
 }  // namespace quarnel::geometry

@@ -24,7 +24,8 @@ bool is_module_function(PyObject* object, py::handle globals, py::handle qualnam
     if (object == nullptr || !rt::is_native_function(object)) return false;
     auto* function = reinterpret_cast<rt::NativeFunction*>(object);
     if (function->func_globals != globals.ptr()) return false;
-    return function->func_qualname == qualname.ptr() || PyUnicode_Compare(function->func_qualname, qualname.ptr()) == 0;
+    return function->func_qualname == qualname.ptr() ||
+           PyUnicode_Compare(function->func_qualname, qualname.ptr()) == 0;
 }
 
 // `accessor.name` when it is set and not None, else null.
@@ -109,29 +110,45 @@ class VerifiedClass {
     unsigned generation_ = 0;
 };
 
-VerifiedClass polygon_class_check{"_verify", "_check_duplicate_points", "_is_simple", "has_clockwise_circumference",
-                                  "_get_ear", "_convex_angle_when_ccw", "_in_triangle", "_on_triangle",
+VerifiedClass polygon_class_check{"_verify",
+                                  "_check_duplicate_points",
+                                  "_is_simple",
+                                  "has_clockwise_circumference",
+                                  "_get_ear",
+                                  "_convex_angle_when_ccw",
+                                  "_in_triangle",
+                                  "_on_triangle",
                                   "_triangulate_by_earclipping"};
 VerifiedClass point_class_check{"__init__", "__iter__", "__eq__", "x", "y", "z", "vector_to"};
-VerifiedClass vector_class_check{"__init__", "__eq__", "__neg__", "magnitude", "squared_magnitude", "normalize"};
-VerifiedClass line_class_check{"__init__", "__iter__", "start_point", "end_point", "direction", "collinear",
-                               "horizontal", "vertical", "get_line_function_parameters"};
+VerifiedClass vector_class_check{"__init__",          "__eq__",   "__neg__", "magnitude",
+                                 "squared_magnitude", "normalize"};
+VerifiedClass line_class_check{"__init__",   "__iter__",  "start_point",
+                               "end_point",  "direction", "collinear",
+                               "horizontal", "vertical",  "get_line_function_parameters"};
 
 // The methods of Polygon that the ear clipping and the validation call
 // through the instance, which an instance attribute would shadow.
-const Name polygon_methods[] = {Name{"_check_duplicate_points"}, Name{"_is_simple"},
-                                Name{"has_clockwise_circumference"}, Name{"_get_ear"},
-                                Name{"_convex_angle_when_ccw"}, Name{"_in_triangle"}, Name{"_on_triangle"}};
+const Name polygon_methods[] = {Name{"_check_duplicate_points"},
+                                Name{"_is_simple"},
+                                Name{"has_clockwise_circumference"},
+                                Name{"_get_ear"},
+                                Name{"_convex_angle_when_ccw"},
+                                Name{"_in_triangle"},
+                                Name{"_on_triangle"}};
 
 // The module functions that the object path reaches, directly or through
 // the line functions it calls.
-const Name ring_functions[] = {Name{"circumference_is_clockwise"}, Name{"_current_next"}, Name{"translation_matrix"}};
+const Name ring_functions[] = {Name{"circumference_is_clockwise"}, Name{"_current_next"},
+                               Name{"translation_matrix"}};
 const Name segment_functions[] = {Name{"point_is_on_bounded_line"}};
-const Name crossing_functions[] = {
-    Name{"calculate_intersection_bounded_lines"}, Name{"calculate_intersection_bounded_line_extended_line"},
-    Name{"calculate_intersection_extended_lines"}, Name{"calculate_intersection_extended_line_with_x"},
-    Name{"get_line_function_parameters"},         Name{"line_is_vertical"},
-    Name{"line_is_horizontal"},                   Name{"_between_bounds"}};
+const Name crossing_functions[] = {Name{"calculate_intersection_bounded_lines"},
+                                   Name{"calculate_intersection_bounded_line_extended_line"},
+                                   Name{"calculate_intersection_extended_lines"},
+                                   Name{"calculate_intersection_extended_line_with_x"},
+                                   Name{"get_line_function_parameters"},
+                                   Name{"line_is_vertical"},
+                                   Name{"line_is_horizontal"},
+                                   Name{"_between_bounds"}};
 // Builtins that the module's code calls by name: a module global of the
 // same name would take their place.
 const Name shadowable_builtins[] = {Name{"next"}, Name{"zip"}, Name{"sum"}};
@@ -163,12 +180,14 @@ bool surroundings_as_defined(const Frame& f) {
     PyObject* point = global_entry(globals, point_name);
     PyObject* vector = global_entry(globals, vector_name);
     if (line == nullptr || point == nullptr || vector == nullptr) return false;
-    if (!point_class_check.matches(point, "Point", globals) || !vector_class_check.matches(vector, "Vector", globals) ||
+    if (!point_class_check.matches(point, "Point", globals) ||
+        !vector_class_check.matches(vector, "Vector", globals) ||
         !line_class_check.matches(line, "Line", globals)) {
         return false;
     }
     py::object math = f.global(names::math);
-    if (!math_isclose.matches(rt::getattr(math, names::isclose)) || !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
+    if (!math_isclose.matches(rt::getattr(math, names::isclose)) ||
+        !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
         return false;
     }
     PyObject* numpy = PyImport_GetModule(numpy_name.get());  // strong or null
@@ -189,9 +208,9 @@ bool surroundings_as_defined(const Frame& f) {
 
 bool tolerances_of(const Frame& f, kernel::Tolerances& tolerances) {
     py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
-    return exact_double(relative.ptr(), tolerances.relative) && exact_double(absolute.ptr(), tolerances.absolute) &&
-           std::isfinite(tolerances.relative) && std::isfinite(tolerances.absolute) && tolerances.relative >= 0.0 &&
-           tolerances.absolute >= 0.0;
+    return exact_double(relative.ptr(), tolerances.relative) &&
+           exact_double(absolute.ptr(), tolerances.absolute) && std::isfinite(tolerances.relative) &&
+           std::isfinite(tolerances.absolute) && tolerances.relative >= 0.0 && tolerances.absolute >= 0.0;
 }
 
 // `self` is an exact, unchanged Polygon whose methods no instance attribute shadows.
@@ -237,7 +256,8 @@ bool snapshot(const Frame& f, py::handle points, std::vector<kernel::Corner>& co
         py::handle point = PyList_GET_ITEM(points.ptr(), k);  // the list is not changed while we read
         if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class) return false;
         kernel::Corner& corner = corners[static_cast<std::size_t>(k)];
-        py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y), z = rt::getattr(point, names::z);
+        py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
+                   z = rt::getattr(point, names::z);
         if (!plain_coordinate(x.ptr(), corner.x) || !plain_coordinate(y.ptr(), corner.y) ||
             !plain_coordinate(z.ptr(), corner.z)) {
             return false;
@@ -265,12 +285,14 @@ bool verify(const Frame& f, py::handle self) {
         case kernel::Verdict::valid:
             return true;
         case kernel::Verdict::duplicate: {
-            py::handle point = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index));
+            py::handle point =
+                PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index));
             py::object text = rt::steal(PyObject_Format(point.ptr(), py::str("").ptr()));
             rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
         }
         case kernel::Verdict::self_intersecting:
-            rt::raise(PyExc_ValueError, "Constructed polygon has self-intersecting lines, which is not supported.");
+            rt::raise(PyExc_ValueError,
+                      "Constructed polygon has self-intersecting lines, which is not supported.");
         case kernel::Verdict::collinear:
             rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
         case kernel::Verdict::general_path:
@@ -309,7 +331,8 @@ bool triangulate(const Frame& f, py::handle self, py::handle triangles) {
     if (outcome == kernel::Outcome::not_counter_clockwise) {
         rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
     }
-    if (outcome == kernel::Outcome::no_ear_found) rt::raise(PyExc_ValueError, "No ear found, unexpected error");
+    if (outcome == kernel::Outcome::no_ear_found)
+        rt::raise(PyExc_ValueError, "No ear found, unexpected error");
     return true;
 }
 

@@ -5,17 +5,17 @@
 // points in world coordinates.
 #include "geometry/profiles/polyline.hpp"
 
-#include "geometry/lines/line_kernel.hpp"
-
 #include <array>
 #include <cmath>
 #include <cstring>
+
+#include "geometry/lines/line_kernel.hpp"
 
 namespace quarnel::geometry::polyline {
 
 namespace {
 
-const Name black_name{"black"}, load_path{"load_path"}, colors{"colors"};
+const Name load_path{"load_path"}, colors{"colors"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 const Name fget{"fget"}, fset{"fset"}, func{"__func__"}, ndarray{"ndarray"};
 
@@ -30,9 +30,13 @@ py::object as_list(py::handle sequence) {
     return rt::steal(PySequence_List(sequence.ptr()));
 }
 
-bool equal(py::handle a, py::handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ)) != 0; }
+bool equal(py::handle a, py::handle b) {
+    return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ)) != 0;
+}
 
-py::object new_polyline(const Frame& f, py::handle points) { return rt::call(f.global(names::Polyline), points); }
+py::object new_polyline(const Frame& f, py::handle points) {
+    return rt::call(f.global(names::Polyline), points);
+}
 
 std::optional<py::object> line_or_nothing(const Frame& f, py::handle a, py::handle b) {
     PyObject* line = PyObject_CallFunctionObjArgs(f.global(names::Line).ptr(), a.ptr(), b.ptr(), nullptr);
@@ -82,9 +86,11 @@ bool own_namespace(const Frame& f, PyTypeObject* type) {
         if (rt::is_native_function(value)) {
             if (!own_function_object(f, value)) return false;
         } else if (PyObject_TypeCheck(value, &PyProperty_Type)) {
-            if (!own_function_object(f, rt::getattr(value, fget)) || !own_function_object(f, rt::getattr(value, fset)))
+            if (!own_function_object(f, rt::getattr(value, fget)) ||
+                !own_function_object(f, rt::getattr(value, fset)))
                 return false;
-        } else if (PyObject_TypeCheck(value, &PyStaticMethod_Type) || PyObject_TypeCheck(value, &PyClassMethod_Type)) {
+        } else if (PyObject_TypeCheck(value, &PyStaticMethod_Type) ||
+                   PyObject_TypeCheck(value, &PyClassMethod_Type)) {
             if (!own_function_object(f, rt::getattr(value, func))) return false;
         }
     }
@@ -121,7 +127,8 @@ std::optional<kernel::Coordinates> coordinates_of(const Frame& f, py::handle poi
     if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
     PyTypeObject* float64 = float64_type(f);
     kernel::Coordinates c;
-    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y), z = rt::getattr(point, stored_z);
+    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
+               z = rt::getattr(point, stored_z);
     if (!plain_number(x.ptr(), float64, c.x) || !plain_number(y.ptr(), float64, c.y) ||
         !plain_number(z.ptr(), float64, c.z))
         return std::nullopt;
@@ -155,7 +162,8 @@ std::optional<Snapshot> snapshot(const Frame& f, py::handle points) {
         // Far beyond any drawing: the pruning margins stay meaningful and no
         // line function overflows.
         constexpr double limit = 1e50;
-        if (!(std::fabs(c.x) < limit && std::fabs(c.y) < limit && std::fabs(c.z) < limit)) return std::nullopt;
+        if (!(std::fabs(c.x) < limit && std::fabs(c.y) < limit && std::fabs(c.z) < limit))
+            return std::nullopt;
         result.coordinates.push_back(c);
     }
     return result;
@@ -170,10 +178,12 @@ std::optional<double> plain_value(const Frame& f, py::handle value) {
 std::optional<kernel::Tolerances> tolerances(const Frame& f) {
     py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     kernel::Tolerances t;
-    if (!plain_number(relative.ptr(), nullptr, t.relative) || !plain_number(absolute.ptr(), nullptr, t.absolute))
+    if (!plain_number(relative.ptr(), nullptr, t.relative) ||
+        !plain_number(absolute.ptr(), nullptr, t.absolute))
         return std::nullopt;
     // math.isclose refuses negative tolerances: the general path raises that
-    if (!(t.relative >= 0.0 && t.absolute >= 0.0 && t.relative < 1.0 && t.absolute < 1.0)) return std::nullopt;
+    if (!(t.relative >= 0.0 && t.absolute >= 0.0 && t.relative < 1.0 && t.absolute < 1.0))
+        return std::nullopt;
     return t;
 }
 
@@ -206,22 +216,14 @@ namespace {
 
 // ------------------------------------------------------------ construction
 
-// super().__init__ as seen from the class that defined the running method.
-py::object super_init(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, f.defining_class(), self);
-    return rt::getattr(bound, names::init);
-}
-
 constexpr rt::Signature polyline_init_signature{
     self_parameter(), positional("points", "List[Point]"),
-    keyword_only("color", "Color", defaults::expression([](rt::DefinitionContext& context) {
-                     return rt::call_method(context.lookup("Color"), black_name);
-                 })),
+    keyword_only("color", "Color", defaults::expression(black_color)),
     keyword_only("identifier", "str", defaults::none())};
 py::object polyline_init(const Arguments<polyline_init_signature>& f) {
     py::handle self = f.self();
-    rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, f["identifier"]}});
+    rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
+                           {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, names::orig_points, f["points"]);
     rt::setattr(self, names::color, f["color"]);
     return py::none();
@@ -257,13 +259,15 @@ std::optional<std::array<double, 16>> matrix_values(const Frame& f, py::handle m
     }
     std::optional<std::array<double, 16>> values;
     const char* format = view.format ? view.format : "B";
-    bool doubles = view.itemsize == sizeof(double) &&
-                   (std::strcmp(format, "d") == 0 || std::strcmp(format, "<d") == 0 || std::strcmp(format, "=d") == 0);
+    bool doubles =
+        view.itemsize == sizeof(double) &&
+        (std::strcmp(format, "d") == 0 || std::strcmp(format, "<d") == 0 || std::strcmp(format, "=d") == 0);
     if (doubles && view.ndim == 2 && view.shape[0] == 4 && view.shape[1] == 4) {
         values.emplace();
         for (int row = 0; row < 4; ++row) {
             for (int column = 0; column < 4; ++column) {
-                const char* at = static_cast<const char*>(view.buf) + row * view.strides[0] + column * view.strides[1];
+                const char* at =
+                    static_cast<const char*>(view.buf) + row * view.strides[0] + column * view.strides[1];
                 std::memcpy(&(*values)[row * 4 + column], at, sizeof(double));
             }
         }
@@ -275,7 +279,8 @@ std::optional<std::array<double, 16>> matrix_values(const Frame& f, py::handle m
 // The stored coordinates of one item, when iterating it would give them
 // directly: an exact tuple of three plain numbers, or a point of the
 // module's own, unchanged Point class.
-bool stored_coordinates(py::handle stored, py::handle point_class, PyTypeObject* float64, kernel::Coordinates& c) {
+bool stored_coordinates(py::handle stored, py::handle point_class, PyTypeObject* float64,
+                        kernel::Coordinates& c) {
     PyObject* item = stored.ptr();
     PyObject *x, *y, *z;
     py::object dict;
@@ -460,12 +465,24 @@ py::object extreme(py::handle self, const Name& coordinate, int comparison) {
 }
 
 constexpr rt::Signature polyline_extent_signature{self_parameter()};
-py::object polyline_x_min(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::x, Py_LT); }
-py::object polyline_x_max(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::x, Py_GT); }
-py::object polyline_y_min(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::y, Py_LT); }
-py::object polyline_y_max(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::y, Py_GT); }
-py::object polyline_z_min(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::z, Py_LT); }
-py::object polyline_z_max(const Arguments<polyline_extent_signature>& f) { return extreme(f.self(), names::z, Py_GT); }
+py::object polyline_x_min(const Arguments<polyline_extent_signature>& f) {
+    return extreme(f.self(), names::x, Py_LT);
+}
+py::object polyline_x_max(const Arguments<polyline_extent_signature>& f) {
+    return extreme(f.self(), names::x, Py_GT);
+}
+py::object polyline_y_min(const Arguments<polyline_extent_signature>& f) {
+    return extreme(f.self(), names::y, Py_LT);
+}
+py::object polyline_y_max(const Arguments<polyline_extent_signature>& f) {
+    return extreme(f.self(), names::y, Py_GT);
+}
+py::object polyline_z_min(const Arguments<polyline_extent_signature>& f) {
+    return extreme(f.self(), names::z, Py_LT);
+}
+py::object polyline_z_max(const Arguments<polyline_extent_signature>& f) {
+    return extreme(f.self(), names::z, Py_GT);
+}
 
 constexpr rt::Signature polyline_get_reversed_polyline_signature{self_parameter()};
 py::object polyline_get_reversed_polyline(const Arguments<polyline_get_reversed_polyline_signature>& f) {
@@ -504,7 +521,8 @@ py::object polyline_filter_duplicate_points(const Arguments<polyline_filter_dupl
 bool default_isclose(const Frame& f, py::handle a, py::handle b) {
     py::object isclose = rt::getattr(f.global(names::math), names::isclose);
     double x, y;
-    if (math_isclose.matches(isclose) && plain_number(a.ptr(), nullptr, x) && plain_number(b.ptr(), nullptr, y)) {
+    if (math_isclose.matches(isclose) && plain_number(a.ptr(), nullptr, x) &&
+        plain_number(b.ptr(), nullptr, y)) {
         return kernel::isclose(x, y, kernel::default_relative, 0.0);
     }
     return rt::is_true(rt::call(isclose, a, b));
@@ -580,69 +598,71 @@ namespace quarnel::geometry {
 
 using namespace polyline;
 
-extern const rt::ClassSpec polyline_class = {
-    .name = "Polyline",
-    .bases = {"TransformableObject"},
-    .members =
-        {
-            rt::method<polyline_init>({.name = "__init__", .doc = polyline_init_doc}),
-            rt::property<polyline_points>(
-                {.name = "points",
-                 .return_annotation = "List[Point]",
-                 .doc = "The points of the polyline, transformed: new points on every read."}),
-            rt::method<polyline_deserialize>(
-                {.name = "_deserialize",
-                 .return_annotation = "'Polyline'",
-                 .doc = "Reads a polyline from its serialised form, a list of mappings with \"x\" and \"y\"."},
-                {decorators::classmethod()}),
-            rt::method<polyline_from_lines>(
-                {.name = "from_lines",
-                 .return_annotation = "'Polyline'",
-                 .doc = "Builds a polyline from lines that each start where the previous one ends."},
-                {decorators::classmethod()}),
-            rt::method<polyline_is_equal_to>(
-                {.name = "is_equal_to",
-                 .return_annotation = "bool",
-                 .doc = "True when both polylines have equal points in the same order."}),
-            rt::property<polyline_start_point>({.name = "start_point", .return_annotation = "Point"}),
-            rt::property<polyline_end_point>({.name = "end_point", .return_annotation = "Point"}),
-            rt::property<polyline_lines>(
-                {.name = "lines",
-                 .return_annotation = "List[Line]",
-                 .doc = "The segments between consecutive points; coinciding neighbours give none."}),
-            rt::property<polyline_x_min>({.name = "x_min", .return_annotation = "Optional[float]"}),
-            rt::property<polyline_x_max>({.name = "x_max", .return_annotation = "Optional[float]"}),
-            rt::property<polyline_y_min>({.name = "y_min", .return_annotation = "Optional[float]"}),
-            rt::property<polyline_y_max>({.name = "y_max", .return_annotation = "Optional[float]"}),
-            rt::property<polyline_z_min>({.name = "z_min", .return_annotation = "Optional[float]"}),
-            rt::property<polyline_z_max>({.name = "z_max", .return_annotation = "Optional[float]"}),
-            rt::method<polyline_get_reversed_polyline>(
-                {.name = "get_reversed_polyline", .return_annotation = "'Polyline'"}),
-            rt::method<polyline_serialize>(
-                {.name = "serialize",
-                 .return_annotation = "List[dict]",
-                 .doc = "The serialisable form: one mapping with \"x\" and \"y\" per transformed point."}),
-            rt::method<polyline_filter_duplicate_points>(
-                {.name = "filter_duplicate_points",
-                 .return_annotation = "'Polyline'",
-                 .doc = "A polyline without points that equal their predecessor."}),
-            rt::method<polyline_is_monotonic_ascending_x>(
-                {.name = "is_monotonic_ascending_x", .return_annotation = "bool"}),
-            rt::method<polyline_is_monotonic_ascending_y>(
-                {.name = "is_monotonic_ascending_y", .return_annotation = "bool"}),
-            intersections_with_polyline_member(),
-            intersections_with_x_location_member(),
-            point_is_on_polyline_member(),
-            get_polyline_between_member(),
-            find_overlaps_member(),
-            combine_with_member(),
-            concatenate_member(),
-            split_member(),
-            get_lowest_or_highest_profile_x_member(),
-            find_lowest_or_highest_profile_member(),
-            rt::method<polyline_to_trimesh>(
-                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
-        },
+extern const rt::ClassSpec polyline_class =
+    {
+        .name = "Polyline",
+        .bases = {"TransformableObject"},
+        .members =
+            {
+                rt::method<polyline_init>({.name = "__init__", .doc = polyline_init_doc}),
+                rt::property<polyline_points>(
+                    {.name = "points",
+                     .return_annotation = "List[Point]",
+                     .doc = "The points of the polyline, transformed: new points on every read."}),
+                rt::method<polyline_deserialize>({.name = "_deserialize",
+                                                  .return_annotation = "'Polyline'",
+                                                  .doc = "Reads a polyline from its serialised form, a list "
+                                                         "of mappings with \"x\" and \"y\"."},
+                                                 {decorators::classmethod()}),
+                rt::method<polyline_from_lines>(
+                    {.name = "from_lines",
+                     .return_annotation = "'Polyline'",
+                     .doc = "Builds a polyline from lines that each start where the previous one ends."},
+                    {decorators::classmethod()}),
+                rt::method<polyline_is_equal_to>(
+                    {.name = "is_equal_to",
+                     .return_annotation = "bool",
+                     .doc = "True when both polylines have equal points in the same order."}),
+                rt::property<polyline_start_point>({.name = "start_point", .return_annotation = "Point"}),
+                rt::property<polyline_end_point>({.name = "end_point", .return_annotation = "Point"}),
+                rt::property<polyline_lines>(
+                    {.name = "lines",
+                     .return_annotation = "List[Line]",
+                     .doc = "The segments between consecutive points; coinciding neighbours give none."}),
+                rt::property<polyline_x_min>({.name = "x_min", .return_annotation = "Optional[float]"}),
+                rt::property<polyline_x_max>({.name = "x_max", .return_annotation = "Optional[float]"}),
+                rt::property<polyline_y_min>({.name = "y_min", .return_annotation = "Optional[float]"}),
+                rt::property<polyline_y_max>({.name = "y_max", .return_annotation = "Optional[float]"}),
+                rt::property<polyline_z_min>({.name = "z_min", .return_annotation = "Optional[float]"}),
+                rt::property<polyline_z_max>({.name = "z_max", .return_annotation = "Optional[float]"}),
+                rt::method<polyline_get_reversed_polyline>(
+                    {.name = "get_reversed_polyline", .return_annotation = "'Polyline'"}),
+                rt::method<polyline_serialize>(
+                    {.name = "serialize",
+                     .return_annotation = "List[dict]",
+                     .doc =
+                         "The serialisable form: one mapping with \"x\" and \"y\" per transformed point."}),
+                rt::method<polyline_filter_duplicate_points>({.name = "filter_duplicate_points",
+                                                              .return_annotation = "'Polyline'",
+                                                              .doc = "A polyline without points that equal "
+                                                                     "their predecessor."}),
+                rt::method<polyline_is_monotonic_ascending_x>({.name = "is_monotonic_ascending_x",
+                                                               .return_annotation = "bool"}),
+                rt::method<polyline_is_monotonic_ascending_y>({.name = "is_monotonic_ascending_y",
+                                                               .return_annotation = "bool"}),
+                intersections_with_polyline_member(),
+                intersections_with_x_location_member(),
+                point_is_on_polyline_member(),
+                get_polyline_between_member(),
+                find_overlaps_member(),
+                combine_with_member(),
+                concatenate_member(),
+                split_member(),
+                get_lowest_or_highest_profile_x_member(),
+                find_lowest_or_highest_profile_member(),
+                rt::method<polyline_to_trimesh>(
+                    {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            },
 };
 
 }  // namespace quarnel::geometry

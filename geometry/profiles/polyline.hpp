@@ -3,10 +3,10 @@
 // algorithms, which live in their own files.
 #pragma once
 
+#include <optional>
+
 #include "geometry/kernel/kernel.hpp"
 #include "geometry/profiles/polyline_kernel.hpp"
-
-#include <optional>
 
 namespace quarnel::geometry::polyline {
 

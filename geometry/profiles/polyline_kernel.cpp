@@ -5,21 +5,14 @@
 
 namespace quarnel::geometry::polyline_kernel {
 
-bool isclose(double a, double b, double relative, double absolute) {
-    if (a == b) return true;  // also equal infinities
-    if (std::isinf(a) || std::isinf(b)) return false;
-    double difference = std::fabs(b - a);
-    // the interpreter's order of the three tests; a nan difference fails all
-    return difference <= std::fabs(relative * b) || difference <= std::fabs(relative * a) || difference <= absolute;
-}
-
 bool points_equal(const Coordinates& a, const Coordinates& b, const Tolerances& tolerances) {
     return isclose(a.x, b.x, tolerances.relative, tolerances.absolute) &&
            isclose(a.y, b.y, tolerances.relative, tolerances.absolute) &&
            isclose(a.z, b.z, tolerances.relative, tolerances.absolute);
 }
 
-std::vector<std::size_t> segment_starts(const std::vector<Coordinates>& points, const Tolerances& tolerances) {
+std::vector<std::size_t> segment_starts(const std::vector<Coordinates>& points,
+                                        const Tolerances& tolerances) {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         if (!points_equal(points[i], points[i + 1], tolerances)) starts.push_back(i);
@@ -59,7 +52,8 @@ BoxIndex::BoxIndex(std::vector<Box> boxes) : boxes_(std::move(boxes)), seen_(box
         x1 = std::max(x1, box.x_max);
         y1 = std::max(y1, box.y_max);
     }
-    long side = std::clamp(static_cast<long>(std::sqrt(static_cast<double>(boxes_.size()))), 1L, max_grid_side);
+    long side =
+        std::clamp(static_cast<long>(std::sqrt(static_cast<double>(boxes_.size()))), 1L, max_grid_side);
     columns_ = x1 > x0_ ? side : 1;
     rows_ = y1 > y0_ ? side : 1;
     cell_width_ = x1 > x0_ ? (x1 - x0_) / static_cast<double>(columns_) : 1.0;
@@ -73,7 +67,8 @@ BoxIndex::BoxIndex(std::vector<Box> boxes) : boxes_(std::move(boxes)), seen_(box
             continue;
         }
         for (long r = r0; r <= r1; ++r) {
-            for (long c = c0; c <= c1; ++c) cells_[static_cast<std::size_t>(r * columns_ + c)].push_back(static_cast<std::uint32_t>(i));
+            for (long c = c0; c <= c1; ++c)
+                cells_[static_cast<std::size_t>(r * columns_ + c)].push_back(static_cast<std::uint32_t>(i));
         }
     }
 }
@@ -129,7 +124,8 @@ namespace {
 
 // Line.vertical: x close, y not close, with both tolerances.
 bool vertical(const Coordinates& start, const Coordinates& end, const Tolerances& t) {
-    return isclose(start.x, end.x, t.relative, t.absolute) && !isclose(start.y, end.y, t.relative, t.absolute);
+    return isclose(start.x, end.x, t.relative, t.absolute) &&
+           !isclose(start.y, end.y, t.relative, t.absolute);
 }
 
 }  // namespace

@@ -11,23 +11,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/kernel/isclose_kernel.hpp"
+
 namespace quarnel::geometry::polyline_kernel {
 
 struct Coordinates {
     double x, y, z;
 };
 
-struct Tolerances {
-    double relative;  // ISCLOSE_RTOL
-    double absolute;  // ISCLOSE_ATOL
-};
-
-// math.isclose's default relative tolerance.
-inline constexpr double default_relative = 1e-9;
-
-// math.isclose(a, b, rel_tol=relative, abs_tol=absolute), exactly as the
-// interpreter evaluates it (nan is close to nothing, equal infinities are close).
-bool isclose(double a, double b, double relative, double absolute);
+// ISCLOSE_RTOL and ISCLOSE_ATOL, math.isclose's default relative tolerance
+// and math.isclose on doubles, shared by the kernels.
+using kernels::isclose;
+using kernels::Tolerances;
+inline constexpr double default_relative = kernels::default_relative_tolerance;
 
 // Point equality: each coordinate pair, x then y then z, with both tolerances.
 bool points_equal(const Coordinates& a, const Coordinates& b, const Tolerances& tolerances);
@@ -92,7 +88,8 @@ double point_margin(double length, double scale, const Tolerances& tolerances);
 
 // A three-dimensional box test: false when point_is_on_bounded_line of p and
 // the segment a-b is False for certain.
-bool may_hold_point(const Coordinates& a, const Coordinates& b, const Coordinates& p, const Tolerances& tolerances);
+bool may_hold_point(const Coordinates& a, const Coordinates& b, const Coordinates& p,
+                    const Tolerances& tolerances);
 
 // False when the segment a-b meets the vertical line at x neither by the
 // bounded-extended intersection (x within its x range, ends within

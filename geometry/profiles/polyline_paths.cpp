@@ -61,7 +61,8 @@ void finish_segment(py::handle segment, py::list& candidates, py::list& result) 
     if (length(candidates) > 1) {
         py::object start = rt::getattr(segment, names::start_point);
         py::list keys;
-        for (Py_ssize_t i = 0; i < length(candidates); ++i) keys.append(squared_distance(start, item(candidates, i)));
+        for (Py_ssize_t i = 0; i < length(candidates); ++i)
+            keys.append(squared_distance(start, item(candidates, i)));
         sort_by_keys(candidates, keys);
     }
     for (Py_ssize_t i = 0; i < length(candidates); ++i) result.append(item(candidates, i));
@@ -93,8 +94,11 @@ py::object intersections_general(const Frame& f, py::handle self, py::handle oth
 class Segments {
   public:
     Segments(const Frame& f, py::handle points, const Snapshot& snapshot, const kernel::Tolerances& t)
-        : frame_(f), points_(points), coordinates_(snapshot.coordinates),
-          starts_(kernel::segment_starts(snapshot.coordinates, t)), lines_(starts_.size()) {}
+        : frame_(f),
+          points_(points),
+          coordinates_(snapshot.coordinates),
+          starts_(kernel::segment_starts(snapshot.coordinates, t)),
+          lines_(starts_.size()) {}
 
     std::size_t size() const { return starts_.size(); }
     std::size_t start(std::size_t k) const { return starts_[k]; }
@@ -165,12 +169,6 @@ py::object polyline_intersections_with_polyline(const Arguments<intersections_wi
 
 // ---------------------------------------------------- intersections_with_x_location
 
-// math.isclose(a, b, abs_tol=ISCLOSE_ATOL), through the module's math.
-bool isclose_absolute(const Frame& f, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
-    return rt::is_true(rt::call_with_keywords(isclose, {a, b}, {{&names::abs_tol, f.global(names::isclose_atol)}}));
-}
-
 void append_unless_last(py::list& result, py::handle point) {
     if (!last_equals(result, point)) result.append(point);
 }
@@ -182,7 +180,8 @@ void collect_x_location(const Frame& f, py::handle a, py::handle b, py::handle c
         append_unless_last(result, candidate);
         return;
     }
-    if (isclose_absolute(f, rt::getattr(a, names::x), x) && isclose_absolute(f, rt::getattr(b, names::x), x)) {
+    if (isclose_absolute(f, rt::getattr(a, names::x), x) &&
+        isclose_absolute(f, rt::getattr(b, names::x), x)) {
         append_unless_last(result, a);
         if (!equal(b, item(result, length(result) - 1))) result.append(b);
     }
@@ -195,11 +194,13 @@ py::object x_candidate(const Frame& f, py::handle a, py::handle b, py::handle pr
 }
 
 constexpr rt::Signature intersections_with_x_location_signature{self_parameter(), positional("x", "float")};
-py::object polyline_intersections_with_x_location(const Arguments<intersections_with_x_location_signature>& f) {
+py::object polyline_intersections_with_x_location(
+    const Arguments<intersections_with_x_location_signature>& f) {
     py::handle self = f.self(), x = f["x"];
     py::object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
     py::object point_class = f.global(names::Point);
-    py::object probe = rt::call(f.global(names::Line), rt::call(point_class, x, zero), rt::call(point_class, x, one));
+    py::object probe =
+        rt::call(f.global(names::Line), rt::call(point_class, x, zero), rt::call(point_class, x, one));
     py::object points = as_list(points_of(self));
     py::list result;
     kernel::Coordinates probe_at{};
@@ -215,9 +216,9 @@ py::object polyline_intersections_with_x_location(const Arguments<intersections_
     }
     for_each_pair(f, points, [&](Py_ssize_t i, py::handle a, py::handle b) {
         // far from x, a pair gives no crossing and does not lie on x
-        if (coordinates && !kernel::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
-                                                coordinates->coordinates[static_cast<std::size_t>(i) + 1],
-                                                probe_at.x, *t))
+        if (coordinates &&
+            !kernel::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
+                                 coordinates->coordinates[static_cast<std::size_t>(i) + 1], probe_at.x, *t))
             return;
         collect_x_location(f, a, b, x_candidate(f, a, b, probe), x, result);
     });
@@ -238,8 +239,10 @@ std::optional<kernel::Coordinates> point_argument(const Frame& f, py::handle poi
             PyObject* value = PyTuple_GET_ITEM(point.ptr(), i);
             if (PyFloat_CheckExact(value)) {
                 values[i] = PyFloat_AS_DOUBLE(value);
-            } else if (PyLong_CheckExact(value) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(value))) {
-                values[i] = static_cast<double>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(value)));
+            } else if (PyLong_CheckExact(value) &&
+                       PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(value))) {
+                values[i] =
+                    static_cast<double>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(value)));
             } else {
                 return std::nullopt;
             }
@@ -294,9 +297,9 @@ bool on_polyline(py::handle polyline, py::handle point) {
     return rt::is_true(rt::call_method(polyline, names::point_is_on_polyline, point));
 }
 
-constexpr rt::Signature get_polyline_between_signature{self_parameter(), positional("start_point", "Point"),
-                                                       positional("end_point", "Point"),
-                                                       positional("inclusive", "bool", defaults::boolean(false))};
+constexpr rt::Signature get_polyline_between_signature{
+    self_parameter(), positional("start_point", "Point"), positional("end_point", "Point"),
+    positional("inclusive", "bool", defaults::boolean(false))};
 py::object polyline_get_polyline_between(const Arguments<get_polyline_between_signature>& f) {
     py::handle self = f.self(), start = f["start_point"], end = f["end_point"];
     if (!on_polyline(self, start)) rt::raise(PyExc_ValueError, "start_point not on given polyline");
@@ -375,7 +378,8 @@ class Runs {
         }
         sort_by_keys(items, keys);
         std::vector<Stretch> sorted;
-        for (Py_ssize_t i = 0; i < length(items); ++i) sorted.push_back(local[PyLong_AsSize_t(item(items, i).ptr())]);
+        for (Py_ssize_t i = 0; i < length(items); ++i)
+            sorted.push_back(local[PyLong_AsSize_t(item(items, i).ptr())]);
         local = std::move(sorted);
     }
 
@@ -412,20 +416,23 @@ py::object find_overlaps_general(const Frame& f, py::handle self, py::handle oth
 
 // The x extent of a segment, grown by what Line.find_overlap allows between
 // the x of two vertical lines.
-kernel::Box overlap_extent(const kernel::Coordinates& a, const kernel::Coordinates& b, const kernel::Tolerances& t) {
+kernel::Box overlap_extent(const kernel::Coordinates& a, const kernel::Coordinates& b,
+                           const kernel::Tolerances& t) {
     kernel::Box box = kernel::segment_box(a, b);
     double scale = std::max(std::fabs(box.x_min), std::fabs(box.x_max));
-    double margin = 2.0 * (t.absolute + std::max(t.relative, kernel::default_relative) * scale) + 1e-12 * scale;
+    double margin =
+        2.0 * (t.absolute + std::max(t.relative, kernel::default_relative) * scale) + 1e-12 * scale;
     // Collinear lines of a slope close to 0 may take their y from the
     // intercept alone, so only x says which pairs can share a stretch.
     return {box.x_min - margin, box.x_max + margin, 0.0, 0.0};
 }
 
-py::object find_overlaps_fast(const Frame& f, py::handle own_points, py::handle other_points, const Snapshot& own,
-                              const Snapshot& other, const kernel::Tolerances& t) {
+py::object find_overlaps_fast(const Frame& f, py::handle own_points, py::handle other_points,
+                              const Snapshot& own, const Snapshot& other, const kernel::Tolerances& t) {
     Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
     std::vector<kernel::Box> extents;
-    for (std::size_t k = 0; k < theirs.size(); ++k) extents.push_back(overlap_extent(theirs.a(k), theirs.b(k), t));
+    for (std::size_t k = 0; k < theirs.size(); ++k)
+        extents.push_back(overlap_extent(theirs.a(k), theirs.b(k), t));
     kernel::BoxIndex index(std::move(extents));
     Runs runs(f);
     std::vector<std::size_t> near;
@@ -434,7 +441,8 @@ py::object find_overlaps_fast(const Frame& f, py::handle own_points, py::handle 
         std::vector<Stretch> local;
         for (std::size_t j : near) {
             if (!kernel::may_overlap(mine.a(k), mine.b(k), theirs.a(j), theirs.b(j), t)) continue;
-            if (auto stretch = stretch_of(f, mine.line(k), theirs.line(j))) local.push_back(std::move(*stretch));
+            if (auto stretch = stretch_of(f, mine.line(k), theirs.line(j)))
+                local.push_back(std::move(*stretch));
         }
         runs.add_segment(item(own_points, static_cast<Py_ssize_t>(mine.start(k))), std::move(local));
     }
@@ -466,9 +474,10 @@ py::object concatenate(const Frame& f, py::handle first, py::handle second) {
     py::object first_points = points_of(first), second_points = points_of(second);
     if (rt::is_true(first_points) && rt::is_true(second_points) &&
         !ends_equal(first, names::end_point, second, names::start_point)) {
-        rt::raise(PyExc_ValueError,
-                  "Polylines can only be concatenated if the endpoint of the first line coincides with the start "
-                  "point of the second");
+        rt::raise(
+            PyExc_ValueError,
+            "Polylines can only be concatenated if the endpoint of the first line coincides with the start "
+            "point of the second");
     }
     if (rt::is_true(first_points)) {
         py::object points = rt::steal(PySequence_List(first_points.ptr()));
@@ -510,8 +519,8 @@ py::object combine_end_to_end(const Frame& f, py::handle s, py::handle t, Py_ssi
     if (ends_equal(s, names::start_point, t, names::end_point)) return plus(f, t, s);
     if (ends_equal(s, names::start_point, t, names::start_point))
         return plus(f, rt::call_method(t, names::get_reversed_polyline), s);
-    rt::raise(PyExc_ValueError, "Only polylines with exactly one overlapping region can be combined, %zd were found.",
-              count);
+    rt::raise(PyExc_ValueError,
+              "Only polylines with exactly one overlapping region can be combined, %zd were found.", count);
 }
 
 constexpr rt::Signature combine_with_signature{self_parameter(), positional("other", "'Polyline'")};
@@ -530,7 +539,8 @@ py::object polyline_combine_with(const Arguments<combine_with_signature>& f) {
         if (ends_equal(o, start, t, start)) {
             combined = plus(f, combined, part(t, point_of(o, end), 1));
         } else if (ends_equal(o, start, t, end)) {
-            combined = plus(f, combined, part(rt::call_method(t, names::get_reversed_polyline), point_of(o, end), 1));
+            combined = plus(f, combined,
+                            part(rt::call_method(t, names::get_reversed_polyline), point_of(o, end), 1));
         } else {
             raise_not_at_ends();
         }
@@ -538,8 +548,8 @@ py::object polyline_combine_with(const Arguments<combine_with_signature>& f) {
         if (ends_equal(o, end, t, end)) {
             combined = plus(f, combined, part(t, point_of(o, start), 0));
         } else if (ends_equal(o, end, t, start)) {
-            combined =
-                plus(f, combined, part(rt::call_method(t, names::get_reversed_polyline), point_of(o, start), 0));
+            combined = plus(f, combined,
+                            part(rt::call_method(t, names::get_reversed_polyline), point_of(o, start), 0));
         } else {
             raise_not_at_ends();
         }
@@ -626,7 +636,9 @@ py::object polyline_split(const Arguments<split_signature>& f) {
 
 // ---------------------------------------------------- lowest or highest profile
 
-bool less(py::handle a, py::handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0; }
+bool less(py::handle a, py::handle b) {
+    return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0;
+}
 
 // second.intersections_with_x_location(x)[0] for the vertices of the other
 // section. While `second` is one of the module's own polylines, its points
@@ -637,7 +649,8 @@ class FirstAtX {
     FirstAtX(const Frame& f, py::handle second) : frame_(f), second_(second) {
         if (!inherits_own_member(f, second, names::intersections_with_x_location) ||
             !inherits_own_member(f, second, names::points) ||
-            !own_function(f, names::calculate_intersection_bounded_line_extended_line) || !own_line_algebra(f))
+            !own_function(f, names::calculate_intersection_bounded_line_extended_line) ||
+            !own_line_algebra(f))
             return;
         points_ = as_list(points_of(second));
         coordinates_ = snapshot(f, points_);
@@ -700,7 +713,8 @@ std::optional<py::object> decided_by(const Frame& f, py::handle first, py::handl
 
 constexpr rt::Signature find_lowest_or_highest_profile_signature{
     positional("p1", "'Polyline'"), positional("p2", "'Polyline'"), positional("lowest", "bool")};
-py::object polyline_find_lowest_or_highest_profile(const Arguments<find_lowest_or_highest_profile_signature>& f) {
+py::object polyline_find_lowest_or_highest_profile(
+    const Arguments<find_lowest_or_highest_profile_signature>& f) {
     py::handle p1 = f["p1"], p2 = f["p2"], lowest = f["lowest"];
     if (auto chosen = decided_by(f, p1, p2, lowest)) return *chosen;
     if (auto chosen = decided_by(f, p2, p1, lowest)) return *chosen;
@@ -719,15 +733,18 @@ py::object between(py::handle part, py::handle a, py::handle b) {
 constexpr rt::Signature get_lowest_or_highest_profile_x_signature{
     cls_parameter(), positional("profile_1", "'Polyline'"), positional("profile_2", "'Polyline'"),
     positional("lowest", "bool")};
-py::object polyline_get_lowest_or_highest_profile_x(const Arguments<get_lowest_or_highest_profile_x_signature>& f) {
+py::object polyline_get_lowest_or_highest_profile_x(
+    const Arguments<get_lowest_or_highest_profile_x_signature>& f) {
     py::handle cls = f.self(), profile_1 = f["profile_1"], profile_2 = f["profile_2"], lowest = f["lowest"];
     py::object no = py::bool_(false);
     auto monotonic = [&](py::handle profile) {
         return rt::is_true(rt::call_with_keywords(rt::getattr(profile, names::is_monotonic_ascending_x), {},
                                                   {{&names::strict, no}}));
     };
-    if (!monotonic(profile_1)) rt::raise(PyExc_ValueError, "profile_1 is not monotonic ascending in x direction");
-    if (!monotonic(profile_2)) rt::raise(PyExc_ValueError, "profile_2 is not monotonic ascending in x direction");
+    if (!monotonic(profile_1))
+        rt::raise(PyExc_ValueError, "profile_1 is not monotonic ascending in x direction");
+    if (!monotonic(profile_2))
+        rt::raise(PyExc_ValueError, "profile_2 is not monotonic ascending in x direction");
     if (!rt::is_true(points_of(profile_1)) || !rt::is_true(points_of(profile_2))) return empty_polyline(f);
 
     py::object min_1 = rt::getattr(profile_1, names::x_min), min_2 = rt::getattr(profile_2, names::x_min);
@@ -754,7 +771,8 @@ py::object polyline_get_lowest_or_highest_profile_x(const Arguments<get_lowest_o
     py::object result = rt::call(cls, py::list());
     py::object choose = rt::getattr(cls, names::find_lowest_or_highest_profile);
     for (Py_ssize_t i = 0; i <= length(crossings); ++i) {
-        py::handle a1 = item(ends_1, i), b1 = item(ends_1, i + 1), a2 = item(ends_2, i), b2 = item(ends_2, i + 1);
+        py::handle a1 = item(ends_1, i), b1 = item(ends_1, i + 1), a2 = item(ends_2, i),
+                   b2 = item(ends_2, i + 1);
         std::optional<py::object> section_1, section_2;
         if (!equal(a1, b1)) section_1 = between(part_1, a1, b1);
         if (!equal(a2, b2)) section_2 = between(part_2, a2, b2);
@@ -773,7 +791,8 @@ rt::Member intersections_with_polyline_member() {
     return rt::method<polyline_intersections_with_polyline>(
         {.name = "intersections_with_polyline",
          .return_annotation = "List[Point]",
-         .doc = R"(The points where this polyline crosses or touches another one, in order along this polyline.
+         .doc =
+             R"(The points where this polyline crosses or touches another one, in order along this polyline.
 
         :param other_polyline: The other polyline.
         )"});
@@ -812,7 +831,8 @@ rt::Member find_overlaps_member() {
     return rt::method<polyline_find_overlaps>(
         {.name = "find_overlaps",
          .return_annotation = "List['Polyline']",
-         .doc = R"(The stretches that this polyline shares with another one, in the direction of this polyline.
+         .doc =
+             R"(The stretches that this polyline shares with another one, in the direction of this polyline.
 
         Connected stretches make one polyline; stretches with a gap between them, also two on one
         segment, make one each.

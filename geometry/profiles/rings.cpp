@@ -70,8 +70,9 @@ py::object current_next(const Arguments<current_next_signature>& f) {
 
 }  // namespace
 
-extern const rt::FunctionSpec circumference_is_clockwise_function = rt::function_spec<circumference_is_clockwise>(
-    {.name = "circumference_is_clockwise", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionSpec circumference_is_clockwise_function =
+    rt::function_spec<circumference_is_clockwise>(
+        {.name = "circumference_is_clockwise", .return_annotation = "bool", .doc = R"(
     Determines the orientation of a closed circumference in the x-y plane (x to the right, y up).
 
     :param circumference: Points of the circumference; the last point must equal the first.

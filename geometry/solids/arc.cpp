@@ -1,12 +1,12 @@
 // Arc: a circular arc of constant radius in the local xy plane. The three
 // defining points are kept untransformed; every point property applies the
 // current matrix when it is read, so every measure is one of the placed arc.
-#include "geometry/solids/arc_kernel.hpp"
-#include "geometry/solids/solids.hpp"
-
 #include <cmath>
 #include <cstring>
 #include <optional>
+
+#include "geometry/solids/arc_kernel.hpp"
+#include "geometry/solids/solids.hpp"
 
 namespace quarnel::geometry {
 extern const rt::FunctionSpec cartesian_to_spherical_function;
@@ -20,23 +20,21 @@ namespace {
 namespace sn = solid_names;
 const Name orig_centre{"_orig_centre_point"}, orig_start{"_orig_start_point"}, orig_end{"_orig_end_point"};
 const Name n_segments_field{"_n_segments"}, theta1_theta2{"theta1_theta2"}, angle_name{"angle"};
-const Name get_local_coordinates{"get_local_coordinates"}, local_origin{"local_origin"}, spherical{"spherical"};
+const Name get_local_coordinates{"get_local_coordinates"}, local_origin{"local_origin"},
+    spherical{"spherical"};
 const Name tile{"tile"}, spherical_to_cartesian{"spherical_to_cartesian"}, num_keyword{"num"};
 const Name cartesian_to_spherical_name{"cartesian_to_spherical"};
-const Name load_path{"load_path"}, colors{"colors"}, black{"black"};
-
-py::object black_color(rt::DefinitionContext& context) { return rt::call_method(context.lookup("Color"), black); }
+const Name load_path{"load_path"}, colors{"colors"};
 
 constexpr const char* point_like = "Union[Point, Tuple[float, float, float]]";
-constexpr rt::Signature arc_init_signature{
-    self_parameter(),
-    positional("centre_point", point_like),
-    positional("start_point", point_like),
-    positional("end_point", point_like),
-    positional("short_arc", "bool", defaults::boolean(true)),
-    keyword_only("n_segments", "int", defaults::integer(30)),
-    keyword_only("color", "Color", defaults::expression(black_color)),
-    keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature arc_init_signature{self_parameter(),
+                                           positional("centre_point", point_like),
+                                           positional("start_point", point_like),
+                                           positional("end_point", point_like),
+                                           positional("short_arc", "bool", defaults::boolean(true)),
+                                           keyword_only("n_segments", "int", defaults::integer(30)),
+                                           keyword_only("color", "Color", defaults::expression(black_color)),
+                                           keyword_only("identifier", "str", defaults::none())};
 py::object arc_init(const Arguments<arc_init_signature>& f) {
     py::handle self = f.self();
     init_transformable(f, self, f["identifier"]);
@@ -44,12 +42,15 @@ py::object arc_init(const Arguments<arc_init_signature>& f) {
     py::object centre = star_call(point_class, f["centre_point"]);
     py::object start = star_call(point_class, f["start_point"]);
     py::object end = star_call(point_class, f["end_point"]);
-    Number squared_radius_start = rt::getattr(rt::call_method(centre, sn::vector_to, start), sn::squared_magnitude);
-    Number squared_radius_end = rt::getattr(rt::call_method(centre, sn::vector_to, end), sn::squared_magnitude);
+    Number squared_radius_start =
+        rt::getattr(rt::call_method(centre, sn::vector_to, start), sn::squared_magnitude);
+    Number squared_radius_end =
+        rt::getattr(rt::call_method(centre, sn::vector_to, end), sn::squared_magnitude);
     if (!default_isclose(f, squared_radius_start, squared_radius_end)) {
-        rt::raise(PyExc_ValueError,
-                  "Only circular arcs are possible. start_point and end-point should have the same distance to the "
-                  "centre.");
+        rt::raise(
+            PyExc_ValueError,
+            "Only circular arcs are possible. start_point and end-point should have the same distance to the "
+            "centre.");
     }
     Number zero = Number::integer(0);
     for (py::handle point : {centre, start, end}) {
@@ -135,7 +136,6 @@ Number positive_azimuth(const Frame& f, const Number& phi) {
     return phi > Number::integer(0) ? phi : Number::integer(2) * math_pi(f) + phi;
 }
 
-
 // --- discretize on doubles ---------------------------------------------------------
 //
 // The general path runs Point.get_local_coordinates, cartesian_to_spherical,
@@ -156,10 +156,12 @@ bool is_own_function(const Frame& f, const Name& name, const rt::FunctionSpec& s
 // Whether `point_class` is the module's Point with its own get_local_coordinates.
 bool is_own_point_class(py::handle point_class) {
     if (!PyType_Check(point_class.ptr())) return false;
-    PyObject* method = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(point_class.ptr()), get_local_coordinates.get());
+    PyObject* method =
+        _PyType_Lookup(reinterpret_cast<PyTypeObject*>(point_class.ptr()), get_local_coordinates.get());
     if (method == nullptr || !rt::is_native_function(method)) return false;
     auto* function = reinterpret_cast<rt::NativeFunction*>(method);
-    return function->func_class == point_class.ptr() && std::strcmp(function->spec->name, "get_local_coordinates") == 0;
+    return function->func_class == point_class.ptr() &&
+           std::strcmp(function->spec->name, "get_local_coordinates") == 0;
 }
 
 // The three float coordinates of an exact instance of `point_class`, as tuple(point) gives them.
@@ -210,8 +212,10 @@ std::optional<py::object> discretize_on_doubles(const Frame& f, py::handle self,
     auto centre = float_coordinates(c, point_class), start = float_coordinates(s, point_class);
     auto end = float_coordinates(e, point_class);
     if (!centre || !start || !end) return std::nullopt;
-    kernels::Spherical from = kernels::to_spherical({start->x - centre->x, start->y - centre->y, start->z - centre->z});
-    kernels::Spherical to = kernels::to_spherical({end->x - centre->x, end->y - centre->y, end->z - centre->z});
+    kernels::Spherical from =
+        kernels::to_spherical({start->x - centre->x, start->y - centre->y, start->z - centre->z});
+    kernels::Spherical to =
+        kernels::to_spherical({end->x - centre->x, end->y - centre->y, end->z - centre->z});
     if (!(from.r > 0) || !(to.r > 0)) return std::nullopt;
     bool short_arc = rt::is_true(rt::getattr(self, sn::short_arc_field));
     std::vector<kernels::Coordinates> coordinates =
@@ -220,13 +224,14 @@ std::optional<py::object> discretize_on_doubles(const Frame& f, py::handle self,
     py::object float64 = rt::getattr(np, names::float64);
     py::list points;
     for (const kernels::Coordinates& p : coordinates) {
-        points.append(rt::call(point_class, rt::call(float64, py::float_(p.x)), rt::call(float64, py::float_(p.y)),
-                               rt::call(float64, py::float_(p.z))));
+        points.append(rt::call(point_class, rt::call(float64, py::float_(p.x)),
+                               rt::call(float64, py::float_(p.y)), rt::call(float64, py::float_(p.z))));
     }
     return py::object(points);
 }
 
-constexpr rt::Signature arc_discretize_signature{self_parameter(), positional("num", "int", defaults::integer(2))};
+constexpr rt::Signature arc_discretize_signature{self_parameter(),
+                                                 positional("num", "int", defaults::integer(2))};
 py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     py::handle self = f.self();
     Number num = f["num"];
@@ -267,20 +272,23 @@ py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     if (count == -1 && PyErr_Occurred()) rt::throw_current();
     py::list angles;
     for (Py_ssize_t i = 0; i < count; ++i) {
-        Number azimuth = i == 0           ? start_phi
-                         : i == count - 1 ? end_phi
-                                          : Number(rt::binary(PyNumber_Remainder,
-                                                              (start_phi + Number::integer(i) * d_angle).object(),
-                                                              (Number::integer(2) * math_pi(f)).object()));
+        Number azimuth =
+            i == 0 ? start_phi
+            : i == count - 1
+                ? end_phi
+                : Number(rt::binary(PyNumber_Remainder, (start_phi + Number::integer(i) * d_angle).object(),
+                                    (Number::integer(2) * math_pi(f)).object()));
         if (math_pi(f) < azimuth && azimuth <= Number::integer(2) * math_pi(f)) {
             azimuth = azimuth - Number::integer(2) * math_pi(f);
         }
         angles.append(azimuth.object());
     }
-    py::object column = tuple_of({rt::steal(PySlice_New(nullptr, nullptr, nullptr)), Number::integer(2).object()});
+    py::object column =
+        tuple_of({rt::steal(PySlice_New(nullptr, nullptr, nullptr)), Number::integer(2).object()});
     rt::set_item(coordinates, column, angles);
     py::list points;
-    py::object centre_coordinates = rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
+    py::object centre_coordinates =
+        rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
     for_each(coordinates, [&](py::handle row) {
         py::object cartesian = rt::call(f.global(spherical_to_cartesian), row);
         py::object global = rt::binary(PyNumber_Add, cartesian, centre_coordinates);
@@ -290,11 +298,10 @@ py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     return points;
 }
 
-constexpr rt::Signature arc_revolve_signature{self_parameter(),
-                                              keyword_only("rotation_angle", "float", defaults::none()),
-                                              keyword_only("material", "Material", defaults::none()),
-                                              keyword_only("identifier", "str", defaults::none()),
-                                              var_keyword("kwargs", "Any")};
+constexpr rt::Signature arc_revolve_signature{
+    self_parameter(), keyword_only("rotation_angle", "float", defaults::none()),
+    keyword_only("material", "Material", defaults::none()),
+    keyword_only("identifier", "str", defaults::none()), var_keyword("kwargs", "Any")};
 py::object arc_revolve(const Arguments<arc_revolve_signature>& f) {
     py::handle self = f.self();
     if (rt::is_true(rt::getattr(self, sn::short_arc_field))) {
@@ -318,10 +325,12 @@ py::object arc_to_trimesh(const ArcSelf& f) {
     py::object n_segments = rt::getattr(self, sn::n_segments);
     py::object color = rt::getattr(self, sn::color);
     py::object arc = rt::call_with_keywords(
-        f.global(sn::Arc), {rt::getattr(self, orig_centre), rt::getattr(self, orig_start), rt::getattr(self, orig_end)},
+        f.global(sn::Arc),
+        {rt::getattr(self, orig_centre), rt::getattr(self, orig_start), rt::getattr(self, orig_end)},
         {{&sn::short_arc, short_arc}, {&sn::n_segments, n_segments}, {&sn::color, color}});
     Number count = Number(rt::getattr(arc, sn::n_segments)) + Number::integer(1);
-    py::object points = rt::call_with_keywords(rt::getattr(arc, sn::discretize), {}, {{&num_keyword, count.object()}});
+    py::object points =
+        rt::call_with_keywords(rt::getattr(arc, sn::discretize), {}, {{&num_keyword, count.object()}});
     py::list path;
     for_each(points, [&](py::handle point) { path.append(rt::steal(PySequence_Tuple(point.ptr()))); });
     py::object rgb = rt::steal(PySequence_List(rt::getattr(arc, sn::color).ptr()));
@@ -329,7 +338,8 @@ py::object arc_to_trimesh(const ArcSelf& f) {
     rgba.append(py::int_(255));
     py::list colour_list;
     colour_list.append(rt::steal(PySequence_Tuple(rgba.ptr())));
-    return rt::call_with_keywords(rt::getattr(f.global(names::trimesh), load_path), {path}, {{&colors, colour_list}});
+    return rt::call_with_keywords(rt::getattr(f.global(names::trimesh), load_path), {path},
+                                  {{&colors, colour_list}});
 }
 
 }  // namespace
@@ -356,17 +366,20 @@ extern const rt::ClassSpec arc_class = {
             rt::property<arc_start_point>({.name = "start_point", .return_annotation = "Point"}),
             rt::property<arc_end_point>({.name = "end_point", .return_annotation = "Point"}),
             rt::property<arc_n_segments>({.name = "n_segments", .return_annotation = "int"}),
-            rt::property<arc_theta1_theta2>({.name = "theta1_theta2", .return_annotation = "Tuple[float, float]"}),
+            rt::property<arc_theta1_theta2>(
+                {.name = "theta1_theta2", .return_annotation = "Tuple[float, float]"}),
             rt::property<arc_theta1>({.name = "theta1", .return_annotation = "float"}),
             rt::property<arc_theta2>({.name = "theta2", .return_annotation = "float"}),
             rt::property<arc_short_arc>({.name = "short_arc", .return_annotation = "bool"}),
-            rt::property<arc_geometries>(
-                {.name = "geometries", .return_annotation = "Tuple[Point, Point, Point]", .doc = ":meta private:"}),
+            rt::property<arc_geometries>({.name = "geometries",
+                                          .return_annotation = "Tuple[Point, Point, Point]",
+                                          .doc = ":meta private:"}),
             rt::property<arc_angle>({.name = "angle", .return_annotation = "float"}),
             rt::property<arc_length>({.name = "length", .return_annotation = "float"}),
             rt::method<arc_discretize>({.name = "discretize", .return_annotation = "List[Point]"}),
             rt::method<arc_revolve>({.name = "revolve", .return_annotation = "'ArcRevolve'"}),
-            rt::method<arc_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<arc_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 

@@ -1,6 +1,6 @@
-#include "geometry/solids/solids.hpp"
-
 #include <cstring>
+
+#include "geometry/solids/solids.hpp"
 
 namespace quarnel::geometry::solids {
 
@@ -19,11 +19,7 @@ bool default_isclose(const Frame& f, const Number& a, const Number& b) {
     return rt::is_true(math_call(f, names::isclose, a, b).object());
 }
 
-py::object super_init(const Frame& f, py::handle self) {
-    PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, f.defining_class(), self);
-    return rt::getattr(bound, names::init);
-}
+py::object super_init(const Frame& f, py::handle self) { return rt::getattr(f.super(self), names::init); }
 
 void init_transformable(const Frame& f, py::handle self, py::handle identifier) {
     rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, identifier}});
@@ -73,9 +69,10 @@ namespace {
 // A Python function named align_vectors defined in trimesh.geometry.
 bool is_trimesh_align_vectors(py::handle function) {
     if (!PyFunction_Check(function.ptr())) return false;
-    PyObject* module = PyFunction_GetModule(function.ptr());  // borrowed
+    PyObject* module = PyFunction_GetModule(function.ptr());                          // borrowed
     PyObject* name = reinterpret_cast<PyFunctionObject*>(function.ptr())->func_name;  // borrowed
-    return module != nullptr && PyUnicode_Check(module) && PyUnicode_CompareWithASCIIString(module, "trimesh.geometry") == 0 &&
+    return module != nullptr && PyUnicode_Check(module) &&
+           PyUnicode_CompareWithASCIIString(module, "trimesh.geometry") == 0 &&
            PyUnicode_CompareWithASCIIString(name, "align_vectors") == 0;
 }
 }  // namespace
@@ -94,7 +91,8 @@ py::object z_to_y_rotation(const Frame& f) {
     }
     py::object rotation = rt::call(function, py::make_tuple(0, 0, 1), py::make_tuple(0, 1, 0));
     // Only a numpy array is known to copy into an equal new array.
-    if (is_trimesh_align_vectors(function) && std::strcmp(Py_TYPE(rotation.ptr())->tp_name, "numpy.ndarray") == 0) {
+    if (is_trimesh_align_vectors(function) &&
+        std::strcmp(Py_TYPE(rotation.ptr())->tp_name, "numpy.ndarray") == 0) {
         if (remembered_generation == rt::interpreter_generation) {
             Py_XDECREF(remembered_function);
             Py_XDECREF(remembered_rotation);
@@ -126,9 +124,11 @@ py::object call_with_dict(py::handle callable, py::handle positional, py::handle
     return rt::steal(PyObject_Call(callable.ptr(), positional.ptr(), keywords.ptr()));
 }
 
-py::object keywords_with(std::initializer_list<std::pair<const Name*, py::handle>> keywords, py::handle extra) {
+py::object keywords_with(std::initializer_list<std::pair<const Name*, py::handle>> keywords,
+                         py::handle extra) {
     py::object merged = rt::steal(PyDict_New());
-    for (const auto& [name, value] : keywords) rt::check(PyDict_SetItem(merged.ptr(), name->get(), value.ptr()));
+    for (const auto& [name, value] : keywords)
+        rt::check(PyDict_SetItem(merged.ptr(), name->get(), value.ptr()));
     if (extra) rt::check(PyDict_Update(merged.ptr(), extra.ptr()));
     return merged;
 }

@@ -266,20 +266,36 @@ bool snapshot(const Frame& f, py::handle points, std::vector<kernel::Corner>& co
     return true;
 }
 
+// A polygon's ring for a fast path: a private copy of its point list (so
+// nothing that runs later can change the items it holds), their doubles and
+// the tolerances.
+struct Ring {
+    py::object points;
+    std::vector<kernel::Corner> corners;
+    kernel::Tolerances tolerances;
+};
+
+// Fills `ring` when the polygon, its surroundings and the line functions the
+// caller relies on are the module's own; false otherwise.
+bool take_ring(const Frame& f, py::handle self, std::span<const Name> functions, Ring& ring) {
+    if (!polygon_as_defined(f, self) || !surroundings_as_defined(f) || !globals_hold(f, functions) ||
+        !tolerances_of(f, ring.tolerances)) {
+        return false;
+    }
+    py::object points = rt::getattr(self, points_name);
+    if (!PyList_CheckExact(points.ptr())) return false;
+    ring.points = rt::steal(PySequence_List(points.ptr()));
+    return snapshot(f, ring.points, ring.corners);
+}
+
 }  // namespace
 
 bool verify(const Frame& f, py::handle self) {
-    kernel::Tolerances tolerances;
-    if (!polygon_as_defined(f, self) || !surroundings_as_defined(f) || !globals_hold(f, crossing_functions) ||
-        !tolerances_of(f, tolerances)) {
-        return false;
-    }
-    // A private copy: nothing that runs below can change the items it holds.
-    py::object points = rt::getattr(self, points_name);
-    if (!PyList_CheckExact(points.ptr())) return false;
-    points = rt::steal(PySequence_List(points.ptr()));
-    std::vector<kernel::Corner> corners;
-    if (!snapshot(f, points, corners)) return false;
+    Ring ring;
+    if (!take_ring(f, self, crossing_functions, ring)) return false;
+    const py::object& points = ring.points;
+    const std::vector<kernel::Corner>& corners = ring.corners;
+    const kernel::Tolerances& tolerances = ring.tolerances;
     kernel::Validation validation = kernel::verify(corners, tolerances);
     switch (validation.verdict) {
         case kernel::Verdict::valid:
@@ -302,17 +318,11 @@ bool verify(const Frame& f, py::handle self) {
 }
 
 bool triangulate(const Frame& f, py::handle self, py::handle triangles) {
-    kernel::Tolerances tolerances;
-    if (!polygon_as_defined(f, self) || !surroundings_as_defined(f) || !globals_hold(f, segment_functions) ||
-        !tolerances_of(f, tolerances)) {
-        return false;
-    }
-    // A private copy: the Triangle calls below cannot change the items it holds.
-    py::object points = rt::getattr(self, points_name);
-    if (!PyList_CheckExact(points.ptr())) return false;
-    points = rt::steal(PySequence_List(points.ptr()));
-    std::vector<kernel::Corner> corners;
-    if (!snapshot(f, points, corners) || corners.empty()) return false;
+    Ring ring;
+    if (!take_ring(f, self, segment_functions, ring) || ring.corners.empty()) return false;
+    const py::object& points = ring.points;
+    const std::vector<kernel::Corner>& corners = ring.corners;
+    const kernel::Tolerances& tolerances = ring.tolerances;
     for (const kernel::Corner& corner : corners) {
         if (corner.z != 0.0) return false;  // the orientation test raises: leave it to the object path
     }

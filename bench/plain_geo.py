@@ -140,59 +140,52 @@ class GeoPoint:
         return self.lon
 
 
-class GeoPolyline:
+class _GeoChain:
+    """GeoPoints in order; the subclasses name the least number of points and what is too few."""
+
+    _least = 0
+    _too_few = ""
+
+    def __init__(self, *points: GeoPoint):
+        if len(points) < self._least:
+            raise ValueError(self._too_few)
+        self._points = points
+
+    def __eq__(self, other: Any) -> bool:
+        # a polyline and a polygon through the same points are not equal
+        if not isinstance(other, self._kind):
+            return NotImplemented
+        if len(self._points) != len(other.points):
+            return False
+        for mine, theirs in zip(self._points, other.points):
+            if not mine == theirs:
+                return False
+        return True
+
+    def __repr__(self) -> str:
+        return self._kind.__name__ + "(" + ", ".join(repr(point) for point in self._points) + ")"
+
+    def __iter__(self) -> Iterator["GeoPoint"]:
+        return iter(self._points)
+
+    @property
+    def points(self) -> List["GeoPoint"]:
+        return list(self._points)
+
+
+class GeoPolyline(_GeoChain):
     """A geographical polyline on the Earth's surface: an open chain of GeoPoints."""
 
-    def __init__(self, *points: GeoPoint):
-        if len(points) < 2:
-            raise ValueError("GeoPolyline should have at least two points.")
-        self._points = points
-
-    def __eq__(self, other: Any) -> bool:
-        if not isinstance(other, GeoPolyline):
-            return NotImplemented
-        if len(self._points) != len(other.points):
-            return False
-        for mine, theirs in zip(self._points, other.points):
-            if not mine == theirs:
-                return False
-        return True
-
-    def __repr__(self) -> str:
-        return "GeoPolyline(" + ", ".join(repr(point) for point in self._points) + ")"
-
-    def __iter__(self) -> Iterator["GeoPoint"]:
-        return iter(self._points)
-
-    @property
-    def points(self) -> List["GeoPoint"]:
-        return list(self._points)
+    _least = 2
+    _too_few = "GeoPolyline should have at least two points."
 
 
-class GeoPolygon:
+class GeoPolygon(_GeoChain):
     """A geographical polygon on the Earth's surface: a ring of GeoPoints, closed implicitly."""
 
-    def __init__(self, *points: GeoPoint):
-        if len(points) < 3:
-            raise ValueError("GeoPolygon should have at least three points.")
-        self._points = points
+    _least = 3
+    _too_few = "GeoPolygon should have at least three points."
 
-    def __eq__(self, other: Any) -> bool:
-        if not isinstance(other, GeoPolygon):
-            return NotImplemented
-        if len(self._points) != len(other.points):
-            return False
-        for mine, theirs in zip(self._points, other.points):
-            if not mine == theirs:
-                return False
-        return True
 
-    def __repr__(self) -> str:
-        return "GeoPolygon(" + ", ".join(repr(point) for point in self._points) + ")"
-
-    def __iter__(self) -> Iterator["GeoPoint"]:
-        return iter(self._points)
-
-    @property
-    def points(self) -> List["GeoPoint"]:
-        return list(self._points)
+GeoPolyline._kind = GeoPolyline
+GeoPolygon._kind = GeoPolygon

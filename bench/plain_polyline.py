@@ -1,9 +1,9 @@
 """A plain-Python polyline with the behaviour of quarnel.geometry.Polyline, for
 benchmarks and as the oracle of the native fast paths.
 
-It carries the few pieces of the line algebra that the polyline uses (a
-plain Line and the planar line functions), written the same way, so that the
-whole computation is plain Python on plain-Python points.
+It carries a plain Line with the overlap of collinear segments, and takes the
+planar intersection functions from the plain polygon, so that the whole
+computation is plain Python on plain-Python points.
 """
 
 import math
@@ -11,6 +11,13 @@ import math
 import numpy as np
 
 from plain_point import ISCLOSE_ATOL, ISCLOSE_RTOL, Point
+from plain_polygon import (  # noqa: F401
+    _between_bounds,
+    calculate_intersection_bounded_line_extended_line,
+    calculate_intersection_bounded_lines,
+    calculate_intersection_extended_line_with_x,
+    calculate_intersection_extended_lines,
+)
 from plain_vector import Vector
 
 BLACK = (0, 0, 0)
@@ -167,79 +174,6 @@ def find_overlap(region_a, region_b, inclusive=False):
     start_overlap = start_b if start_b > start_a else start_a
     end_overlap = end_b if end_b < end_a else end_a
     return start_overlap, end_overlap
-
-
-def _between_bounds(x, x1, x2, inclusive=True):
-    if math.isclose(x, x1, abs_tol=ISCLOSE_ATOL) or math.isclose(x, x2, abs_tol=ISCLOSE_ATOL):
-        return inclusive
-    return x1 < x < x2 or x2 < x < x1
-
-
-def calculate_intersection_extended_line_with_x(line, x):
-    a, b = line.get_line_function_parameters()
-    return Point(x, a * x + b)
-
-
-def calculate_intersection_extended_lines(extended_line1, extended_line2):
-    if extended_line1.vertical and extended_line2.vertical:
-        return None
-    if extended_line1.vertical:
-        return calculate_intersection_extended_line_with_x(extended_line2, extended_line1.start_point.x)
-    if extended_line2.vertical:
-        return calculate_intersection_extended_line_with_x(extended_line1, extended_line2.start_point.x)
-    a1, b1 = extended_line1.get_line_function_parameters()
-    a2, b2 = extended_line2.get_line_function_parameters()
-    if math.isclose(a1, a2, abs_tol=ISCLOSE_ATOL):
-        return None
-    x_intersection = (b1 - b2) / (a2 - a1)
-    return Point(x_intersection, a1 * x_intersection + b1)
-
-
-def calculate_intersection_bounded_line_extended_line(bounded_line, extended_line, inclusive=True):
-    point_intersection = calculate_intersection_extended_lines(bounded_line, extended_line)
-    if point_intersection is None:
-        return None
-    s, e = bounded_line.start_point, bounded_line.end_point
-    if bounded_line.horizontal and _between_bounds(point_intersection.x, s.x, e.x, inclusive):
-        return point_intersection
-    if bounded_line.vertical and _between_bounds(point_intersection.y, s.y, e.y, inclusive):
-        return point_intersection
-    if _between_bounds(point_intersection.x, s.x, e.x, inclusive) and _between_bounds(
-        point_intersection.y, s.y, e.y, inclusive
-    ):
-        return point_intersection
-    if inclusive and (point_intersection == s or point_intersection == e):
-        return point_intersection
-    return None
-
-
-def calculate_intersection_bounded_lines(bounded_line1, bounded_line2, inclusive=True):
-    x_vals1 = [bounded_line1.start_point.x, bounded_line1.end_point.x]
-    x_vals2 = [bounded_line2.start_point.x, bounded_line2.end_point.x]
-    y_vals1 = [bounded_line1.start_point.y, bounded_line1.end_point.y]
-    y_vals2 = [bounded_line2.start_point.y, bounded_line2.end_point.y]
-    if inclusive:
-        if (
-            max(x_vals1) < min(x_vals2)
-            or min(x_vals1) > max(x_vals2)
-            or max(y_vals1) < min(y_vals2)
-            or min(y_vals1) > max(y_vals2)
-        ):
-            return None
-    elif (
-        max(x_vals1) <= min(x_vals2)
-        or min(x_vals1) >= max(x_vals2)
-        or max(y_vals1) <= min(y_vals2)
-        or min(y_vals1) >= max(y_vals2)
-    ):
-        return None
-    intersection1 = calculate_intersection_bounded_line_extended_line(bounded_line1, bounded_line2, inclusive)
-    intersection2 = calculate_intersection_bounded_line_extended_line(bounded_line2, bounded_line1, inclusive)
-    if intersection1 is None or intersection2 is None:
-        return None
-    if intersection1 == intersection2:
-        return intersection1
-    raise ValueError
 
 
 def point_is_on_bounded_line(point, line, inclusive=True):

@@ -1,4 +1,3 @@
-import inspect
 import math
 from fractions import Fraction
 import warnings
@@ -8,6 +7,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import GeoPoint, RDWGSConverter
+from introspection import check_method
 
 LAT_ERROR = "GeoPoint latitude should be between -90 and 90 degrees"
 LON_ERROR = "GeoPoint longitude should be between -180 and 180 degrees"
@@ -336,13 +336,7 @@ def test_class_shape():
     ],
 )
 def test_method_introspection(member, signature, annotations):
-    entry = vars(GeoPoint)[member]
-    function = entry.__func__ if isinstance(entry, classmethod) else entry
-    assert str(inspect.signature(function)) == signature
-    assert function.__annotations__ == annotations
-    assert list(function.__annotations__) == list(annotations)
-    assert function.__qualname__ == f"GeoPoint.{member}"
-    assert function.__module__ == "quarnel.geometry"
+    check_method(GeoPoint, member, signature, annotations)
 
 
 @pytest.mark.parametrize("name, result", [("rd", "Tuple[float, float]"), ("latitude", "float"), ("longitude", "float")])

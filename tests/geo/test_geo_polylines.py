@@ -1,9 +1,9 @@
-import inspect
 
 import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import GeoPoint, GeoPolygon, GeoPolyline
+from introspection import check_method
 
 P, Q, R, S = GeoPoint(52, 4.5), GeoPoint(52.1, 4.6), GeoPoint(52.2, 4.4), GeoPoint(51.9, 4.3)
 
@@ -176,11 +176,7 @@ def test_class_shape(cls, minimum, message):
     ],
 )
 def test_method_introspection(cls, minimum, message, member, signature, annotations):
-    function = vars(cls)[member]
-    assert str(inspect.signature(function)) == signature
-    assert function.__annotations__ == annotations
-    assert function.__qualname__ == f"{cls.__name__}.{member}"
-    assert function.__module__ == "quarnel.geometry"
+    function = check_method(cls, member, signature, annotations)
     assert function.__defaults__ is None and function.__kwdefaults__ is None
 
 

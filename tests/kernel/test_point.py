@@ -7,6 +7,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Vector
+from introspection import check_method
 
 
 class SubPoint(Point):
@@ -430,12 +431,7 @@ def test_class_shape():
     ],
 )
 def test_method_introspection(member, signature, annotations):
-    function = vars(Point)[member]
-    assert str(inspect.signature(function)) == signature
-    assert function.__annotations__ == annotations
-    assert list(function.__annotations__) == list(annotations)
-    assert function.__qualname__ == f"Point.{member}"
-    assert function.__module__ == "quarnel.geometry"
+    check_method(Point, member, signature, annotations)
 
 
 @pytest.mark.parametrize(

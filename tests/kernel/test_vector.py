@@ -8,6 +8,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Vector
+from introspection import check_method
 
 
 class Sub(Vector):
@@ -218,12 +219,7 @@ MEMBER_ORDER = [
     ],
 )
 def test_method_introspection(member, signature, annotations):
-    function = vars(Vector)[member]
-    assert str(inspect.signature(function)) == signature
-    assert function.__annotations__ == annotations
-    assert list(function.__annotations__) == list(annotations)
-    assert function.__qualname__ == f"Vector.{member}"
-    assert function.__module__ == "quarnel.geometry"
+    check_method(Vector, member, signature, annotations)
 
 
 @pytest.mark.parametrize(

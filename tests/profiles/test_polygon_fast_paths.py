@@ -87,18 +87,23 @@ def corner_positions(polygon, triangles):
 
 
 def build_both(coordinates):
+    """The polygon and its general-path twin, or None when both constructions
+    fail with the same error."""
     given = [Point(*c) for c in coordinates]
-    return outcome(lambda: Polygon(given)), outcome(lambda: ObjectPathPolygon(given))
+    fast, slow = outcome(lambda: Polygon(given)), outcome(lambda: ObjectPathPolygon(given))
+    assert fast[0] == slow[0]
+    if fast[0] == "error":
+        assert fast == slow
+        return None
+    return fast[1], slow[1]
 
 
 @pytest.mark.parametrize("coordinates", random_rings())
 def test_validation_and_ear_clipping_agree(coordinates):
-    fast, slow = build_both(coordinates)
-    assert fast[0] == slow[0]
-    if fast[0] == "error":
-        assert fast == slow
+    built = build_both(coordinates)
+    if built is None:
         return
-    polygon, reference = fast[1], slow[1]
+    polygon, reference = built
     triangles = polygon._triangles()
     expected = reference._triangles()
     assert corner_positions(polygon, triangles) == corner_positions(reference, expected)
@@ -196,12 +201,10 @@ def test_a_failing_triangle_raises_first(monkeypatch):
 )
 @pytest.mark.filterwarnings("ignore:overflow encountered:RuntimeWarning", "ignore:invalid value:RuntimeWarning")
 def test_edge_numbers_agree(coordinates):
-    fast, slow = build_both(coordinates)
-    assert fast[0] == slow[0]
-    if fast[0] == "error":
-        assert fast == slow
+    built = build_both(coordinates)
+    if built is None:
         return
-    polygon, reference = fast[1], slow[1]
+    polygon, reference = built
     for measure in ("_triangles", "_triangle_vertices_and_faces"):
         first, second = outcome(getattr(polygon, measure)), outcome(getattr(reference, measure))
         assert first[0] == second[0]

@@ -14,3 +14,11 @@ def check_method(cls, member, signature, annotations):
     assert function.__qualname__ == f"{cls.__name__}.{member}"
     assert function.__module__ == "quarnel.geometry"
     return function
+
+
+def check_property(cls, name, result):
+    prop = vars(cls)[name]
+    assert isinstance(prop, property) and prop.fset is None and prop.fdel is None
+    assert prop.fget.__annotations__ == {"return": result}
+    assert prop.fget.__qualname__ == f"{cls.__name__}.{name}"
+    return prop

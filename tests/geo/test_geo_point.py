@@ -7,7 +7,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import GeoPoint, RDWGSConverter
-from introspection import check_method
+from introspection import check_method, check_property
 
 LAT_ERROR = "GeoPoint latitude should be between -90 and 90 degrees"
 LON_ERROR = "GeoPoint longitude should be between -180 and 180 degrees"
@@ -341,7 +341,4 @@ def test_method_introspection(member, signature, annotations):
 
 @pytest.mark.parametrize("name, result", [("rd", "Tuple[float, float]"), ("latitude", "float"), ("longitude", "float")])
 def test_property_introspection(name, result):
-    prop = vars(GeoPoint)[name]
-    assert isinstance(prop, property) and prop.fset is None and prop.fdel is None
-    assert prop.fget.__annotations__ == {"return": result}
-    assert prop.fget.__qualname__ == f"GeoPoint.{name}"
+    check_property(GeoPoint, name, result)

@@ -3,7 +3,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import GeoPoint, GeoPolygon, GeoPolyline
-from introspection import check_method
+from introspection import check_method, check_property
 
 P, Q, R, S = GeoPoint(52, 4.5), GeoPoint(52.1, 4.6), GeoPoint(52.2, 4.4), GeoPoint(51.9, 4.3)
 
@@ -182,7 +182,4 @@ def test_method_introspection(cls, minimum, message, member, signature, annotati
 
 @chains
 def test_points_property_introspection(cls, minimum, message):
-    prop = vars(cls)["points"]
-    assert isinstance(prop, property) and prop.fset is None and prop.fdel is None
-    assert prop.fget.__annotations__ == {"return": "List['GeoPoint']"}
-    assert prop.fget.__qualname__ == f"{cls.__name__}.points"
+    check_property(cls, "points", "List['GeoPoint']")

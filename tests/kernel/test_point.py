@@ -7,7 +7,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Vector
-from introspection import check_method
+from introspection import check_method, check_property
 
 
 class SubPoint(Point):
@@ -444,10 +444,7 @@ def test_method_introspection(member, signature, annotations):
     ],
 )
 def test_property_introspection(name, result, doc):
-    prop = vars(Point)[name]
-    assert isinstance(prop, property) and prop.fset is None and prop.fdel is None
-    assert prop.fget.__annotations__ == {"return": result}
-    assert prop.fget.__qualname__ == f"Point.{name}"
+    prop = check_property(Point, name, result)
     assert prop.__doc__.strip() == doc
 
 

@@ -8,7 +8,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Vector
-from introspection import check_method
+from introspection import check_method, check_property
 
 
 class Sub(Vector):
@@ -231,9 +231,7 @@ def test_method_introspection(member, signature, annotations):
     ],
 )
 def test_read_only_properties(name, result, doc):
-    prop = vars(Vector)[name]
-    assert isinstance(prop, property) and prop.fset is None
-    assert prop.fget.__annotations__ == {"return": result}
+    prop = check_property(Vector, name, result)
     assert prop.__doc__.strip() == doc
     with pytest.raises(AttributeError):
         setattr(Vector(1, 2, 3), name, 1)

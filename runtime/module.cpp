@@ -117,9 +117,9 @@ int NativeModule::exec(PyObject* module) noexcept {
         [&] {
             auto* self = reinterpret_cast<NativeModule*>(PyModule_GetDef(module));
             if (self == nullptr) throw_current();
-            // A new exec is a new interpreter lifetime as far as cached
-            // names and constants are concerned (see Name).
-            begin_interpreter_generation();
+            // Cached names and constants belong to this interpreter's
+            // lifetime (see Name).
+            watch_interpreter_end();
             RuntimeState& state = *state_of(module);
             create_runtime_types(module, state);
             register_generator_type(state);

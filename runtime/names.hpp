@@ -8,12 +8,30 @@
 
 namespace quarnel::runtime {
 
-// The interpreter lifetime that cached objects belong to. Every exec of an
-// extension module starts a new one, so objects cached while an earlier
-// interpreter ran (and freed by its finalization) are made again instead of
-// being used after a Py_Finalize/Py_Initialize round in one process.
+// The interpreter lifetime that cached objects belong to. Finalizing the
+// interpreter ends it, so objects cached while an earlier interpreter ran
+// (and freed by its finalization) are made again instead of being used after
+// a Py_Finalize/Py_Initialize round in one process.
 inline unsigned interpreter_generation = 1;
-inline void begin_interpreter_generation() { ++interpreter_generation; }
+inline bool watching_interpreter_end = false;
+
+inline void end_interpreter_generation() {
+    ++interpreter_generation;
+    watching_interpreter_end = false;
+}
+
+// Called by each module exec: makes sure that the end of the running
+// interpreter ends the generation (exit functions are forgotten after they
+// ran, so each interpreter lifetime registers its own).
+inline void watch_interpreter_end() {
+    if (watching_interpreter_end) return;
+    if (Py_AtExit(end_interpreter_generation) < 0) {
+        // No room left for exit functions: the next exec cannot trust the cache.
+        ++interpreter_generation;
+        return;
+    }
+    watching_interpreter_end = true;
+}
 
 // A name such as "x" or "np": an interned str made on first use in each
 // interpreter lifetime and kept for the rest of it.

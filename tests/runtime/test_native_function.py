@@ -164,7 +164,7 @@ class TestGenerators:
         with pytest.raises(KeyError):
             iterator.throw(KeyError("k"))
         assert list(iterator) == []
-        with pytest.raises(ValueError, match="boom"):
+        with pytest.raises(ValueError, match="boom"), pytest.warns(DeprecationWarning):
             iter(Vector(1, 2, 3)).throw(ValueError, "boom")
 
     def test_close(self):

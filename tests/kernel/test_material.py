@@ -43,8 +43,9 @@ def raw_init():
 
 
 def test_class_namespace_holds_only_the_constructor_and_to_trimesh():
+    # __slotnames__ is copyreg's cache, added once a material has been copied.
     own = set(vars(Material)) - {"__module__", "__qualname__", "__dict__", "__weakref__", "__doc__",
-                                 "__static_attributes__", "__firstlineno__"}
+                                 "__static_attributes__", "__firstlineno__", "__slotnames__"}
     assert own == {"__init__", "_to_trimesh"}
     assert Material.__doc__ is None
     assert Material.__bases__ == (object,)

@@ -7,7 +7,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import GeoPoint, RDWGSConverter
-from introspection import check_method, check_property
+from introspection import check_class_shape, check_method, check_property
 
 LAT_ERROR = "GeoPoint latitude should be between -90 and 90 degrees"
 LON_ERROR = "GeoPoint longitude should be between -180 and 180 degrees"
@@ -314,12 +314,7 @@ MEMBER_ORDER = ["__init__", "__eq__", "__repr__", "__getitem__", "from_rd", "rd"
 
 
 def test_class_shape():
-    assert GeoPoint.__bases__ == (object,) and type(GeoPoint) is type
-    assert GeoPoint.__module__ == "quarnel.geometry" and GeoPoint.__qualname__ == "GeoPoint"
-    assert "GeoPoint" in geometry.__all__
-    own = [name for name in vars(GeoPoint) if name not in ("__module__", "__doc__", "__dict__", "__weakref__",
-                                                           "__hash__", "__firstlineno__", "__static_attributes__")]
-    assert own == MEMBER_ORDER
+    check_class_shape(GeoPoint, "GeoPoint", MEMBER_ORDER)
     assert "latitude" in GeoPoint.__doc__ and "longitude" in GeoPoint.__doc__
     assert isinstance(vars(GeoPoint)["from_rd"], classmethod)
 

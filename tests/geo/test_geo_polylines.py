@@ -1,9 +1,8 @@
 
 import pytest
 
-import quarnel.geometry as geometry
 from quarnel.geometry import GeoPoint, GeoPolygon, GeoPolyline
-from introspection import check_method, check_property
+from introspection import check_class_shape, check_method, check_property
 
 P, Q, R, S = GeoPoint(52, 4.5), GeoPoint(52.1, 4.6), GeoPoint(52.2, 4.4), GeoPoint(51.9, 4.3)
 
@@ -156,12 +155,7 @@ def test_the_point_of_self_is_on_the_left(cls, minimum, message):
 
 @chains
 def test_class_shape(cls, minimum, message):
-    assert cls.__bases__ == (object,) and type(cls) is type
-    assert cls.__module__ == "quarnel.geometry" and cls.__qualname__ == cls.__name__
-    assert cls.__name__ in geometry.__all__
-    own = [name for name in vars(cls) if name not in ("__module__", "__doc__", "__dict__", "__weakref__",
-                                                      "__hash__", "__firstlineno__", "__static_attributes__")]
-    assert own == ["__init__", "__eq__", "__repr__", "__iter__", "points"]
+    check_class_shape(cls, cls.__name__, ["__init__", "__eq__", "__repr__", "__iter__", "points"])
     assert "GeoPoint" in cls.__doc__
 
 

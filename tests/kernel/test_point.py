@@ -7,7 +7,7 @@ import pytest
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Vector
-from introspection import check_method, check_property
+from introspection import check_class_shape, check_method, check_property
 
 
 class SubPoint(Point):
@@ -395,12 +395,7 @@ MEMBER_ORDER = [
 
 
 def test_class_shape():
-    assert Point.__bases__ == (object,) and type(Point) is type
-    assert Point.__module__ == "quarnel.geometry" and Point.__qualname__ == "Point"
-    assert "Point" in geometry.__all__
-    own = [name for name in vars(Point) if name not in ("__module__", "__doc__", "__dict__", "__weakref__",
-                                                        "__hash__", "__firstlineno__", "__static_attributes__")]
-    assert own == MEMBER_ORDER
+    check_class_shape(Point, "Point", MEMBER_ORDER)
     assert not hasattr(Point, "__slots__")
     for phrase in ("3-dimensional coordinates X, Y and Z", "2D and 3D objects", "Point(1, 2)"):
         assert phrase in Point.__doc__

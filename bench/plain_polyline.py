@@ -1,9 +1,9 @@
 """A plain-Python polyline with the behaviour of quarnel.geometry.Polyline, for
 benchmarks and as the oracle of the native fast paths.
 
-It carries a plain Line with the overlap of collinear segments, and takes the
-planar intersection functions from the plain polygon, so that the whole
-computation is plain Python on plain-Python points.
+It takes the plain polygon's segment, adding the transformations and the
+overlap of collinear segments, and its planar intersection functions, so
+that the whole computation is plain Python on plain-Python points.
 """
 
 import math
@@ -11,6 +11,7 @@ import math
 import numpy as np
 
 from plain_point import ISCLOSE_ATOL, ISCLOSE_RTOL, Point
+import plain_polygon
 from plain_polygon import (  # noqa: F401
     _between_bounds,
     calculate_intersection_bounded_line_extended_line,
@@ -49,7 +50,10 @@ class _Transformable:
 # ---------------------------------------------------------------- line algebra
 
 
-class Line(_Transformable):
+class Line(_Transformable, plain_polygon.Line):
+    """The plain polygon's segment (end points, direction, slope) with a colour, an identifier,
+    the transformations and the overlap of collinear segments."""
+
     def __init__(self, start_point, end_point, *, color=BLACK, identifier=None):
         super().__init__(identifier=identifier)
         start_point = Point(*start_point)
@@ -60,51 +64,12 @@ class Line(_Transformable):
         self._orig_end_point = end_point
         self.color = color
 
-    def __iter__(self):
-        start, end = self.start_point, self.end_point
-        yield start
-        yield end
-
     def _transformed(self, point):
         return Point(*self._transformation.dot((point.x, point.y, point.z, 1))[:3])
 
     @property
-    def start_point(self):
-        return self._transformed(self._orig_start_point)
-
-    @property
-    def end_point(self):
-        return self._transformed(self._orig_end_point)
-
-    @property
     def length(self):
         return self.direction(normalize=False).magnitude
-
-    def direction(self, normalize=True):
-        vector = self.start_point.vector_to(self.end_point)
-        return vector.normalize() if normalize else vector
-
-    @property
-    def horizontal(self):
-        start, end = self.start_point, self.end_point
-        return math.isclose(start.y, end.y, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL) and not math.isclose(
-            start.x, end.x, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL
-        )
-
-    @property
-    def vertical(self):
-        start, end = self.start_point, self.end_point
-        return math.isclose(start.x, end.x, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL) and not math.isclose(
-            start.y, end.y, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL
-        )
-
-    def get_line_function_parameters(self):
-        start, end = self.start_point, self.end_point
-        if math.isclose(end.x - start.x, 0, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL):
-            return np.nan, np.nan
-        a = (end.y - start.y) / (end.x - start.x)
-        b = start.y - a * start.x
-        return a, b
 
     def _check_overlap_sign_x(self, overlap):
         c1 = overlap[1] - overlap[0] > 0

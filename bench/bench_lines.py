@@ -56,24 +56,14 @@ def run(report):
     report.section(f"Line functions per {CHUNK} of {PAIRS} random pairs (plain / native; goal >= {GOAL}x)")
     native_pairs, native_cases = build(geometry, np.random.default_rng(8))
     plain_pairs, plain_cases = build(plain_lines, np.random.default_rng(8))
-    report.compare(
-        "bounded_lines",
-        cycling(geometry.calculate_intersection_bounded_lines, native_pairs),
-        cycling(plain_lines.calculate_intersection_bounded_lines, plain_pairs),
-        GOAL,
-    )
-    report.compare(
-        "point_is_on_bounded_line",
-        cycling(geometry.point_is_on_bounded_line, native_cases),
-        cycling(plain_lines.point_is_on_bounded_line, plain_cases),
-        GOAL,
-    )
-    report.compare(
-        "bounded_line_extended_line",
-        cycling(geometry.calculate_intersection_bounded_line_extended_line, native_pairs),
-        cycling(plain_lines.calculate_intersection_bounded_line_extended_line, plain_pairs),
-        GOAL,
-    )
+    for label, name, native, plain in (
+        ("bounded_lines", "calculate_intersection_bounded_lines", native_pairs, plain_pairs),
+        ("point_is_on_bounded_line", "point_is_on_bounded_line", native_cases, plain_cases),
+        ("bounded_line_extended_line", "calculate_intersection_bounded_line_extended_line", native_pairs, plain_pairs),
+    ):
+        report.compare(
+            label, cycling(getattr(geometry, name), native), cycling(getattr(plain_lines, name), plain), GOAL
+        )
     report.compare(
         "Line.find_overlap",
         cycling(lambda a, b: a.find_overlap(b), native_pairs),

@@ -3,7 +3,7 @@
 //
 //     constexpr rt::Signature vector_init_signature{
 //         rt::self_parameter(), rt::positional("x", "float"), ...};
-//     py::object vector_init(const rt::Arguments<vector_init_signature>& f) {
+//     Object vector_init(const rt::Arguments<vector_init_signature>& f) {
 //         rt::setattr(f.self(), names::x, f["x"]);   // f["w"] would not compile
 //         ...
 //     }
@@ -29,10 +29,10 @@ class Arguments : public Frame {
     explicit Arguments(const Frame& frame) : Frame(frame) {}
 
     // The argument bound to the named parameter (borrowed, alive for the call).
-    py::handle operator[](ParameterIndex<S> parameter) const { return value(parameter.index); }
+    Handle operator[](ParameterIndex<S> parameter) const { return value(parameter.index); }
 
     // `self` or `cls`: the first parameter.
-    py::handle self() const {
+    Handle self() const {
         static_assert(S.starts_with_self(), "the first parameter is not self or cls");
         return value(0);
     }
@@ -44,12 +44,12 @@ template <class Body>
 struct body_traits;
 
 template <const auto& S>
-struct body_traits<py::object (*)(const Arguments<S>&)> {
+struct body_traits<Object (*)(const Arguments<S>&)> {
     static constexpr const auto& signature = S;
 };
 
 template <auto Body>
-py::object invoke(Frame& frame) {
+Object invoke(Frame& frame) {
     using traits = body_traits<decltype(Body)>;
     return Body(Arguments<traits::signature>(frame));
 }

@@ -126,7 +126,7 @@ void BoundArguments::bind_keyword_only(PyObject* const* keyword_values, PyObject
 
 void BoundArguments::bind_remaining_keywords(PyObject* const* keyword_values, PyObject* kwnames,
                                              Py_ssize_t nargs) {
-    py::object extra;
+    Object extra;
     if (function_->has_var_keyword) extra = steal(PyDict_New());
     Py_ssize_t count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
     Py_ssize_t given_positional = nargs < function_->positional_count ? nargs : function_->positional_count;
@@ -146,7 +146,7 @@ void BoundArguments::bind_remaining_keywords(PyObject* const* keyword_values, Py
         check(PyDict_SetItem(extra.ptr(), keyword, keyword_values[j]));
     }
     if (function_->has_var_keyword)
-        values_[static_cast<Py_ssize_t>(values_.size) - 1] = extra.release().ptr();
+        values_[static_cast<Py_ssize_t>(values_.size) - 1] = extra.release();
 }
 
 }  // namespace quarnel::runtime

@@ -138,23 +138,23 @@ bool class_attribute_is_type(PyTypeObject* type) {
 
 }  // namespace
 
-void enable_native_construction(py::handle cls) {
+void enable_native_construction(Handle cls) {
     if (!PyType_Check(cls.ptr()) || !Py_IS_TYPE(cls.ptr(), &PyType_Type)) return;
     reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_vectorcall = native_class_vectorcall;
 }
 
-py::object call_class_of(const Frame& frame, py::handle self, std::initializer_list<py::handle> arguments) {
+Object call_class_of(const Frame& frame, Handle self, std::initializer_list<Handle> arguments) {
     if (arguments.size() > max_parameters) raise(PyExc_SystemError, "too many arguments");
     PyObject* stack[max_parameters + 1];
     std::size_t nargs = 0;
     stack[0] = nullptr;
-    for (py::handle argument : arguments) stack[++nargs] = argument.ptr();
+    for (Handle argument : arguments) stack[++nargs] = argument.ptr();
 
     PyTypeObject* type = Py_TYPE(self.ptr());
     TypeMemo& memo = frame.function()->type_memo;
     if (!memo.holds(type)) {
         if (!class_attribute_is_type(type)) {
-            py::object cls = getattr(self, names::class_);
+            Object cls = getattr(self, names::class_);
             return steal(
                 PyObject_Vectorcall(cls.ptr(), stack + 1, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
         }
@@ -164,7 +164,7 @@ py::object call_class_of(const Frame& frame, py::handle self, std::initializer_l
     // its native __init__ if plain construction applied when remembered.
     PyObject* init = memo.subject();
     if (init != nullptr && plain_construction(type)) {
-        py::object held = py::reinterpret_borrow<py::object>(init);
+        Object held = borrow(init);
         return steal(construct(type, init, stack + 1, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     }
     return steal(PyObject_Vectorcall(reinterpret_cast<PyObject*>(type), stack + 1,

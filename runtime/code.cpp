@@ -26,9 +26,9 @@ const char* source_path(const char* file) {
 // ones, then the *args name and the **kwargs name. `parameter_names` is in
 // the order a `def` line reads, where *args stands before the keyword-only
 // parameters.
-py::object interpreter_varnames(py::handle parameter_names, const NativeFunction& layout) {
+Object interpreter_varnames(Handle parameter_names, const NativeFunction& layout) {
     Py_ssize_t count = PyTuple_GET_SIZE(parameter_names.ptr());
-    py::object varnames = steal(PyTuple_New(count));
+    Object varnames = steal(PyTuple_New(count));
     Py_ssize_t next = 0;
     auto take = [&](Py_ssize_t from) {
         PyTuple_SET_ITEM(varnames.ptr(), next++, Py_NewRef(PyTuple_GET_ITEM(parameter_names.ptr(), from)));
@@ -44,35 +44,38 @@ py::object interpreter_varnames(py::handle parameter_names, const NativeFunction
 
 }  // namespace
 
-py::object make_code(const FunctionSpec& spec, py::handle parameter_names, py::handle qualname,
-                     const NativeFunction& layout, py::handle filename) {
-    py::object empty =
+Object make_code(const FunctionSpec& spec, Handle parameter_names, Handle qualname,
+                     const NativeFunction& layout, Handle filename) {
+    Object empty =
         steal(reinterpret_cast<PyObject*>(PyCode_NewEmpty(PyUnicode_AsUTF8(filename.ptr()), spec.name, 1)));
     int flags = code_optimized | code_new_locals;
     if (layout.has_var_positional) flags |= code_var_positional;
     if (layout.has_var_keyword) flags |= code_var_keyword;
     if (spec.generator) flags |= code_generator;
-    py::dict changes;
-    changes["co_argcount"] = py::int_(layout.positional_count);
-    changes["co_posonlyargcount"] = py::int_(0);
-    changes["co_kwonlyargcount"] = py::int_(layout.keyword_only_count);
-    changes["co_nlocals"] = py::int_(PyTuple_GET_SIZE(parameter_names.ptr()));
-    changes["co_varnames"] = interpreter_varnames(parameter_names, layout);
-    changes["co_flags"] = py::int_(flags);
-    changes["co_qualname"] = qualname;
-    py::object replace = getattr(empty, names::replace);
-    py::tuple no_positional;
+    Object changes = steal(PyDict_New());
+    auto change = [&](const char* key, Handle value) {
+        check(PyDict_SetItemString(changes.ptr(), key, value.ptr()));
+    };
+    change("co_argcount", integer(layout.positional_count));
+    change("co_posonlyargcount", integer(0));
+    change("co_kwonlyargcount", integer(layout.keyword_only_count));
+    change("co_nlocals", integer(PyTuple_GET_SIZE(parameter_names.ptr())));
+    change("co_varnames", interpreter_varnames(parameter_names, layout));
+    change("co_flags", integer(flags));
+    change("co_qualname", qualname);
+    Object replace = getattr(empty, names::replace);
+    Object no_positional = steal(PyTuple_New(0));
     return steal(PyObject_Call(replace.ptr(), no_positional.ptr(), changes.ptr()));
 }
 
-py::object make_annotations(const FunctionSpec& spec) {
-    py::object annotations = steal(PyDict_New());
+Object make_annotations(const FunctionSpec& spec) {
+    Object annotations = steal(PyDict_New());
     for (const Parameter& parameter : spec.parameters) {
         if (parameter.annotation == nullptr) continue;
-        check(PyDict_SetItemString(annotations.ptr(), parameter.name, py::str(parameter.annotation).ptr()));
+        check(PyDict_SetItemString(annotations.ptr(), parameter.name, string(parameter.annotation).ptr()));
     }
     if (spec.return_annotation != nullptr) {
-        check(PyDict_SetItemString(annotations.ptr(), "return", py::str(spec.return_annotation).ptr()));
+        check(PyDict_SetItemString(annotations.ptr(), "return", string(spec.return_annotation).ptr()));
     }
     return annotations;
 }

@@ -7,11 +7,11 @@ namespace quarnel::runtime {
 
 // The code object of `spec`: an empty body with the parameter layout
 // (counts, names, flags) of a `def` with these parameters.
-py::object make_code(const FunctionSpec& spec, py::handle parameter_names, py::handle qualname,
-                     const NativeFunction& layout, py::handle filename);
+Object make_code(const FunctionSpec& spec, Handle parameter_names, Handle qualname,
+                     const NativeFunction& layout, Handle filename);
 
 // The annotations dict of `spec`: its annotation texts as strings.
-py::object make_annotations(const FunctionSpec& spec);
+Object make_annotations(const FunctionSpec& spec);
 
 // Adds an entry for `function` to the traceback of the exception being
 // raised, naming its qualified name, source file and line, as compiled

@@ -28,23 +28,23 @@ namespace quarnel::runtime {
 // body, the namespace being filled.
 class DefinitionContext {
   public:
-    DefinitionContext(py::handle globals, py::handle class_namespace)
+    DefinitionContext(Handle globals, Handle class_namespace)
         : globals_(globals), namespace_(class_namespace) {}
 
-    py::handle globals() const { return globals_; }
-    py::handle class_namespace() const { return namespace_; }
+    Handle globals() const { return globals_; }
+    Handle class_namespace() const { return namespace_; }
 
     // Name resolution of a class body: its namespace, then the module
     // globals, then builtins.
-    py::object lookup(const char* name) const;
+    Object lookup(const char* name) const;
 
     // The (__defaults__, __kwdefaults__) of `spec`, each made once here;
     // a null handle where the function has none of that kind.
-    std::pair<py::object, py::object> evaluate_defaults(const FunctionSpec& spec);
+    std::pair<Object, Object> evaluate_defaults(const FunctionSpec& spec);
 
   private:
-    py::handle globals_;
-    py::handle namespace_;  // null outside a class body
+    Handle globals_;
+    Handle namespace_;  // null outside a class body
 };
 
 // A decorator expression: a name (`property`, `abstractmethod`), a name's
@@ -54,7 +54,7 @@ struct Decorator {
     const char* attribute = nullptr;
     Expression expression = nullptr;
 
-    py::object evaluate(DefinitionContext& context) const;
+    Object evaluate(DefinitionContext& context) const;
 };
 
 namespace decorators {
@@ -112,22 +112,22 @@ inline Definition exported(const FunctionSpec& spec) { return {.function_spec = 
 inline Definition internal(const FunctionSpec& spec) { return {.function_spec = &spec}; }
 
 // Defines `definitions` in order, binding each in `module`'s namespace.
-void run_definitions(py::handle module, const RuntimeState& state,
+void run_definitions(Handle module, const RuntimeState& state,
                      const std::vector<Definition>& definitions);
 
 // The names that `definitions` exports, in ASCII order, as a new list.
-py::object exported_names(const std::vector<Definition>& definitions);
+Object exported_names(const std::vector<Definition>& definitions);
 
 // Builds one class, following builtins.__build_class__.
-py::object build_class(py::handle module, const RuntimeState& state, const ClassSpec& spec);
+Object build_class(Handle module, const RuntimeState& state, const ClassSpec& spec);
 
 // Makes one function of a class body or module body, decorators applied.
-py::object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionSpec& spec,
-                           const std::vector<Decorator>& decorators, py::handle qualname,
-                           py::handle module_name, std::vector<py::object>* made_functions);
+Object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionSpec& spec,
+                           const std::vector<Decorator>& decorators, Handle qualname,
+                           Handle module_name, std::vector<Object>* made_functions);
 
 // Lets calls of `cls` (a class made by type) run its native __init__ without
 // going through type.__call__'s argument tuple (class_call.cpp).
-void enable_native_construction(py::handle cls);
+void enable_native_construction(Handle cls);
 
 }  // namespace quarnel::runtime

@@ -423,38 +423,38 @@ RuntimeState& state_of(const NativeFunction* function) {
 
 // The filename that a function's code object names: the module's __file__,
 // else its __name__.
-py::object code_filename(py::handle globals) {
+Object code_filename(Handle globals) {
     PyObject* file = nullptr;  // strong
     check(PyDict_GetItemRef(globals.ptr(), names::file.get(), &file));
     if (file == nullptr) check(PyDict_GetItemRef(globals.ptr(), names::name.get(), &file));
-    py::object filename = file ? py::reinterpret_steal<py::object>(file) : py::str("<native>");
-    if (!PyUnicode_Check(filename.ptr())) filename = py::str("<native>");
+    Object filename = file ? adopt(file) : string("<native>");
+    if (!PyUnicode_Check(filename.ptr())) filename = string("<native>");
     return filename;
 }
 
 }  // namespace
 
-py::handle Frame::defining_class() const {
+Handle Frame::defining_class() const {
     if (function_->func_class == nullptr) raise(PyExc_RuntimeError, "super(): __class__ cell not found");
     return function_->func_class;
 }
 
-py::object Frame::super(py::handle self) const {
+Object Frame::super(Handle self) const {
     return call(reinterpret_cast<PyObject*>(&PySuper_Type), defining_class(), self);
 }
 
-py::object builtins_of(py::handle globals) {
+Object builtins_of(Handle globals) {
     PyObject* builtins = nullptr;  // strong
     check(PyDict_GetItemRef(globals.ptr(), names::builtins.get(), &builtins));
     if (builtins != nullptr) {
-        py::object held = py::reinterpret_steal<py::object>(builtins);
-        if (PyModule_Check(builtins)) return py::reinterpret_borrow<py::object>(PyModule_GetDict(builtins));
+        Object held = adopt(builtins);
+        if (PyModule_Check(builtins)) return borrow(PyModule_GetDict(builtins));
         return held;
     }
-    return py::reinterpret_borrow<py::object>(PyEval_GetBuiltins());
+    return borrow(PyEval_GetBuiltins());
 }
 
-py::object lookup_global(py::handle globals, py::handle builtins, py::handle name) {
+Object lookup_global(Handle globals, Handle builtins, Handle name) {
     PyObject* value = nullptr;  // strong
     if (check(PyDict_GetItemRef(globals.ptr(), name.ptr(), &value)) == 0) {
         if (PyDict_Check(builtins.ptr())) {
@@ -468,31 +468,31 @@ py::object lookup_global(py::handle globals, py::handle builtins, py::handle nam
         }
         if (value == nullptr) raise(PyExc_NameError, "name '%U' is not defined", name.ptr());
     }
-    return py::reinterpret_steal<py::object>(value);
+    return adopt(value);
 }
 
-py::object lookup_global(py::handle globals, py::handle name) {
+Object lookup_global(Handle globals, Handle name) {
     return lookup_global(globals, builtins_of(globals), name);
 }
 
-py::object lookup_global(py::handle globals, const Name& name) {
+Object lookup_global(Handle globals, const Name& name) {
     return lookup_global(globals, name.handle());
 }
 
-py::object Frame::global(const Name& name) const {
+Object Frame::global(const Name& name) const {
     return lookup_global(function_->func_globals, function_->func_builtins, name.handle());
 }
 
-py::object Frame::make_generator(std::unique_ptr<GeneratorBody> body) const {
+Object Frame::make_generator(std::unique_ptr<GeneratorBody> body) const {
     return new_generator(state_of(function_), std::move(body), function_->func_name, function_->func_qualname,
                          function_->func_code, function_->func_globals);
 }
 
-py::object Frame::make_nested_function(const FunctionSpec& spec) const {
-    py::object qualname = steal(PyUnicode_FromFormat("%U.<locals>.%s", function_->func_qualname, spec.name));
-    DefinitionContext context(function_->func_globals, py::handle());
+Object Frame::make_nested_function(const FunctionSpec& spec) const {
+    Object qualname = steal(PyUnicode_FromFormat("%U.<locals>.%s", function_->func_qualname, spec.name));
+    DefinitionContext context(function_->func_globals, Handle());
     auto [defaults, kwdefaults] = context.evaluate_defaults(spec);
-    py::object function =
+    Object function =
         make_function(state_of(function_), spec, function_->func_globals, qualname,
                       function_->func_module ? function_->func_module : Py_None, defaults, kwdefaults);
     if (function_->func_class) set_defining_class(function, function_->func_class);
@@ -516,13 +516,13 @@ void clear_runtime_state(RuntimeState& state) {
     Py_CLEAR(state.generator_type);
 }
 
-py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py::handle globals,
-                         py::handle qualname, py::handle module_name, py::handle defaults,
-                         py::handle kwdefaults) {
+Object make_function(const RuntimeState& state, const FunctionSpec& spec, Handle globals,
+                         Handle qualname, Handle module_name, Handle defaults,
+                         Handle kwdefaults) {
     if (spec.parameters.size() > max_parameters)
         raise(PyExc_SystemError, "%s: too many parameters", spec.name);
     NativeFunction layout{};
-    py::object names = steal(PyTuple_New(static_cast<Py_ssize_t>(spec.parameters.size())));
+    Object names = steal(PyTuple_New(static_cast<Py_ssize_t>(spec.parameters.size())));
     for (std::size_t i = 0; i < spec.parameters.size(); ++i) {
         const Parameter& parameter = spec.parameters[i];
         switch (parameter.kind) {
@@ -543,11 +543,11 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
         if (name == nullptr) throw_current();
         PyTuple_SET_ITEM(names.ptr(), static_cast<Py_ssize_t>(i), name);
     }
-    py::object code = make_code(spec, names, qualname, layout, code_filename(globals));
-    py::object annotations = make_annotations(spec);
-    py::object builtins = builtins_of(globals);
-    py::object name = steal(PyUnicode_InternFromString(spec.name));
-    py::object doc = spec.doc ? py::object(py::str(spec.doc)) : py::object(py::none());
+    Object code = make_code(spec, names, qualname, layout, code_filename(globals));
+    Object annotations = make_annotations(spec);
+    Object builtins = builtins_of(globals);
+    Object name = steal(PyUnicode_InternFromString(spec.name));
+    Object doc = spec.doc ? Object(string(spec.doc)) : Object(none());
 
     auto* type = reinterpret_cast<PyTypeObject*>(state.function_type);
     NativeFunction* f = PyObject_GC_New(NativeFunction, type);
@@ -556,20 +556,20 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
     f->vectorcall = native_function_vectorcall;
     f->spec = &spec;
     f->func_globals = Py_NewRef(globals.ptr());
-    f->func_builtins = builtins.release().ptr();
-    f->func_name = name.release().ptr();
+    f->func_builtins = builtins.release();
+    f->func_name = name.release();
     f->func_qualname = Py_NewRef(qualname.ptr());
     f->func_module = Py_NewRef(module_name.ptr());
-    f->func_doc = doc.release().ptr();
-    f->func_code = code.release().ptr();
+    f->func_doc = doc.release();
+    f->func_code = code.release();
     f->func_defaults = defaults ? Py_NewRef(defaults.ptr()) : nullptr;
     f->func_kwdefaults = kwdefaults ? Py_NewRef(kwdefaults.ptr()) : nullptr;
-    f->func_annotations = annotations.release().ptr();
+    f->func_annotations = annotations.release();
     f->func_annotate = Py_NewRef(Py_None);
     f->func_dict = nullptr;
     f->func_class = nullptr;
     f->func_weakreflist = nullptr;
-    f->parameter_names = names.release().ptr();
+    f->parameter_names = names.release();
     f->traceback_code = nullptr;
     f->positional_count = layout.positional_count;
     f->keyword_only_count = layout.keyword_only_count;
@@ -579,14 +579,14 @@ py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py
     f->only_positional =
         layout.keyword_only_count == 0 && !layout.has_var_positional && !layout.has_var_keyword;
     PyObject_GC_Track(f);
-    return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
+    return adopt(reinterpret_cast<PyObject*>(f));
 }
 
-bool is_native_function(py::handle object) {
+bool is_native_function(Handle object) {
     return Py_TYPE(object.ptr())->tp_dealloc == native_function_dealloc;
 }
 
-void set_defining_class(py::handle function, py::handle cls) {
+void set_defining_class(Handle function, Handle cls) {
     if (!is_native_function(function)) return;
     Py_XSETREF(as_function(function.ptr())->func_class, Py_NewRef(cls.ptr()));
 }

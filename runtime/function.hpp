@@ -72,24 +72,24 @@ class Frame {
     Frame(NativeFunction* function, PyObject* const* values) : function_(function), values_(values) {}
 
     NativeFunction* function() const { return function_; }
-    py::handle globals() const { return function_->func_globals; }
+    Handle globals() const { return function_->func_globals; }
     // The class whose body defined this function (what super() needs).
-    py::handle defining_class() const;
+    Handle defining_class() const;
     // What `super()` gives in this method: super(defining class, self).
-    py::object super(py::handle self) const;
+    Object super(Handle self) const;
 
     // Module-global lookup at call time: the module dict, then the builtins
     // of the defining module.
-    py::object global(const Name& name) const;
+    Object global(const Name& name) const;
 
     // A new generator object named after this function, running `body`.
-    py::object make_generator(std::unique_ptr<GeneratorBody> body) const;
+    Object make_generator(std::unique_ptr<GeneratorBody> body) const;
 
     // A new native function made from `spec` at call time (a nested def).
-    py::object make_nested_function(const FunctionSpec& spec) const;
+    Object make_nested_function(const FunctionSpec& spec) const;
 
   protected:
-    py::handle value(std::size_t index) const { return values_[index]; }
+    Handle value(std::size_t index) const { return values_[index]; }
 
   private:
     NativeFunction* function_;  // borrowed; alive for the call
@@ -97,15 +97,15 @@ class Frame {
 };
 
 // Looks a name up in `globals`, then in `builtins`; NameError when absent.
-py::object lookup_global(py::handle globals, py::handle builtins, py::handle name);
+Object lookup_global(Handle globals, Handle builtins, Handle name);
 // The same, with the builtins that `globals` names (its "__builtins__").
-py::object lookup_global(py::handle globals, py::handle name);
-py::object lookup_global(py::handle globals, const Name& name);
+Object lookup_global(Handle globals, Handle name);
+Object lookup_global(Handle globals, const Name& name);
 
 // The builtins dict that a function defined in `globals` uses, as CPython
 // takes it: globals["__builtins__"] (a module's dict or a dict), else the
 // interpreter's.
-py::object builtins_of(py::handle globals);
+Object builtins_of(Handle globals);
 
 // The heap types that the runtime adds to each extension module.
 struct RuntimeState {
@@ -120,21 +120,21 @@ void clear_runtime_state(RuntimeState& state);
 
 // Makes a function object from its static description. `defaults` and
 // `kwdefaults` may be null handles (no defaults of that kind).
-py::object make_function(const RuntimeState& state, const FunctionSpec& spec, py::handle globals,
-                         py::handle qualname, py::handle module_name, py::handle defaults,
-                         py::handle kwdefaults);
+Object make_function(const RuntimeState& state, const FunctionSpec& spec, Handle globals,
+                         Handle qualname, Handle module_name, Handle defaults,
+                         Handle kwdefaults);
 
-bool is_native_function(py::handle object);
+bool is_native_function(Handle object);
 
 // The vectorcall of native functions (the class-call fast path enters it directly).
 PyObject* native_function_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
                                      PyObject* kwnames) noexcept;
-void set_defining_class(py::handle function, py::handle cls);
+void set_defining_class(Handle function, Handle cls);
 
 // Calls the class of `self`, read as `self.__class__`, with `arguments`:
 // what `self.__class__(...)` does in a method body. While the class stays as
 // the frame's function last saw it (plain construction through a native
 // __init__), the instance is made and initialised directly.
-py::object call_class_of(const Frame& frame, py::handle self, std::initializer_list<py::handle> arguments);
+Object call_class_of(const Frame& frame, Handle self, std::initializer_list<Handle> arguments);
 
 }  // namespace quarnel::runtime

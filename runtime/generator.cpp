@@ -6,7 +6,7 @@
 
 namespace quarnel::runtime {
 
-Step GeneratorBody::thrown(py::handle exception) { reraise(py::reinterpret_borrow<py::object>(exception)); }
+Step GeneratorBody::thrown(Handle exception) { reraise(borrow(exception)); }
 
 namespace {
 
@@ -58,7 +58,7 @@ void replace_stop_iteration() noexcept {
 
 // The end of the body with `result`: what StopIteration carries. For
 // tp_iternext a None result leaves no exception set.
-PyObject* finished_with(py::object result, bool for_iternext) noexcept {
+PyObject* finished_with(Object result, bool for_iternext) noexcept {
     if (for_iternext && result.is_none()) return nullptr;
     PyObject* value = result.ptr();
     // StopIteration(value) with the value as its only argument, even when
@@ -89,7 +89,7 @@ PyObject* run_step(NativeGenerator* generator, bool for_iternext, Run&& step) no
         finish(generator);
         return nullptr;
     }
-    if (!result.finished) return result.value.release().ptr();
+    if (!result.finished) return result.value.release();
     finish(generator);
     return finished_with(std::move(result.value), for_iternext);
 }
@@ -195,7 +195,7 @@ PyObject* native_generator_throw(PyObject* self, PyObject* const* args, Py_ssize
         PyErr_SetRaisedException(exception);
         return nullptr;
     }
-    py::object held = py::reinterpret_steal<py::object>(exception);
+    Object held = adopt(exception);
     return run_step(generator, false, [&](GeneratorBody* body) { return body->thrown(held); });
 }
 
@@ -384,13 +384,13 @@ PyType_Spec native_generator_spec = {
 
 }  // namespace
 
-Step SnapshotGenerator::resume(py::handle) {
+Step SnapshotGenerator::resume(Handle) {
     if (!items_) {
         items_ = snapshot_(subject_);
-        subject_ = py::object();
+        subject_ = Object();
     }
     if (next_ >= PyTuple_GET_SIZE(items_.ptr())) return Step::finish();
-    return Step::yield(py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(items_.ptr(), next_++)));
+    return Step::yield(borrow(PyTuple_GET_ITEM(items_.ptr(), next_++)));
 }
 
 int SnapshotGenerator::traverse(visitproc visit, void* arg) {
@@ -405,8 +405,8 @@ PyObject* create_generator_type(PyObject* module) {
     return type;
 }
 
-py::object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBody> body, py::handle name,
-                         py::handle qualname, py::handle code, py::handle globals) {
+Object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBody> body, Handle name,
+                         Handle qualname, Handle code, Handle globals) {
     auto* type = reinterpret_cast<PyTypeObject*>(state.generator_type);
     NativeGenerator* generator = PyObject_GC_New(NativeGenerator, type);
     if (generator == nullptr) throw_current();
@@ -420,7 +420,7 @@ py::object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBod
     generator->started = false;
     generator->running = false;
     PyObject_GC_Track(generator);
-    return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(generator));
+    return adopt(reinterpret_cast<PyObject*>(generator));
 }
 
 }  // namespace quarnel::runtime

@@ -11,11 +11,11 @@ namespace quarnel::runtime {
 // What one step of a generator body gives: a value to yield, or the end of
 // the body with its return value (what StopIteration carries).
 struct Step {
-    py::object value;
+    Object value;
     bool finished = false;
 
-    static Step yield(py::object value) { return {std::move(value), false}; }
-    static Step finish(py::object result = py::none()) { return {std::move(result), true}; }
+    static Step yield(Object value) { return {std::move(value), false}; }
+    static Step finish(Object result = none()) { return {std::move(result), true}; }
 };
 
 // The resumable body of a generator, as a `def` with `yield` would be.
@@ -38,11 +38,11 @@ class GeneratorBody {
 
     // The next step; `sent` is the value of the `yield` expression the body
     // was suspended at (None for next(), and on the first step).
-    virtual Step resume(py::handle sent) = 0;
+    virtual Step resume(Handle sent) = 0;
     // `exception` thrown in at the suspension point (gen.throw): handle it
     // and give the next step, or let it (or another) propagate by throwing.
     // By default it propagates.
-    virtual Step thrown(py::handle exception);
+    virtual Step thrown(Handle exception);
     // gen.close(), or finalization, while suspended: the body's `finally`.
     // An exception raised here is what close() raises.
     virtual void closing() {}
@@ -53,23 +53,23 @@ class GeneratorBody {
 // and then yields the tuple's items one by one.
 class SnapshotGenerator final : public GeneratorBody {
   public:
-    using Snapshot = py::object (*)(py::handle subject);
-    SnapshotGenerator(py::handle subject, Snapshot snapshot)
-        : subject_(py::reinterpret_borrow<py::object>(subject)), snapshot_(snapshot) {}
+    using Snapshot = Object (*)(Handle subject);
+    SnapshotGenerator(Handle subject, Snapshot snapshot)
+        : subject_(borrow(subject)), snapshot_(snapshot) {}
 
-    Step resume(py::handle sent) override;
+    Step resume(Handle sent) override;
     int traverse(visitproc visit, void* arg) override;
 
   private:
-    py::object subject_;  // released once the snapshot is taken
+    Object subject_;  // released once the snapshot is taken
     Snapshot snapshot_;
-    py::object items_;  // the tuple taken at the first step
+    Object items_;  // the tuple taken at the first step
     Py_ssize_t next_ = 0;
 };
 
 PyObject* create_generator_type(PyObject* module);
 
-py::object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBody> body, py::handle name,
-                         py::handle qualname, py::handle code, py::handle globals);
+Object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBody> body, Handle name,
+                         Handle qualname, Handle code, Handle globals);
 
 }  // namespace quarnel::runtime

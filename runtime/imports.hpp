@@ -8,13 +8,13 @@
 namespace quarnel::runtime {
 
 // `import name`: returns the top-level module bound by the statement.
-py::object import_module(py::handle globals, const char* name);
+Object import_module(Handle globals, const char* name);
 
 // `from module import names...` at `level` (0 absolute, 1 the sibling
 // package): binds each name in `globals`, in order.
-void import_from(py::handle globals, const char* module, std::span<const char* const> names, int level = 0);
+void import_from(Handle globals, const char* module, std::span<const char* const> names, int level = 0);
 
 // `from module import name` returning the value instead of binding it.
-py::object import_name(py::handle globals, const char* module, const char* name, int level = 0);
+Object import_name(Handle globals, const char* module, const char* name, int level = 0);
 
 }  // namespace quarnel::runtime

@@ -12,20 +12,20 @@ namespace {
 const Name warnings_name{"warnings"}, catch_warnings_name{"catch_warnings"},
     simplefilter_name{"simplefilter"};
 
-void bind(py::handle globals, const char* name, py::handle value) {
+void bind(Handle globals, const char* name, Handle value) {
     check(PyDict_SetItemString(globals.ptr(), name, value.ptr()));
 }
 
 // `import a.b as c` binds the module a.b itself; `import a.b` binds a.
-void run_import(py::handle globals, const Statement& statement) {
-    py::object top = import_module(globals, statement.module);
+void run_import(Handle globals, const Statement& statement) {
+    Object top = import_module(globals, statement.module);
     if (statement.target == nullptr) {
         std::string_view name(statement.module);
         std::string first(name.substr(0, name.find('.')));
         bind(globals, first.c_str(), top);
         return;
     }
-    py::object leaf = top;
+    Object leaf = top;
     std::string_view rest(statement.module);
     for (std::size_t dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
         rest = rest.substr(dot + 1);
@@ -36,7 +36,7 @@ void run_import(py::handle globals, const Statement& statement) {
 }
 
 void run_statement(PyObject* module, const RuntimeState& state, const Statement& statement) {
-    py::handle globals = PyModule_GetDict(module);
+    Handle globals = PyModule_GetDict(module);
     switch (statement.kind) {
         case Statement::Kind::import_module:
             run_import(globals, statement);
@@ -45,16 +45,16 @@ void run_statement(PyObject* module, const RuntimeState& state, const Statement&
             import_from(globals, statement.module, statement.names, statement.level);
             return;
         case Statement::Kind::quietly: {
-            py::object warnings = lookup_global(globals, warnings_name);
-            py::object manager = call(getattr(warnings, catch_warnings_name));
-            with_statement(manager, [&](py::handle) {
-                call(getattr(warnings, simplefilter_name), py::str("ignore"));
+            Object warnings = lookup_global(globals, warnings_name);
+            Object manager = call(getattr(warnings, catch_warnings_name));
+            with_statement(manager, [&](Handle) {
+                call(getattr(warnings, simplefilter_name), string("ignore"));
                 run_statements(module, state, statement.block);
             });
             return;
         }
         case Statement::Kind::assign: {
-            DefinitionContext context(globals, py::handle());
+            DefinitionContext context(globals, Handle());
             bind(globals, statement.target, statement.value(context));
             return;
         }
@@ -69,7 +69,7 @@ void run_statement(PyObject* module, const RuntimeState& state, const Statement&
 
 // Generators made by the module count as collections.abc.Generator.
 void register_generator_type(const RuntimeState& state) {
-    py::object generator_abc = import_name(py::dict(), "collections.abc", "Generator");
+    Object generator_abc = import_name(steal(PyDict_New()), "collections.abc", "Generator");
     call(getattr(generator_abc, names::register_), state.generator_type);
 }
 

@@ -46,8 +46,8 @@ class Name {
         if (generation_ != interpreter_generation) make();
         return object_;
     }
-    py::handle handle() const { return get(); }
-    operator py::handle() const { return get(); }
+    Handle handle() const { return get(); }
+    operator Handle() const { return get(); }
 
   private:
     void make() const {
@@ -66,18 +66,18 @@ class Name {
 // interpreter lifetime.
 class Constant {
   public:
-    using Maker = py::object (*)();
+    using Maker = Object (*)();
     constexpr explicit Constant(Maker make) : make_(make) {}
 
     // borrowed; owner is this Constant for the interpreter's lifetime
     PyObject* get() const {
         if (generation_ != interpreter_generation) {
-            object_ = make_().release().ptr();
+            object_ = make_().release();
             generation_ = interpreter_generation;
         }
         return object_;
     }
-    py::handle handle() const { return get(); }
+    Handle handle() const { return get(); }
 
   private:
     Maker make_;
@@ -101,36 +101,36 @@ inline const Name replace{"replace"}, register_{"register"};
 // its type defines no descriptor for a name that does not start with "__",
 // so for those names the dict entry is what attribute lookup returns. Names
 // that are not found take the ordinary path (module __getattr__, errors).
-inline py::object getattr(py::handle object, const Name& name) {
+inline Object getattr(Handle object, const Name& name) {
     if (PyModule_CheckExact(object.ptr()) && name.text()[0] != '_') {
         PyObject* value = nullptr;  // strong
         if (PyDict_GetItemRef(PyModule_GetDict(object.ptr()), name.get(), &value) > 0) {
-            return py::reinterpret_steal<py::object>(value);
+            return adopt(value);
         }
         PyErr_Clear();
     }
     return steal(PyObject_GetAttr(object.ptr(), name.get()));
 }
-inline void setattr(py::handle object, const Name& name, py::handle value) {
+inline void setattr(Handle object, const Name& name, Handle value) {
     check(PyObject_SetAttr(object.ptr(), name.get(), value.ptr()));
 }
 
 // Calls through the vectorcall protocol.
 template <class... Args>
-inline py::object call(py::handle callable, const Args&... arguments) {
-    PyObject* stack[sizeof...(Args) + 1] = {nullptr, py::handle(arguments).ptr()...};
+inline Object call(Handle callable, const Args&... arguments) {
+    PyObject* stack[sizeof...(Args) + 1] = {nullptr, Handle(arguments).ptr()...};
     return steal(PyObject_Vectorcall(callable.ptr(), stack + 1,
                                      sizeof...(Args) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 template <class... Args>
-inline py::object call_method(py::handle object, const Name& name, const Args&... arguments) {
-    PyObject* stack[sizeof...(Args) + 1] = {object.ptr(), py::handle(arguments).ptr()...};
+inline Object call_method(Handle object, const Name& name, const Args&... arguments) {
+    PyObject* stack[sizeof...(Args) + 1] = {object.ptr(), Handle(arguments).ptr()...};
     return steal(PyObject_VectorcallMethod(name.get(), stack,
                                            (sizeof...(Args) + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 // A call with keyword arguments: positional values, then keyword values.
-py::object call_with_keywords(py::handle callable, std::initializer_list<py::handle> positional,
-                              std::initializer_list<std::pair<const Name*, py::handle>> keywords);
+Object call_with_keywords(Handle callable, std::initializer_list<Handle> positional,
+                              std::initializer_list<std::pair<const Name*, Handle>> keywords);
 
 }  // namespace quarnel::runtime

@@ -7,17 +7,17 @@ void raise_class(PyObject* cls) {
     throw_current();
 }
 
-py::object take_raised_exception() {
+Object take_raised_exception() {
     set_python_error_from_current_exception();
     return steal(PyErr_GetRaisedException());
 }
 
-void reraise(py::object exception) {
-    PyErr_SetRaisedException(exception.release().ptr());
-    throw py::error_already_set();
+void reraise(Object exception) {
+    PyErr_SetRaisedException(exception.release());
+    throw Error();
 }
 
-py::object context_manager_method(py::handle manager, const Name& name) {
+Object context_manager_method(Handle manager, const Name& name) {
     PyTypeObject* type = Py_TYPE(manager.ptr());
     PyObject* method = _PyType_LookupRef(type, name.get());  // strong or null
     if (method == nullptr) {
@@ -26,7 +26,7 @@ py::object context_manager_method(py::handle manager, const Name& name) {
               "'%.200s' object does not support the context manager protocol (missed %s method)",
               type->tp_name, name.text());
     }
-    py::object unbound = py::reinterpret_steal<py::object>(method);
+    Object unbound = adopt(method);
     if (descrgetfunc get = Py_TYPE(method)->tp_descr_get) {
         return steal(get(method, manager.ptr(), reinterpret_cast<PyObject*>(type)));
     }

@@ -9,35 +9,35 @@
 namespace quarnel::runtime {
 
 // isinstance(object, cls)
-inline bool is_instance(py::handle object, py::handle cls) {
+inline bool is_instance(Handle object, Handle cls) {
     return check(PyObject_IsInstance(object.ptr(), cls.ptr())) != 0;
 }
 
 // `if value:`
-inline bool is_true(py::handle value) { return check(PyObject_IsTrue(value.ptr())) != 0; }
+inline bool is_true(Handle value) { return check(PyObject_IsTrue(value.ptr())) != 0; }
 
 // object[key], object[key] = value, del object[key]
-inline py::object get_item(py::handle object, py::handle key) {
+inline Object get_item(Handle object, Handle key) {
     return steal(PyObject_GetItem(object.ptr(), key.ptr()));
 }
-inline py::object get_item(py::handle object, Py_ssize_t index) {
-    py::object key = steal(PyLong_FromSsize_t(index));
+inline Object get_item(Handle object, Py_ssize_t index) {
+    Object key = steal(PyLong_FromSsize_t(index));
     return get_item(object, key);
 }
-inline void set_item(py::handle object, py::handle key, py::handle value) {
+inline void set_item(Handle object, Handle key, Handle value) {
     check(PyObject_SetItem(object.ptr(), key.ptr(), value.ptr()));
 }
-inline void delete_item(py::handle object, py::handle key) {
+inline void delete_item(Handle object, Handle key) {
     check(PyObject_DelItem(object.ptr(), key.ptr()));
 }
 
 // `key in container`
-inline bool contains(py::handle container, py::handle key) {
+inline bool contains(Handle container, Handle key) {
     return check(PySequence_Contains(container.ptr(), key.ptr())) != 0;
 }
 
 // A binary operator of the number protocol (PyNumber_Add, ...) on two objects.
-inline py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handle a, py::handle b) {
+inline Object binary(PyObject* (*operation)(PyObject*, PyObject*), Handle a, Handle b) {
     return steal(operation(a.ptr(), b.ptr()));
 }
 
@@ -46,16 +46,16 @@ inline py::object binary(PyObject* (*operation)(PyObject*, PyObject*), py::handl
 
 // The exception being raised, taken out of the error indicator (a C++
 // exception in flight is turned into its Python form first).
-py::object take_raised_exception();
+Object take_raised_exception();
 // Raises `exception` again, keeping its traceback (a bare `raise`).
-[[noreturn]] void reraise(py::object exception);
+[[noreturn]] void reraise(Object exception);
 
 // Runs `handler` while `exception` is the exception being handled, as inside
 // an `except` or `finally` block: sys.exception() returns it, and an
 // exception raised by the handler gets it as __context__ from the
 // interpreter itself.
 template <class Handler>
-auto while_handling(py::handle exception, Handler&& handler) {
+auto while_handling(Handle exception, Handler&& handler) {
     PyObject* previous = PyErr_GetHandledException();  // strong or null
     PyErr_SetHandledException(exception.ptr());
     struct Restore {
@@ -70,7 +70,7 @@ auto while_handling(py::handle exception, Handler&& handler) {
 
 // The special-method lookup of the `with` statement: type(manager).name,
 // bound to manager; TypeError when the type lacks it.
-py::object context_manager_method(py::handle manager, const Name& name);
+Object context_manager_method(Handle manager, const Name& name);
 
 // with manager as value: body(value)
 //
@@ -80,24 +80,24 @@ py::object context_manager_method(py::handle manager, const Name& name);
 // being handled, and a false result re-raises it; otherwise __exit__(None,
 // None, None) runs. Returns false when __exit__ suppressed an exception.
 template <class Body>
-bool with_statement(py::handle manager, Body&& body) {
-    py::object exit = context_manager_method(manager, names::exit);
-    py::object enter = context_manager_method(manager, names::enter);
-    py::object value = call(enter);
+bool with_statement(Handle manager, Body&& body) {
+    Object exit = context_manager_method(manager, names::exit);
+    Object enter = context_manager_method(manager, names::enter);
+    Object value = call(enter);
     try {
-        body(py::handle(value));
+        body(Handle(value));
     } catch (...) {
-        py::object exception = take_raised_exception();
-        py::object type =
-            py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())));
+        Object exception = take_raised_exception();
+        Object type =
+            borrow(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())));
         PyObject* traceback = PyException_GetTraceback(exception.ptr());  // strong or null
-        py::object trace = traceback ? py::reinterpret_steal<py::object>(traceback) : py::none();
+        Object trace = traceback ? adopt(traceback) : none();
         bool suppress =
             while_handling(exception, [&] { return is_true(call(exit, type, exception, trace)); });
         if (!suppress) reraise(std::move(exception));
         return false;
     }
-    call(exit, py::none(), py::none(), py::none());
+    call(exit, none(), none(), none());
     return true;
 }
 
@@ -111,7 +111,7 @@ void try_finally(Body&& body, Final&& final) {
     try {
         body();
     } catch (...) {
-        py::object exception = take_raised_exception();
+        Object exception = take_raised_exception();
         while_handling(exception, [&] { final(); });
         reraise(std::move(exception));
     }

@@ -17,10 +17,10 @@ class Frame;
 
 // An expression evaluated when a definition runs (a default such as
 // Color.black(), or a decorator factory call).
-using Expression = py::object (*)(DefinitionContext&);
+using Expression = Object (*)(DefinitionContext&);
 
 // The body of a native function, as the runtime calls it.
-using Implementation = py::object (*)(Frame&);
+using Implementation = Object (*)(Frame&);
 
 struct Default {
     enum class Kind : std::uint8_t { absent, none, boolean, integer, real, text, expression };

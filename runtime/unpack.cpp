@@ -10,24 +10,24 @@ void raise_need_more_values(Py_ssize_t found) {
     raise(PyExc_ValueError, "need more than %zd value%.1s to unpack", found, found == 1 ? "" : "s");
 }
 
-void unpack_into(py::handle iterable, py::object* out, Py_ssize_t count) {
+void unpack_into(Handle iterable, Object* out, Py_ssize_t count) {
     PyObject* object = iterable.ptr();
     if (PyTuple_CheckExact(object) || PyList_CheckExact(object)) {
         Py_ssize_t size = PySequence_Fast_GET_SIZE(object);
         if (size > count) raise_too_many_values(count);
         if (size < count) raise_need_more_values(size);
         PyObject** items = PySequence_Fast_ITEMS(object);
-        for (Py_ssize_t i = 0; i < count; ++i) out[i] = py::reinterpret_borrow<py::object>(items[i]);
+        for (Py_ssize_t i = 0; i < count; ++i) out[i] = borrow(items[i]);
         return;
     }
-    py::object iterator = steal(PyObject_GetIter(object));
+    Object iterator = steal(PyObject_GetIter(object));
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* item = PyIter_Next(iterator.ptr());  // strong
         if (item == nullptr) {
             if (PyErr_Occurred()) throw_current();
             raise_need_more_values(i);
         }
-        out[i] = py::reinterpret_steal<py::object>(item);
+        out[i] = adopt(item);
     }
     PyObject* extra = PyIter_Next(iterator.ptr());  // strong
     if (extra != nullptr) {

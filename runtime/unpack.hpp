@@ -13,11 +13,11 @@ namespace quarnel::runtime {
 // Draws exactly `count` values from `iterable` into `out`: a tuple or list
 // must have that length; any other iterable is drawn item by item, and one
 // further draw must find it exhausted.
-void unpack_into(py::handle iterable, py::object* out, Py_ssize_t count);
+void unpack_into(Handle iterable, Object* out, Py_ssize_t count);
 
 template <std::size_t N>
-std::array<py::object, N> unpack(py::handle iterable) {
-    std::array<py::object, N> values;
+std::array<Object, N> unpack(Handle iterable) {
+    std::array<Object, N> values;
     unpack_into(iterable, values.data(), static_cast<Py_ssize_t>(N));
     return values;
 }

@@ -17,49 +17,49 @@ namespace {
 
 constexpr const char* handle_connection_doc = "The connection base of handle-based product bindings.";
 
-py::object class_annotations(rt::DefinitionContext&) {
-    py::dict annotations;
-    annotations["_product"] = py::str("str");
-    annotations["_domain_roots"] = py::str("tuple");
-    return std::move(annotations);
+Object class_annotations(rt::DefinitionContext&) {
+    Object annotations = rt::steal(PyDict_New());
+    rt::check(PyDict_SetItemString(annotations.ptr(), "_product", rt::string("str").ptr()));
+    rt::check(PyDict_SetItemString(annotations.ptr(), "_domain_roots", rt::string("tuple").ptr()));
+    return annotations;
 }
 
-py::object no_domain_roots(rt::DefinitionContext&) { return rt::steal(PyTuple_New(0)); }
+Object no_domain_roots(rt::DefinitionContext&) { return rt::steal(PyTuple_New(0)); }
 
-py::object proxy_class(rt::DefinitionContext& context) { return context.lookup("_Wirelink"); }
+Object proxy_class(rt::DefinitionContext& context) { return context.lookup("_Wirelink"); }
 
-py::object product_of(py::handle self) { return rt::getattr(self, names::product); }
+Object product_of(Handle self) { return rt::getattr(self, names::product); }
 
-py::object repr_of(py::handle value) { return rt::steal(PyObject_Repr(value.ptr())); }
+Object repr_of(Handle value) { return rt::steal(PyObject_Repr(value.ptr())); }
 
 constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
-py::object connection_setattr(const Arguments<setattr_signature>& f);
+Object connection_setattr(const Arguments<setattr_signature>& f);
 
 constexpr rt::Signature init_signature{self_parameter(), positional("session", "Any")};
-py::object connection_init(const Arguments<init_signature>& f) {
+Object connection_init(const Arguments<init_signature>& f) {
     call_super(f, f.self(), names::init, {f["session"]});
     set_private_field(f.self(), names::roots, rt::steal(PyDict_New()), body_of<connection_setattr>);
-    return py::none();
+    return rt::none();
 }
 
 // A stored None counts as missing, so a root the worker could not resolve
 // is asked for again on the next access; a failed operation stores nothing.
 constexpr rt::Signature domain_root_signature{self_parameter(), positional("name", "str")};
-py::object connection_domain_root(const Arguments<domain_root_signature>& f) {
-    py::handle self = f.self(), name = f["name"];
-    py::object roots = rt::getattr(self, names::roots);
-    py::object root;
+Object connection_domain_root(const Arguments<domain_root_signature>& f) {
+    Handle self = f.self(), name = f["name"];
+    Object roots = rt::getattr(self, names::roots);
+    Object root;
     if (PyDict_CheckExact(roots.ptr()) && PyUnicode_CheckExact(name.ptr())) {
         // an exact dict's get is the lookup itself
         PyObject* found = nullptr;  // strong
         if (PyDict_GetItemRef(roots.ptr(), name.ptr(), &found) < 0) rt::throw_current();
-        root = found ? py::reinterpret_steal<py::object>(found) : py::none();
+        root = found ? rt::adopt(found) : rt::none();
     } else {
         root = rt::call_method(roots, names::get, name);
     }
     if (root.is_none()) {
-        py::object arguments = py::make_tuple(name);
-        py::object bound = rt::getattr(self, names::dispatch_call);
+        Object arguments = rt::tuple_of(name);
+        Object bound = rt::getattr(self, names::dispatch_call);
         root = dispatch(bound, self, f.global(names::domain_root_op), arguments, {}, {});
         rt::set_item(rt::getattr(self, names::roots), name, root);
     }
@@ -69,22 +69,22 @@ py::object connection_domain_root(const Arguments<domain_root_signature>& f) {
 // The cache is emptied also when the session fails to close; that error
 // propagates afterwards.
 constexpr rt::Signature no_arguments{self_parameter()};
-py::object connection_close(const Arguments<no_arguments>& f) {
-    py::handle self = f.self();
+Object connection_close(const Arguments<no_arguments>& f) {
+    Handle self = f.self();
     rt::try_finally([&] { call_super(f, self, names::close, {}); },
                     [&] { rt::call_method(rt::getattr(self, names::roots), names::clear); });
-    return py::none();
+    return rt::none();
 }
 
 // Reached only when ordinary lookup fails, so the connection's own members
 // are never sent. A domain-root property that raised AttributeError lands
 // here too; its error is replaced by one that names the root.
 constexpr rt::Signature getattr_signature{self_parameter(), positional("name", "str")};
-py::object connection_getattr(const Arguments<getattr_signature>& f) {
-    py::handle self = f.self(), name = f["name"];
+Object connection_getattr(const Arguments<getattr_signature>& f) {
+    Handle self = f.self(), name = f["name"];
     if (rt::contains(rt::getattr(self, names::domain_roots), name)) {
-        py::object message =
-            join_text({repr_of(name), py::str(" is a "), product_of(self), py::str(" domain root; resolving it failed")});
+        Object message =
+            join_text({repr_of(name), rt::string(" is a "), product_of(self), rt::string(" domain root; resolving it failed")});
         PyErr_SetObject(PyExc_AttributeError, message.ptr());
         rt::throw_current();
     }
@@ -93,35 +93,35 @@ py::object connection_getattr(const Arguments<getattr_signature>& f) {
 
 // Private names are the connection's own fields (the base class's among
 // them); every other name is a property of the remote application.
-py::object connection_setattr(const Arguments<setattr_signature>& f) {
-    py::handle self = f.self(), name = f["name"], value = f["value"];
+Object connection_setattr(const Arguments<setattr_signature>& f) {
+    Handle self = f.self(), name = f["name"], value = f["value"];
     if (is_private_name(name)) {
         rt::check(PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()));
-        return py::none();
+        return rt::none();
     }
     if (rt::contains(rt::getattr(self, names::domain_roots), name)) {
-        py::object message = join_text({repr_of(name), py::str(" is a "), product_of(self),
-                                        py::str(" domain root and cannot be assigned; call members on it instead")});
+        Object message = join_text({repr_of(name), rt::string(" is a "), product_of(self),
+                                        rt::string(" domain root and cannot be assigned; call members on it instead")});
         PyErr_SetObject(PyExc_AttributeError, message.ptr());
         rt::throw_current();
     }
-    py::object bound = rt::getattr(self, names::dispatch_call);
-    py::object arguments = py::make_tuple(value);
+    Object bound = rt::getattr(self, names::dispatch_call);
+    Object arguments = rt::tuple_of(value);
     dispatch(bound, self, name, arguments, {}, names::set_kind.handle());
-    return py::none();
+    return rt::none();
 }
 
 // A failed "__open__" closes the connection again before the error reaches
 // the caller; an interrupt (not an Exception) passes through as it is.
-py::object connection_open(const Arguments<no_arguments>& f) {
-    py::handle self = f.self();
-    py::object session_id = call_super(f, self, names::open, {});
+Object connection_open(const Arguments<no_arguments>& f) {
+    Handle self = f.self();
+    Object session_id = call_super(f, self, names::open, {});
     try {
-        py::object bound = rt::getattr(self, names::dispatch_call);
-        py::object arguments = rt::steal(PyTuple_New(0));
+        Object bound = rt::getattr(self, names::dispatch_call);
+        Object arguments = rt::steal(PyTuple_New(0));
         dispatch(bound, self, f.global(names::open_op), arguments, {}, {});
     } catch (...) {
-        py::object exception = rt::take_raised_exception();
+        Object exception = rt::take_raised_exception();
         if (PyErr_GivenExceptionMatches(exception.ptr(), PyExc_Exception)) {
             rt::while_handling(exception, [&] { rt::call_method(self, names::close); });
         }
@@ -143,25 +143,25 @@ class RecursionGuard {
     RecursionGuard& operator=(const RecursionGuard&) = delete;
 };
 
-py::handle type_handle(PyTypeObject* type) { return reinterpret_cast<PyObject*>(type); }
+Handle type_handle(PyTypeObject* type) { return reinterpret_cast<PyObject*>(type); }
 
 // Values whose handling runs no Python code: after them, the connection's
 // methods are still what they were.
-bool runs_no_code(py::handle value) {
+bool runs_no_code(Handle value) {
     PyTypeObject* type = Py_TYPE(value.ptr());
     return type == &PyLong_Type || type == &PyFloat_Type || type == &PyUnicode_Type || type == &PyBool_Type ||
            type == Py_TYPE(Py_None);
 }
 
 constexpr rt::Signature value_signature{self_parameter(), positional("value", "Any")};
-py::object connection_encode(const Arguments<value_signature>& f);
-py::object connection_decode(const Arguments<value_signature>& f);
+Object connection_encode(const Arguments<value_signature>& f);
+Object connection_decode(const Arguments<value_signature>& f);
 
 // One value handled as the native method `function` handles it (its globals
 // and builtins are the ones the body reads).
-using ValueStep = py::object (*)(const rt::NativeFunction* function, py::handle self, py::handle value);
+using ValueStep = Object (*)(const rt::NativeFunction* function, Handle self, Handle value);
 
-py::object global(const rt::NativeFunction* function, const Name& name) {
+Object global(const rt::NativeFunction* function, const Name& name) {
     return rt::lookup_global(function->func_globals, function->func_builtins, name.handle());
 }
 
@@ -170,51 +170,51 @@ py::object global(const rt::NativeFunction* function, const Name& name) {
 // is handled by `step` directly. The method is looked up again after every
 // element whose handling may have run Python code, so each element meets
 // the method that the loop would call for it.
-py::object map_items(py::handle self, const Name& method, rt::Implementation body, ValueStep step,
-                     py::handle value) {
-    py::object result = rt::steal(PyList_New(0));
+Object map_items(Handle self, const Name& method, rt::Implementation body, ValueStep step,
+                     Handle value) {
+    Object result = rt::steal(PyList_New(0));
     if (PyList_CheckExact(value.ptr()) || PyTuple_CheckExact(value.ptr())) {
         bool is_list = PyList_CheckExact(value.ptr());
-        py::object own;
+        Object own;
         bool resolved = false;  // whether `own` holds the method that the next element meets
         // a list's length is read at every step, as its iterator does
         for (Py_ssize_t i = 0; i < (is_list ? PyList_GET_SIZE(value.ptr()) : PyTuple_GET_SIZE(value.ptr())); ++i) {
-            py::object item = py::reinterpret_borrow<py::object>(is_list ? PyList_GET_ITEM(value.ptr(), i)
+            Object item = rt::borrow(is_list ? PyList_GET_ITEM(value.ptr(), i)
                                                                          : PyTuple_GET_ITEM(value.ptr(), i));
             if (!resolved) own = own_method(self, method, body);
-            py::object mapped = own ? step(native(own), self, item) : rt::call_method(self, method, item);
+            Object mapped = own ? step(native(own), self, item) : rt::call_method(self, method, item);
             rt::check(PyList_Append(result.ptr(), mapped.ptr()));
             resolved = own && runs_no_code(item);
         }
         return result;
     }
-    py::object iterator = rt::steal(PyObject_GetIter(value.ptr()));
+    Object iterator = rt::steal(PyObject_GetIter(value.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object item = py::reinterpret_steal<py::object>(next);
+        Object item = rt::adopt(next);
         rt::check(PyList_Append(result.ptr(), rt::call_method(self, method, item).ptr()));
     }
     if (PyErr_Occurred()) rt::throw_current();
     return result;
 }
 
-[[noreturn, gnu::cold]] void refuse_mapping(py::handle self, py::handle value) {
-    py::object product = product_of(self);
-    py::object message = join_text({repr_of(value), py::str(" cannot be passed to "), product,
-                                    py::str(": arguments must be numbers, strings, booleans, "), product,
-                                    py::str(" objects, or lists of those")});
+[[noreturn, gnu::cold]] void refuse_mapping(Handle self, Handle value) {
+    Object product = product_of(self);
+    Object message = join_text({repr_of(value), rt::string(" cannot be passed to "), product,
+                                    rt::string(": arguments must be numbers, strings, booleans, "), product,
+                                    rt::string(" objects, or lists of those")});
     PyErr_SetObject(PyExc_TypeError, message.ptr());
     rt::throw_current();
 }
 
 // Only a proxy that stands for a registered object itself can be sent: not a
 // member path on it, and not a member path on the application.
-py::object encode_value(const rt::NativeFunction* function, py::handle self, py::handle value) {
+Object encode_value(const rt::NativeFunction* function, Handle self, Handle value) {
     RecursionGuard guard(" while encoding an argument");
     if (is_instance_of(value, global(function, names::Wirelink))) {
         if (rt::is_true(rt::getattr(value, names::path)) || rt::getattr(value, names::handle).is_none()) {
-            raise_error(rt::call_method(value, names::not_a_value, py::str("passed as an argument")));
+            raise_error(rt::call_method(value, names::not_a_value, rt::string("passed as an argument")));
         }
-        py::object sentinel = rt::steal(PyDict_New());
+        Object sentinel = rt::steal(PyDict_New());
         rt::set_item(sentinel, global(function, names::handle_key), rt::getattr(value, names::handle));
         return sentinel;
     }
@@ -222,34 +222,34 @@ py::object encode_value(const rt::NativeFunction* function, py::handle self, py:
     if (is_instance_of(value, type_handle(&PyList_Type)) || is_instance_of(value, type_handle(&PyTuple_Type))) {
         return map_items(self, names::encode, body_of<connection_encode>, encode_value, value);
     }
-    return py::reinterpret_borrow<py::object>(value);
+    return rt::borrow(value);
 }
 
-py::object connection_encode(const Arguments<value_signature>& f) {
+Object connection_encode(const Arguments<value_signature>& f) {
     return encode_value(f.function(), f.self(), f["value"]);
 }
 
 // A handle is the worker's integer id; anything else in a sentinel (a
 // string, a float, True) is a fault of the peer, refused before a proxy
 // could carry it back to the worker.
-void check_handle(py::handle self, py::handle handle) {
+void check_handle(Handle self, Handle handle) {
     if (is_instance_of(handle, type_handle(&PyLong_Type)) && !is_instance_of(handle, type_handle(&PyBool_Type))) {
         return;
     }
-    py::object message = join_text({product_of(self), py::str(" sent an object handle that is not an integer: "),
+    Object message = join_text({product_of(self), rt::string(" sent an object handle that is not an integer: "),
                                     repr_of(handle)});
     PyErr_SetObject(PyExc_TypeError, message.ptr());
     rt::throw_current();
 }
 
 // The handle of a sentinel (a mapping whose one key is `key`), or null.
-py::object sentinel_handle(py::handle value, py::handle key) {
+Object sentinel_handle(Handle value, Handle key) {
     if (PyDict_CheckExact(value.ptr()) && PyUnicode_CheckExact(key.ptr())) {
         // one lookup answers both `key in value` and `value[key]`
         if (PyDict_GET_SIZE(value.ptr()) != 1) return {};
         PyObject* handle = nullptr;  // strong
         if (PyDict_GetItemRef(value.ptr(), key.ptr(), &handle) < 0) rt::throw_current();
-        return py::reinterpret_steal<py::object>(handle);
+        return rt::adopt(handle);
     }
     Py_ssize_t size = PyObject_Size(value.ptr());
     if (size < 0) rt::throw_current();
@@ -257,28 +257,28 @@ py::object sentinel_handle(py::handle value, py::handle key) {
     return rt::get_item(value, key);
 }
 
-py::object decode_value(const rt::NativeFunction* function, py::handle self, py::handle value) {
+Object decode_value(const rt::NativeFunction* function, Handle self, Handle value) {
     RecursionGuard guard(" while decoding a reply");
     if (is_instance_of(value, type_handle(&PyDict_Type))) {
-        py::object handle = sentinel_handle(value, global(function, names::handle_key));
-        if (!handle) return py::reinterpret_borrow<py::object>(value);
+        Object handle = sentinel_handle(value, global(function, names::handle_key));
+        if (!handle) return rt::borrow(value);
         check_handle(self, handle);
-        py::object empty = rt::steal(PyTuple_New(0));
+        Object empty = rt::steal(PyTuple_New(0));
         return make_proxy(rt::getattr(self, names::proxy_class), self, empty, handle);
     }
     if (is_instance_of(value, type_handle(&PyList_Type))) {
         return map_items(self, names::decode, body_of<connection_decode>, decode_value, value);
     }
-    return py::reinterpret_borrow<py::object>(value);
+    return rt::borrow(value);
 }
 
-py::object connection_decode(const Arguments<value_signature>& f) {
+Object connection_decode(const Arguments<value_signature>& f) {
     return decode_value(f.function(), f.self(), f["value"]);
 }
 
 // self.<method>(value), run directly when it is this module's own `body`.
-py::object apply(py::handle self, const Name& method, rt::Implementation body, ValueStep step, py::handle value) {
-    py::object bound = rt::getattr(self, method);
+Object apply(Handle self, const Name& method, rt::Implementation body, ValueStep step, Handle value) {
+    Object bound = rt::getattr(self, method);
     if (PyMethod_Check(bound.ptr()) && PyMethod_GET_SELF(bound.ptr()) == self.ptr()) {
         if (rt::NativeFunction* function = as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body)) {
             return step(function, self, value);
@@ -289,12 +289,12 @@ py::object apply(py::handle self, const Name& method, rt::Implementation body, V
 
 // result.get(key[, default]) (`fallback` null: no default); an exact dict's
 // get is the lookup itself.
-py::object reply_get(py::handle result, const Name& key, py::handle fallback) {
+Object reply_get(Handle result, const Name& key, Handle fallback) {
     if (PyDict_CheckExact(result.ptr())) {
         PyObject* value = nullptr;  // strong
         if (PyDict_GetItemRef(result.ptr(), key.get(), &value) < 0) rt::throw_current();
-        if (value != nullptr) return py::reinterpret_steal<py::object>(value);
-        return fallback ? py::reinterpret_borrow<py::object>(fallback) : py::none();
+        if (value != nullptr) return rt::adopt(value);
+        return fallback ? rt::borrow(fallback) : rt::none();
     }
     if (!fallback) return rt::call_method(result, names::get, key.handle());
     return rt::call_method(result, names::get, key.handle(), fallback);
@@ -303,22 +303,22 @@ py::object reply_get(py::handle result, const Name& key, py::handle fallback) {
 constexpr rt::Signature dispatch_call_signature{
     self_parameter(), positional("path", "str"), positional("args", "tuple"),
     positional("handle", "Optional[int]", defaults::none()), positional("kind", "str", defaults::text("call"))};
-py::object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
-    py::handle self = f.self(), handle = f["handle"];
-    py::object listed = rt::steal(PySequence_List(f["args"].ptr()));
-    py::object arguments = apply(self, names::encode, body_of<connection_encode>, encode_value, listed);
-    py::object operation = rt::steal(PyDict_New());
+Object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
+    Handle self = f.self(), handle = f["handle"];
+    Object listed = rt::steal(PySequence_List(f["args"].ptr()));
+    Object arguments = apply(self, names::encode, body_of<connection_encode>, encode_value, listed);
+    Object operation = rt::steal(PyDict_New());
     rt::check(PyDict_SetItem(operation.ptr(), names::path_key.get(), f["path"].ptr()));
     rt::check(PyDict_SetItem(operation.ptr(), names::args_key.get(), arguments.ptr()));
     rt::check(PyDict_SetItem(operation.ptr(), names::kind_key.get(), f["kind"].ptr()));
     if (!handle.is_none()) rt::check(PyDict_SetItem(operation.ptr(), names::handle_wire_key.get(), handle.ptr()));
 
-    py::object result = rt::call_method(rt::getattr(self, names::session), names::execute, operation);
-    py::object no_output = rt::steal(PyList_New(0));
-    py::object out = apply(self, names::decode, body_of<connection_decode>, decode_value,
+    Object result = rt::call_method(rt::getattr(self, names::session), names::execute, operation);
+    Object no_output = rt::steal(PyList_New(0));
+    Object out = apply(self, names::decode, body_of<connection_decode>, decode_value,
                            reply_get(result, names::out_key, no_output));
-    py::object ret = apply(self, names::decode, body_of<connection_decode>, decode_value,
-                           reply_get(result, names::ret_key, py::handle()));
+    Object ret = apply(self, names::decode, body_of<connection_decode>, decode_value,
+                           reply_get(result, names::ret_key, Handle()));
     return rt::call_method(self, names::reshape, out, ret);
 }
 
@@ -327,8 +327,8 @@ py::object connection_dispatch_call(const Arguments<dispatch_call_signature>& f)
 // When the bound method is this module's own _dispatch_call, its body runs
 // directly on the arguments, with the function's live __defaults__ for the
 // ones not given; anything else is called as it is.
-py::object dispatch(py::handle bound, py::handle dispatcher, py::handle path, py::handle args, py::handle handle,
-                    py::handle kind) {
+Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle,
+                    Handle kind) {
     if (PyMethod_Check(bound.ptr()) && PyMethod_GET_SELF(bound.ptr()) == dispatcher.ptr()) {
         rt::NativeFunction* function =
             as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body_of<connection_dispatch_call>);
@@ -337,7 +337,7 @@ py::object dispatch(py::handle bound, py::handle dispatcher, py::handle path, py
             PyObject* values[5] = {dispatcher.ptr(), path.ptr(), args.ptr(),
                                    handle ? handle.ptr() : PyTuple_GET_ITEM(defaults, 0),
                                    kind ? kind.ptr() : PyTuple_GET_ITEM(defaults, 1)};
-            py::object held = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(function));
+            Object held = rt::borrow(reinterpret_cast<PyObject*>(function));
             return connection_dispatch_call(Arguments<dispatch_call_signature>(Frame(function, values)));
         }
     }

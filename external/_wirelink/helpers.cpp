@@ -10,10 +10,10 @@ const rt::Constant empty_text{[] { return rt::steal(PyUnicode_FromStringAndSize(
 
 }  // namespace
 
-py::object join_text(std::initializer_list<py::handle> pieces) {
-    py::object parts = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(pieces.size())));
+Object join_text(std::initializer_list<Handle> pieces) {
+    Object parts = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(pieces.size())));
     Py_ssize_t i = 0;
-    for (py::handle piece : pieces) {
+    for (Handle piece : pieces) {
         // format(s, "") of an exact str is s itself
         PyObject* text = PyUnicode_CheckExact(piece.ptr()) ? Py_NewRef(piece.ptr())
                                                              : PyObject_Format(piece.ptr(), empty_text.get());
@@ -23,14 +23,14 @@ py::object join_text(std::initializer_list<py::handle> pieces) {
     return rt::steal(PyUnicode_Join(empty_text.get(), parts.ptr()));
 }
 
-bool is_private_name(py::handle name) {
+bool is_private_name(Handle name) {
     if (PyUnicode_CheckExact(name.ptr())) {
         return PyUnicode_GET_LENGTH(name.ptr()) > 0 && PyUnicode_READ_CHAR(name.ptr(), 0) == '_';
     }
     return rt::is_true(rt::call_method(name, names::startswith, underscore.handle()));
 }
 
-void raise_error(py::object error) {
+void raise_error(Object error) {
     if (!PyExceptionInstance_Check(error.ptr())) {
         rt::raise(PyExc_TypeError, "exceptions must derive from BaseException");
     }
@@ -52,7 +52,7 @@ PyObject* find_after(PyTypeObject* type, PyObject* start, const Name& name) {
     for (++i; i < count; ++i) {
         PyObject* base = PyTuple_GET_ITEM(mro, i);
         if (!PyType_Check(base)) return nullptr;
-        py::object dict = rt::steal(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
+        Object dict = rt::steal(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
         PyObject* found = nullptr;  // strong
         if (PyDict_GetItemRef(dict.ptr(), name.get(), &found) < 0) rt::throw_current();
         if (found != nullptr) return found;
@@ -66,25 +66,25 @@ PyObject* find_after(PyTypeObject* type, PyObject* start, const Name& name) {
 // class and binds what it finds to self; a Python or native function bound
 // to self and called is the function called with self first, so that call
 // is made directly. Everything else goes through a real super object.
-py::object call_super(const Frame& frame, py::handle self, const Name& name,
-                      std::initializer_list<py::handle> arguments) {
+Object call_super(const Frame& frame, Handle self, const Name& name,
+                      std::initializer_list<Handle> arguments) {
     if (arguments.size() > max_super_arguments) rt::raise(PyExc_SystemError, "too many arguments for super()");
     PyObject* stack[max_super_arguments + 2] = {nullptr};
     std::size_t n = 0;
     stack[1] = self.ptr();
-    for (py::handle argument : arguments) stack[2 + n++] = argument.ptr();
+    for (Handle argument : arguments) stack[2 + n++] = argument.ptr();
     PyTypeObject* type = Py_TYPE(self.ptr());
-    py::handle start = frame.defining_class();
+    Handle start = frame.defining_class();
     PyObject* found = find_after(type, start.ptr(), name);
     if (found != nullptr) {
-        py::object held = py::reinterpret_steal<py::object>(found);
+        Object held = rt::adopt(found);
         if (PyFunction_Check(found) || rt::is_native_function(held)) {
             return rt::steal(PyObject_Vectorcall(found, stack + 1, (n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
         }
     }
     PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
-    py::object bound = rt::call(super_type, start, self);
-    py::object method = rt::getattr(bound, name);
+    Object bound = rt::call(super_type, start, self);
+    Object method = rt::getattr(bound, name);
     return rt::steal(PyObject_Vectorcall(method.ptr(), stack + 2, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
@@ -98,7 +98,7 @@ bool has_fixed_class(PyTypeObject* type) {
 
 }  // namespace
 
-bool is_instance_of(py::handle value, py::handle cls) {
+bool is_instance_of(Handle value, Handle cls) {
     PyTypeObject* type = Py_TYPE(value.ptr());
     if (reinterpret_cast<PyObject*>(type) == cls.ptr()) return true;
     if (Py_IS_TYPE(cls.ptr(), &PyType_Type) && has_fixed_class(type)) {
@@ -113,19 +113,19 @@ rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body)
     return native->spec->implementation == body ? native : nullptr;
 }
 
-py::object own_method(py::handle self, const Name& name, rt::Implementation body) {
+Object own_method(Handle self, const Name& name, rt::Implementation body) {
     PyObject* found = nullptr;  // strong
     if (PyObject_GetOptionalAttr(self.ptr(), name.get(), &found) < 0) rt::throw_current();
-    py::object held = py::reinterpret_steal<py::object>(found);
+    Object held = rt::adopt(found);
     if (found == nullptr || !PyMethod_Check(found) || PyMethod_GET_SELF(found) != self.ptr()) return {};
     PyObject* function = PyMethod_GET_FUNCTION(found);
     if (as_own_function(function, body) == nullptr) return {};
-    return py::reinterpret_borrow<py::object>(function);
+    return rt::borrow(function);
 }
 
-void set_private_field(py::handle self, const Name& name, py::handle value, rt::Implementation setattr_body) {
+void set_private_field(Handle self, const Name& name, Handle value, rt::Implementation setattr_body) {
     PyObject* setter = _PyType_LookupRef(Py_TYPE(self.ptr()), names::setattr_.get());  // strong or null
-    py::object held = py::reinterpret_steal<py::object>(setter);
+    Object held = rt::adopt(setter);
     if (setter == nullptr && PyErr_Occurred()) rt::throw_current();
     if (as_own_function(setter, setattr_body) != nullptr) {
         rt::check(PyObject_GenericSetAttr(self.ptr(), name.get(), value.ptr()));

@@ -36,10 +36,10 @@ constexpr const char* module_doc =
     "(``line.Layer = ...``, sent as kind \"set\"). The product subclass supplies\n"
     "``_product`` (the name used in messages) and its own docstring.";
 
-py::object docstring(rt::DefinitionContext&) { return py::str(module_doc); }
-py::object handle_key(rt::DefinitionContext&) { return py::str("__handle__"); }
-py::object open_op(rt::DefinitionContext&) { return py::str("__open__"); }
-py::object domain_root_op(rt::DefinitionContext&) { return py::str("__domainroot__"); }
+Object docstring(rt::DefinitionContext&) { return rt::string(module_doc); }
+Object handle_key(rt::DefinitionContext&) { return rt::string("__handle__"); }
+Object open_op(rt::DefinitionContext&) { return rt::string("__open__"); }
+Object domain_root_op(rt::DefinitionContext&) { return rt::string("__domainroot__"); }
 
 const rt::ModuleSpec& wirelink_spec() {
     static const rt::ModuleSpec spec = {

@@ -25,30 +25,30 @@ constexpr const char* wirelink_doc =
     "a worker-registered object. Handles are opaque, session-scoped tokens: a\n"
     "decoded proxy is usable only within the session that issued it.";
 
-py::object empty_tuple(rt::DefinitionContext&) { return rt::steal(PyTuple_New(0)); }
+Object empty_tuple(rt::DefinitionContext&) { return rt::steal(PyTuple_New(0)); }
 
 // ".".join(path)
-py::object dotted(py::handle path) { return rt::steal(PyUnicode_Join(dot.get(), path.ptr())); }
+Object dotted(Handle path) { return rt::steal(PyUnicode_Join(dot.get(), path.ptr())); }
 
-py::object product_of(py::handle self) { return rt::getattr(self, names::product); }
+Object product_of(Handle self) { return rt::getattr(self, names::product); }
 
-py::object repr_of(py::handle self) { return rt::steal(PyObject_Repr(self.ptr())); }
+Object repr_of(Handle self) { return rt::steal(PyObject_Repr(self.ptr())); }
 
 // raise self.<builder>(action)
-[[noreturn]] void refuse(py::handle self, const Name& action) {
+[[noreturn]] void refuse(Handle self, const Name& action) {
     raise_error(rt::call_method(self, names::not_a_value, action.handle()));
 }
 
 constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
-py::object wirelink_setattr(const Arguments<setattr_signature>& f);
+Object wirelink_setattr(const Arguments<setattr_signature>& f);
 
 constexpr rt::Signature init_signature{self_parameter(), positional("dispatcher", "Any"),
                                        positional("path", "tuple", defaults::expression(empty_tuple)),
                                        positional("handle", "Optional[int]", defaults::none())};
-py::object wirelink_init(const Arguments<init_signature>& f) {
+Object wirelink_init(const Arguments<init_signature>& f) {
     call_super(f, f.self(), names::init, {f["dispatcher"], f["path"]});
     set_private_field(f.self(), names::handle, f["handle"], body_of<wirelink_setattr>);
-    return py::none();
+    return rt::none();
 }
 
 }  // namespace
@@ -56,15 +56,15 @@ py::object wirelink_init(const Arguments<init_signature>& f) {
 // Calling a proxy class whose construction is object.__new__ followed by
 // this module's own __init__ (metaclass type, __new__ object's, not
 // abstract) makes the instance and runs that __init__'s body directly.
-py::object make_proxy(py::handle cls, py::handle dispatcher, py::handle path, py::handle handle) {
+Object make_proxy(Handle cls, Handle dispatcher, Handle path, Handle handle) {
     auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
     if (Py_IS_TYPE(cls.ptr(), &PyType_Type) && type->tp_new == PyBaseObject_Type.tp_new &&
         !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
         PyObject* init = _PyType_LookupRef(type, rt::names::init.get());  // strong or null
-        py::object held = py::reinterpret_steal<py::object>(init);
+        Object held = rt::adopt(init);
         if (init == nullptr && PyErr_Occurred()) rt::throw_current();
         if (rt::NativeFunction* function = as_own_function(init, body_of<wirelink_init>)) {
-            py::object self = rt::steal(type->tp_alloc(type, 0));
+            Object self = rt::steal(type->tp_alloc(type, 0));
             PyObject* values[4] = {self.ptr(), dispatcher.ptr(), path.ptr(), handle.ptr()};
             wirelink_init(Arguments<init_signature>(Frame(function, values)));
             return self;
@@ -76,7 +76,7 @@ py::object make_proxy(py::handle cls, py::handle dispatcher, py::handle path, py
 namespace {
 
 constexpr rt::Signature product_signature{self_parameter()};
-py::object wirelink_product(const Arguments<product_signature>& f) {
+Object wirelink_product(const Arguments<product_signature>& f) {
     return product_of(rt::getattr(f.self(), names::dispatcher));
 }
 
@@ -84,62 +84,62 @@ py::object wirelink_product(const Arguments<product_signature>& f) {
 // special names are never remote, so probes of generic code (copy, pickle,
 // numpy, IPython) find nothing and no remote path holds such a name.
 constexpr rt::Signature getattr_signature{self_parameter(), positional("name", "str")};
-py::object wirelink_getattr(const Arguments<getattr_signature>& f) {
-    py::handle self = f.self(), name = f["name"];
+Object wirelink_getattr(const Arguments<getattr_signature>& f) {
+    Handle self = f.self(), name = f["name"];
     if (is_private_name(name)) {
         PyErr_SetObject(PyExc_AttributeError, name.ptr());
         rt::throw_current();
     }
-    py::handle cls = reinterpret_cast<PyObject*>(Py_TYPE(self.ptr()));
-    py::object dispatcher = rt::getattr(self, names::dispatcher);
-    py::object step = py::make_tuple(name);
-    py::object path = rt::binary(PyNumber_Add, rt::getattr(self, names::path), step);
-    py::object handle = rt::getattr(self, names::handle);
+    Handle cls = reinterpret_cast<PyObject*>(Py_TYPE(self.ptr()));
+    Object dispatcher = rt::getattr(self, names::dispatcher);
+    Object step = rt::tuple_of(name);
+    Object path = rt::binary(PyNumber_Add, rt::getattr(self, names::path), step);
+    Object handle = rt::getattr(self, names::handle);
     return make_proxy(cls, dispatcher, path, handle);
 }
 
 constexpr rt::Signature call_signature{self_parameter(), var_positional("args", "Any")};
-py::object wirelink_call(const Arguments<call_signature>& f) {
-    py::handle self = f.self();
+Object wirelink_call(const Arguments<call_signature>& f) {
+    Handle self = f.self();
     if (!rt::is_true(rt::getattr(self, names::path))) {
-        py::object message = join_text({repr_of(self), py::str(" is a remote "), product_of(self),
-                                         py::str(" object, not a method \u2014 call a member on it instead, "
+        Object message = join_text({repr_of(self), rt::string(" is a remote "), product_of(self),
+                                         rt::string(" object, not a method \u2014 call a member on it instead, "
                                                  "e.g. .ObjectName()")});
         PyErr_SetObject(PyExc_TypeError, message.ptr());
         rt::throw_current();
     }
-    py::object dispatcher = rt::getattr(self, names::dispatcher);
-    py::object bound = rt::getattr(dispatcher, names::dispatch_call);
-    py::object path = dotted(rt::getattr(self, names::path));
-    py::object handle = rt::getattr(self, names::handle);
+    Object dispatcher = rt::getattr(self, names::dispatcher);
+    Object bound = rt::getattr(dispatcher, names::dispatch_call);
+    Object path = dotted(rt::getattr(self, names::path));
+    Object handle = rt::getattr(self, names::handle);
     return dispatch(bound, dispatcher, path, f["args"], handle, {});
 }
 
-py::object wirelink_setattr(const Arguments<setattr_signature>& f) {
-    py::handle self = f.self(), name = f["name"], value = f["value"];
+Object wirelink_setattr(const Arguments<setattr_signature>& f) {
+    Handle self = f.self(), name = f["name"], value = f["value"];
     if (is_private_name(name)) {
         rt::check(PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()));
-        return py::none();
+        return rt::none();
     }
-    py::object dispatcher = rt::getattr(self, names::dispatcher);
-    py::object bound = rt::getattr(dispatcher, names::dispatch_call);
-    py::object step = py::make_tuple(name);
-    py::object path = dotted(rt::binary(PyNumber_Add, rt::getattr(self, names::path), step));
-    py::object arguments = py::make_tuple(value);
-    py::object handle = rt::getattr(self, names::handle);
+    Object dispatcher = rt::getattr(self, names::dispatcher);
+    Object bound = rt::getattr(dispatcher, names::dispatch_call);
+    Object step = rt::tuple_of(name);
+    Object path = dotted(rt::binary(PyNumber_Add, rt::getattr(self, names::path), step));
+    Object arguments = rt::tuple_of(value);
+    Object handle = rt::getattr(self, names::handle);
     dispatch(bound, dispatcher, path, arguments, handle, names::set_kind.handle());
-    return py::none();
+    return rt::none();
 }
 
 // <Civil 3D object handle 12.Layer> or <Civil 3D remote member 'ActiveDocument.Surfaces'>;
 // a handle of 0 is a handle.
 constexpr rt::Signature repr_signature{self_parameter()};
-py::object wirelink_repr(const Arguments<repr_signature>& f) {
-    py::handle self = f.self();
-    py::object member = dotted(rt::getattr(self, names::path));
-    py::object handle = rt::getattr(self, names::handle);
+Object wirelink_repr(const Arguments<repr_signature>& f) {
+    Handle self = f.self();
+    Object member = dotted(rt::getattr(self, names::path));
+    Object handle = rt::getattr(self, names::handle);
     if (!handle.is_none()) {
-        py::object product = product_of(self);
+        Object product = product_of(self);
         if (rt::is_true(member)) {
             return join_text({opening, product, object_handle, handle, dot, member, closing});
         }
@@ -149,19 +149,19 @@ py::object wirelink_repr(const Arguments<repr_signature>& f) {
 }
 
 constexpr rt::Signature not_a_value_signature{self_parameter(), positional("action", "str")};
-py::object wirelink_not_a_value(const Arguments<not_a_value_signature>& f) {
-    py::handle self = f.self(), action = f["action"];
-    py::object path = rt::getattr(self, names::path);
-    py::object message;
+Object wirelink_not_a_value(const Arguments<not_a_value_signature>& f) {
+    Handle self = f.self(), action = f["action"];
+    Object path = rt::getattr(self, names::path);
+    Object message;
     if (rt::is_true(path)) {
-        py::object last = rt::get_item(path, -1);
-        message = join_text({repr_of(self), py::str(" cannot be "), action,
-                             py::str(": it is a remote member, not a value \u2014 property reads are calls, "
+        Object last = rt::get_item(path, -1);
+        message = join_text({repr_of(self), rt::string(" cannot be "), action,
+                             rt::string(": it is a remote member, not a value \u2014 property reads are calls, "
                                      "did you mean '."),
-                             last, py::str("()'?")});
+                             last, rt::string("()'?")});
     } else {
-        message = join_text({repr_of(self), py::str(" cannot be "), action, py::str(": "), product_of(self),
-                             py::str(" objects live on the worker \u2014 read a property with call syntax "
+        message = join_text({repr_of(self), rt::string(" cannot be "), action, rt::string(": "), product_of(self),
+                             rt::string(" objects live on the worker \u2014 read a property with call syntax "
                                      "(e.g. .ObjectName()), or pass the object itself as an argument")});
     }
     return rt::call(reinterpret_cast<PyObject*>(PyExc_TypeError), message);
@@ -169,51 +169,51 @@ py::object wirelink_not_a_value(const Arguments<not_a_value_signature>& f) {
 
 constexpr rt::Signature no_arguments{self_parameter()};
 
-py::object wirelink_str(const Arguments<no_arguments>& f) { refuse(f.self(), formatted_as_text); }
+Object wirelink_str(const Arguments<no_arguments>& f) { refuse(f.self(), formatted_as_text); }
 
 constexpr rt::Signature format_signature{self_parameter(), positional("format_spec", "str")};
-py::object wirelink_format(const Arguments<format_signature>& f) { refuse(f.self(), formatted_as_text); }
+Object wirelink_format(const Arguments<format_signature>& f) { refuse(f.self(), formatted_as_text); }
 
-py::object wirelink_int(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
-py::object wirelink_index(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
-py::object wirelink_float(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
+Object wirelink_int(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
+Object wirelink_index(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
+Object wirelink_float(const Arguments<no_arguments>& f) { refuse(f.self(), converted_to_a_number); }
 
 // A member path has no truth value; a registered object is always true.
-py::object wirelink_bool(const Arguments<no_arguments>& f) {
+Object wirelink_bool(const Arguments<no_arguments>& f) {
     if (rt::is_true(rt::getattr(f.self(), names::path))) refuse(f.self(), used_as_a_truth_value);
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
 // Registered objects compare by identity: two proxies of one handle are two
 // references the worker handed out, not provably the same entity.
 constexpr rt::Signature compare_signature{self_parameter(), positional("other", "Any")};
-py::object wirelink_eq(const Arguments<compare_signature>& f) {
+Object wirelink_eq(const Arguments<compare_signature>& f) {
     if (rt::is_true(rt::getattr(f.self(), names::path))) refuse(f.self(), compared);
-    return py::bool_(f.self().ptr() == f["other"].ptr());
+    return rt::boolean(f.self().ptr() == f["other"].ptr());
 }
 
-py::object wirelink_ne(const Arguments<compare_signature>& f) {
-    py::object equal = rt::call_method(f.self(), names::eq, f["other"]);
-    return py::bool_(!rt::is_true(equal));
+Object wirelink_ne(const Arguments<compare_signature>& f) {
+    Object equal = rt::call_method(f.self(), names::eq, f["other"]);
+    return rt::boolean(!rt::is_true(equal));
 }
 
-py::object object_hash(rt::DefinitionContext&) {
+Object object_hash(rt::DefinitionContext&) {
     return rt::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__hash__"));
 }
 
-py::object wirelink_iter(const Arguments<no_arguments>& f) {
+Object wirelink_iter(const Arguments<no_arguments>& f) {
     raise_error(rt::call_method(f.self(), names::not_iterable));
 }
 
 constexpr rt::Signature contains_signature{self_parameter(), positional("item", "Any")};
-py::object wirelink_contains(const Arguments<contains_signature>& f) {
+Object wirelink_contains(const Arguments<contains_signature>& f) {
     raise_error(rt::call_method(f.self(), names::not_iterable));
 }
 
-py::object wirelink_not_iterable(const Arguments<no_arguments>& f) {
-    py::handle self = f.self();
-    py::object message = join_text({repr_of(self), py::str(" is not iterable \u2014 "), product_of(self),
-                                    py::str(" collections are read one round trip at a time via .Count() and "
+Object wirelink_not_iterable(const Arguments<no_arguments>& f) {
+    Handle self = f.self();
+    Object message = join_text({repr_of(self), rt::string(" is not iterable \u2014 "), product_of(self),
+                                    rt::string(" collections are read one round trip at a time via .Count() and "
                                             ".Item(i)")});
     return rt::call(reinterpret_cast<PyObject*>(PyExc_TypeError), message);
 }

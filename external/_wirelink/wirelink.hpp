@@ -11,11 +11,13 @@
 
 namespace quarnel::wirelink {
 
-namespace py = pybind11;
 namespace rt = quarnel::runtime;
 using rt::Arguments;
 using rt::Frame;
+using rt::Handle;
+using rt::List;
 using rt::Name;
+using rt::Object;
 
 using rt::positional;
 using rt::self_parameter;
@@ -45,22 +47,22 @@ inline const Name call_kind{"call"}, set_kind{"set"};
 }  // namespace names
 
 // The pieces joined into one str, each inserted as format(piece, "") gives it.
-py::object join_text(std::initializer_list<py::handle> pieces);
+Object join_text(std::initializer_list<Handle> pieces);
 
 // `name.startswith("_")` for an attribute name.
-bool is_private_name(py::handle name);
+bool is_private_name(Handle name);
 
 // `raise error`, for the exception objects that the refusal builders return.
-[[noreturn]] void raise_error(py::object error);
+[[noreturn]] void raise_error(Object error);
 
 // super().<name>(*arguments) in a method that `frame` runs for `self`.
-py::object call_super(const Frame& frame, py::handle self, const Name& name,
-                      std::initializer_list<py::handle> arguments);
+Object call_super(const Frame& frame, Handle self, const Name& name,
+                      std::initializer_list<Handle> arguments);
 
 // isinstance(value, cls). Exact builtin values (numbers, strings, None,
 // lists, tuples, dicts) cannot report another __class__, so against a class
 // whose metaclass is type itself the answer is their type's subclass test.
-bool is_instance_of(py::handle value, py::handle cls);
+bool is_instance_of(Handle value, Handle cls);
 
 // The body through which the runtime runs the native method `Body`.
 template <auto Body>
@@ -73,23 +75,23 @@ rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body)
 // The native function that `self.<name>(...)` would run (strong), when it
 // is this module's function running `body` bound to `self` (nothing in the
 // instance or a subclass shadows it); else null.
-py::object own_method(py::handle self, const Name& name, rt::Implementation body);
+Object own_method(Handle self, const Name& name, rt::Implementation body);
 
 // bound(path, args[, handle=handle][, kind=kind]) where `bound` is
 // dispatcher._dispatch_call; a null handle or kind is not passed.
-py::object dispatch(py::handle bound, py::handle dispatcher, py::handle path, py::handle args, py::handle handle,
-                    py::handle kind);
+Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle,
+                    Handle kind);
 
 // cls(dispatcher, path, handle) for a proxy class.
-py::object make_proxy(py::handle cls, py::handle dispatcher, py::handle path, py::handle handle);
+Object make_proxy(Handle cls, Handle dispatcher, Handle path, Handle handle);
 
-inline rt::NativeFunction* native(py::handle function) {
+inline rt::NativeFunction* native(Handle function) {
     return reinterpret_cast<rt::NativeFunction*>(function.ptr());
 }
 
 // `self.<name> = value` for a private field, stored directly when the
 // class's __setattr__ is this module's own (`setattr_body`), which stores
 // private names as object.__setattr__ does.
-void set_private_field(py::handle self, const Name& name, py::handle value, rt::Implementation setattr_body);
+void set_private_field(Handle self, const Name& name, Handle value, rt::Implementation setattr_body);
 
 }  // namespace quarnel::wirelink

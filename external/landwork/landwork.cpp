@@ -13,11 +13,12 @@ namespace quarnel::landwork {
 
 namespace {
 
-namespace py = pybind11;
 namespace rt = quarnel::runtime;
 namespace st = rt::statements;
 using rt::Arguments;
+using rt::Handle;
 using rt::Name;
+using rt::Object;
 
 const Name domain_root_name{"_domain_root"}, all_name{"__all__"}, dict_name{"__dict__"},
     enum_names_name{"_enum_names"};
@@ -122,7 +123,7 @@ constexpr const char* attach_doc =
 #undef LANDWORK_ERRORS
 #undef LANDWORK_SECURITY
 
-py::object docstring(rt::DefinitionContext&) { return py::str(module_doc); }
+Object docstring(rt::DefinitionContext&) { return rt::string(module_doc); }
 
 // from quarnel.external.landwork.enums import *
 // from quarnel.external.landwork.enums import __all__ as _enum_names
@@ -130,21 +131,21 @@ py::object docstring(rt::DefinitionContext&) { return py::str(module_doc); }
 // The star import binds what the module's __all__ lists (or, without one,
 // its public names, as the statement does); the second import then fails
 // with ImportError when there is no __all__.
-py::object star_import_enumerations(rt::DefinitionContext& context) {
-    py::handle globals = context.globals();
-    py::object enums = rt::import_name(globals, enumerations_package, "enums");
+Object star_import_enumerations(rt::DefinitionContext& context) {
+    Handle globals = context.globals();
+    Object enums = rt::import_name(globals, enumerations_package, "enums");
     PyObject* found = nullptr;  // strong or null
     if (PyObject_GetOptionalAttr(enums.ptr(), all_name.get(), &found) < 0) rt::throw_current();
-    py::object listed = py::reinterpret_steal<py::object>(found);
+    Object listed = rt::adopt(found);
     bool public_only = false;
     if (!listed) {
         listed = rt::getattr(enums, dict_name);
         listed = rt::steal(PyMapping_Keys(listed.ptr()));
         public_only = true;
     }
-    py::object iterator = rt::steal(PyObject_GetIter(listed.ptr()));
+    Object iterator = rt::steal(PyObject_GetIter(listed.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object name = py::reinterpret_steal<py::object>(next);
+        Object name = rt::adopt(next);
         if (!PyUnicode_Check(name.ptr())) {
             rt::raise(PyExc_TypeError, "Item in %s.%s must be str, not %.100s", enumerations_module,
                       public_only ? "__dict__" : "__all__", Py_TYPE(name.ptr())->tp_name);
@@ -152,7 +153,7 @@ py::object star_import_enumerations(rt::DefinitionContext& context) {
         if (public_only && PyUnicode_GET_LENGTH(name.ptr()) > 0 && PyUnicode_READ_CHAR(name.ptr(), 0) == '_') {
             continue;
         }
-        py::object value = rt::steal(PyObject_GetAttr(enums.ptr(), name.ptr()));
+        Object value = rt::steal(PyObject_GetAttr(enums.ptr(), name.ptr()));
         rt::check(PyDict_SetItem(globals.ptr(), name.ptr(), value.ptr()));
     }
     if (PyErr_Occurred()) rt::throw_current();
@@ -160,38 +161,38 @@ py::object star_import_enumerations(rt::DefinitionContext& context) {
 }
 
 // ["LandworkConnection", "attach", "connect", *_enum_names]
-py::object exported_names(rt::DefinitionContext& context) {
-    py::object all = rt::steal(PyList_New(0));
+Object exported_names(rt::DefinitionContext& context) {
+    Object all = rt::steal(PyList_New(0));
     for (const char* name : {"LandworkConnection", "attach", "connect"}) {
-        rt::check(PyList_Append(all.ptr(), py::str(name).ptr()));
+        rt::check(PyList_Append(all.ptr(), rt::string(name).ptr()));
     }
-    py::object enum_names = rt::lookup_global(context.globals(), enum_names_name);
+    Object enum_names = rt::lookup_global(context.globals(), enum_names_name);
     rt::check(PyList_Extend(all.ptr(), enum_names.ptr()));
     return all;
 }
 
-py::object product(rt::DefinitionContext&) { return py::str("Civil 3D"); }
-py::object domain_roots(rt::DefinitionContext&) { return py::make_tuple("pipe", "roadway"); }
+Object product(rt::DefinitionContext&) { return rt::string("Civil 3D"); }
+Object domain_roots(rt::DefinitionContext&) { return rt::tuple_of("pipe", "roadway"); }
 
 constexpr rt::Signature property_signature{rt::self_parameter()};
-py::object connection_pipe(const Arguments<property_signature>& f) {
+Object connection_pipe(const Arguments<property_signature>& f) {
     return rt::call_method(f.self(), domain_root_name, pipe_name.handle());
 }
-py::object connection_roadway(const Arguments<property_signature>& f) {
+Object connection_roadway(const Arguments<property_signature>& f) {
     return rt::call_method(f.self(), domain_root_name, roadway_name.handle());
 }
 
 constexpr rt::Signature entry_signature{rt::positional("timeout", "int", rt::defaults::integer(60))};
 
-py::object landwork_connect(const Arguments<entry_signature>& f) {
-    py::object session = rt::call_with_keywords(
+Object landwork_connect(const Arguments<entry_signature>& f) {
+    Object session = rt::call_with_keywords(
         f.global(worker_session_name), {},
         {{&worker_kind_keyword, landwork_kind.handle()}, {&timeout_keyword, f["timeout"]}});
     return rt::call(f.global(connection_name), session);
 }
 
-py::object landwork_attach(const Arguments<entry_signature>& f) {
-    py::object session = rt::call_with_keywords(
+Object landwork_attach(const Arguments<entry_signature>& f) {
+    Object session = rt::call_with_keywords(
         f.global(worker_session_name), {},
         {{&worker_kind_keyword, landwork_kind.handle()},
          {&timeout_keyword, f["timeout"]},

@@ -9,9 +9,9 @@ namespace quarnel::geometry::geo {
 
 // `lat, lon = RDWGSConverter.from_rd_to_wgs(coords)`, the class and its
 // member looked up at this call.
-std::array<py::object, 2> rd_to_wgs_unpacked(const Frame& frame, py::handle coords);
+std::array<Object, 2> rd_to_wgs_unpacked(const Frame& frame, Handle coords);
 
 // `x, y = RDWGSConverter.from_wgs_to_rd((latitude, longitude))`, likewise.
-std::array<py::object, 2> wgs_to_rd_unpacked(const Frame& frame, py::handle latitude, py::handle longitude);
+std::array<Object, 2> wgs_to_rd_unpacked(const Frame& frame, Handle latitude, Handle longitude);
 
 }  // namespace quarnel::geometry::geo

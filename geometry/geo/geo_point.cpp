@@ -17,7 +17,7 @@ const Name empty_format{""};
 
 // A float that is NaN, or another number convertible to float (a numpy
 // scalar, say) that is unequal to itself.
-bool is_nan(py::handle magnitude) {
+bool is_nan(Handle magnitude) {
     PyObject* object = magnitude.ptr();
     if (PyFloat_Check(object)) return std::isnan(PyFloat_AS_DOUBLE(object));
     PyNumberMethods* number = Py_TYPE(object)->tp_as_number;
@@ -28,15 +28,15 @@ bool is_nan(py::handle magnitude) {
 // Refuses a value whose absolute value exceeds `limit`. NaN passes the
 // comparison (it is false), so a NaN absolute value is refused as well: a
 // point without a position is no point.
-void check_range(py::handle value, double limit, const char* message) {
+void check_range(Handle value, double limit, const char* message) {
     PyObject* object = value.ptr();
     if (PyFloat_CheckExact(object)) {
         double magnitude = std::fabs(PyFloat_AS_DOUBLE(object));
         if (magnitude > limit || std::isnan(magnitude)) rt::raise(PyExc_ValueError, "%s", message);
         return;
     }
-    py::object magnitude = rt::steal(PyNumber_Absolute(object));
-    py::object bound = rt::steal(PyLong_FromDouble(limit));
+    Object magnitude = rt::steal(PyNumber_Absolute(object));
+    Object bound = rt::steal(PyLong_FromDouble(limit));
     if (rt::is_true(rt::steal(PyObject_RichCompare(magnitude.ptr(), bound.ptr(), Py_GT)))) {
         rt::raise(PyExc_ValueError, "%s", message);
     }
@@ -44,84 +44,84 @@ void check_range(py::handle value, double limit, const char* message) {
 }
 
 constexpr rt::Signature init_signature{self_parameter(), positional("lat", "float"), positional("lon", "float")};
-py::object geo_point_init(const Arguments<init_signature>& f) {
+Object geo_point_init(const Arguments<init_signature>& f) {
     check_range(f["lat"], 90.0, "GeoPoint latitude should be between -90 and 90 degrees");
     check_range(f["lon"], 180.0, "GeoPoint longitude should be between -180 and 180 degrees");
     rt::setattr(f.self(), lat_name, f["lat"]);
     rt::setattr(f.self(), lon_name, f["lon"]);
-    return py::none();
+    return rt::none();
 }
 
 
 // math.isclose(a, b, abs_tol=ISCLOSE_ATOL), math and the tolerance read now.
-py::object isclose(const Frame& f, py::handle a, py::handle b) {
-    py::object function = rt::getattr(f.global(names::math), names::isclose);
-    py::object abs_tol = f.global(names::isclose_atol);
+Object isclose(const Frame& f, Handle a, Handle b) {
+    Object function = rt::getattr(f.global(names::math), names::isclose);
+    Object abs_tol = f.global(names::isclose_atol);
     // The builtin takes exact floats and small ints exactly; a negative
     // tolerance is its own error, which the call reports.
     double u, v, tolerance;
     if (math_isclose.matches(function) && exact_double(a.ptr(), u) && exact_double(b.ptr(), v) &&
         exact_double(abs_tol.ptr(), tolerance) && !(tolerance < 0.0)) {
-        return py::bool_(kernels::isclose(u, v, kernels::default_relative_tolerance, tolerance));
+        return rt::boolean(kernels::isclose(u, v, kernels::default_relative_tolerance, tolerance));
     }
     return rt::call_with_keywords(function, {a, b}, {{&names::abs_tol, abs_tol}});
 }
 
 constexpr rt::Signature eq_signature{self_parameter(), positional("other", "Any")};
-py::object geo_point_eq(const Arguments<eq_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
+Object geo_point_eq(const Arguments<eq_signature>& f) {
+    Handle self = f.self(), other = f["other"];
     if (!rt::is_instance(other, f.global(geo_point_name))) {
-        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return rt::borrow(Py_NotImplemented);
     }
     // `isclose(lats) and isclose(lons)`: the first result when it is false
-    py::object latitudes = isclose(f, rt::getattr(self, lat_name), rt::getattr(other, lat_name));
+    Object latitudes = isclose(f, rt::getattr(self, lat_name), rt::getattr(other, lat_name));
     if (!rt::is_true(latitudes)) return latitudes;
     return isclose(f, rt::getattr(self, lon_name), rt::getattr(other, lon_name));
 }
 
-py::object scientific(py::handle value) {
+Object scientific(Handle value) {
     return rt::steal(PyObject_Format(value.ptr(), scientific_format.get()));
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
-py::object geo_point_repr(const Arguments<self_signature>& f) {
-    py::object lat = scientific(rt::getattr(f.self(), lat_name));
-    py::object lon = scientific(rt::getattr(f.self(), lon_name));
+Object geo_point_repr(const Arguments<self_signature>& f) {
+    Object lat = scientific(rt::getattr(f.self(), lat_name));
+    Object lon = scientific(rt::getattr(f.self(), lon_name));
     return rt::steal(PyUnicode_FromFormat("GeoPoint(lat=%U, lon=%U)", lat.ptr(), lon.ptr()));
 }
 
-bool key_is(const Name& name, py::handle key) {
+bool key_is(const Name& name, Handle key) {
     return rt::check(PyObject_RichCompareBool(name.get(), key.ptr(), Py_EQ)) != 0;
 }
 
 constexpr rt::Signature getitem_signature{self_parameter(), positional("key", "str")};
-py::object geo_point_getitem(const Arguments<getitem_signature>& f) {
-    py::handle key = f["key"];
+Object geo_point_getitem(const Arguments<getitem_signature>& f) {
+    Handle key = f["key"];
     if (!PyUnicode_Check(key.ptr())) {
-        py::object type_name = rt::steal(PyType_GetName(Py_TYPE(key.ptr())));
+        Object type_name = rt::steal(PyType_GetName(Py_TYPE(key.ptr())));
         rt::raise(PyExc_TypeError, "GeoPoint keys must be strings, not %U", type_name.ptr());
     }
     if (key_is(lat_name, key) || key_is(latitude_name, key)) return rt::getattr(f.self(), lat_name);
     if (key_is(lon_name, key) || key_is(longitude_name, key)) return rt::getattr(f.self(), lon_name);
-    py::object text = rt::steal(PyObject_Format(key.ptr(), empty_format.get()));
+    Object text = rt::steal(PyObject_Format(key.ptr(), empty_format.get()));
     rt::raise(PyExc_KeyError, "GeoPoint has no key '%U' (valid: 'lat', 'latitude', 'lon', 'longitude')",
               text.ptr());
 }
 
 constexpr rt::Signature from_rd_signature{cls_parameter(), positional("coords", "Tuple[float, float]")};
-py::object geo_point_from_rd(const Arguments<from_rd_signature>& f) {
+Object geo_point_from_rd(const Arguments<from_rd_signature>& f) {
     auto [lat, lon] = geo::rd_to_wgs_unpacked(f, f["coords"]);
     return rt::call(f.self(), lat, lon);
 }
 
-py::object geo_point_rd(const Arguments<self_signature>& f) {
-    py::object lat = rt::getattr(f.self(), lat_name), lon = rt::getattr(f.self(), lon_name);
+Object geo_point_rd(const Arguments<self_signature>& f) {
+    Object lat = rt::getattr(f.self(), lat_name), lon = rt::getattr(f.self(), lon_name);
     auto [x, y] = geo::wgs_to_rd_unpacked(f, lat, lon);
-    return py::make_tuple(x, y);
+    return rt::tuple_of(x, y);
 }
 
-py::object geo_point_latitude(const Arguments<self_signature>& f) { return rt::getattr(f.self(), lat_name); }
-py::object geo_point_longitude(const Arguments<self_signature>& f) { return rt::getattr(f.self(), lon_name); }
+Object geo_point_latitude(const Arguments<self_signature>& f) { return rt::getattr(f.self(), lat_name); }
+Object geo_point_longitude(const Arguments<self_signature>& f) { return rt::getattr(f.self(), lon_name); }
 
 constexpr const char* geo_point_doc = R"(
     Geographical point on the Earth's surface, given by a latitude and longitude pair in degrees (WGS84).

@@ -24,67 +24,67 @@ constexpr Chain polygon{&geo_polygon_name, 3, "GeoPolygon should have at least t
 
 constexpr rt::Signature init_signature{self_parameter(), var_positional("points", "GeoPoint")};
 template <const Chain& chain>
-py::object chain_init(const Arguments<init_signature>& f) {
-    py::handle points = f["points"];
+Object chain_init(const Arguments<init_signature>& f) {
+    Handle points = f["points"];
     if (PyTuple_GET_SIZE(points.ptr()) < chain.minimum) rt::raise(PyExc_ValueError, "%s", chain.too_few);
     rt::setattr(f.self(), stored_points, points);
-    return py::none();
+    return rt::none();
 }
 
-Py_ssize_t length(py::handle object) {
+Py_ssize_t length(Handle object) {
     Py_ssize_t size = PyObject_Length(object.ptr());
     if (size < 0) rt::throw_current();
     return size;
 }
 
 // The next item of `iterator`, or a null object when it is exhausted.
-py::object next_item(py::handle iterator) {
+Object next_item(Handle iterator) {
     PyObject* item = PyIter_Next(iterator.ptr());  // strong or null
     if (item == nullptr && PyErr_Occurred()) rt::throw_current();
-    return py::reinterpret_steal<py::object>(item);
+    return rt::adopt(item);
 }
 
 constexpr rt::Signature eq_signature{self_parameter(), positional("other", "Any")};
 template <const Chain& chain>
-py::object chain_eq(const Arguments<eq_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
+Object chain_eq(const Arguments<eq_signature>& f) {
+    Handle self = f.self(), other = f["other"];
     if (!rt::is_instance(other, f.global(*chain.class_name))) {
-        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return rt::borrow(Py_NotImplemented);
     }
     if (length(rt::getattr(self, stored_points)) != length(rt::getattr(other, points_name))) {
-        return py::bool_(false);
+        return rt::boolean(false);
     }
     // zip(self._points, other.points), the point of self on the left
-    py::object mine = rt::steal(PyObject_GetIter(rt::getattr(self, stored_points).ptr()));
-    py::object theirs = rt::steal(PyObject_GetIter(rt::getattr(other, points_name).ptr()));
+    Object mine = rt::steal(PyObject_GetIter(rt::getattr(self, stored_points).ptr()));
+    Object theirs = rt::steal(PyObject_GetIter(rt::getattr(other, points_name).ptr()));
     for (;;) {
-        py::object a = next_item(mine);
+        Object a = next_item(mine);
         if (!a) break;
-        py::object b = next_item(theirs);
+        Object b = next_item(theirs);
         if (!b) break;
-        if (!rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ)))) return py::bool_(false);
+        if (!rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ)))) return rt::boolean(false);
     }
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
 template <const Chain& chain>
-py::object chain_repr(const Arguments<self_signature>& f) {
-    py::object texts = rt::steal(PyList_New(0));
-    py::object iterator = rt::steal(PyObject_GetIter(rt::getattr(f.self(), stored_points).ptr()));
-    while (py::object point = next_item(iterator)) {
-        py::object text = rt::steal(PyObject_Repr(point.ptr()));
+Object chain_repr(const Arguments<self_signature>& f) {
+    Object texts = rt::steal(PyList_New(0));
+    Object iterator = rt::steal(PyObject_GetIter(rt::getattr(f.self(), stored_points).ptr()));
+    while (Object point = next_item(iterator)) {
+        Object text = rt::steal(PyObject_Repr(point.ptr()));
         rt::check(PyList_Append(texts.ptr(), text.ptr()));
     }
-    py::object joined = rt::steal(PyUnicode_Join(separator.get(), texts.ptr()));
+    Object joined = rt::steal(PyUnicode_Join(separator.get(), texts.ptr()));
     return rt::steal(PyUnicode_FromFormat("%s%U)", chain.prefix, joined.ptr()));
 }
 
-py::object chain_iter(const Arguments<self_signature>& f) {
+Object chain_iter(const Arguments<self_signature>& f) {
     return rt::steal(PyObject_GetIter(rt::getattr(f.self(), stored_points).ptr()));
 }
 
-py::object chain_points(const Arguments<self_signature>& f) {
+Object chain_points(const Arguments<self_signature>& f) {
     return rt::steal(PySequence_List(rt::getattr(f.self(), stored_points).ptr()));
 }
 

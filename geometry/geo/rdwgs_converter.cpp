@@ -60,24 +60,24 @@ void warn(const Frame& f, const Name& message) {
     rt::call(rt::getattr(f.global(warnings_name), warn_name), message.handle());
 }
 
-py::object bound(const Conversion& c, double value) {
+Object bound(const Conversion& c, double value) {
     if (c.integer_bounds) return rt::steal(PyLong_FromDouble(value));
     return rt::steal(PyFloat_FromDouble(value));
 }
 
-bool compares(py::handle a, py::handle b, int operation) {
+bool compares(Handle a, Handle b, int operation) {
     return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), operation)));
 }
 
 // `coords[index] < low or coords[index] > high`, the item read for each comparison.
-bool outside_on_objects(py::handle coords, Py_ssize_t index, py::handle low, py::handle high) {
+bool outside_on_objects(Handle coords, Py_ssize_t index, Handle low, Handle high) {
     if (compares(rt::get_item(coords, index), low, Py_LT)) return true;
     return compares(rt::get_item(coords, index), high, Py_GT);
 }
 
 // The first two items of an exact tuple or list, when both are exact floats
 // or small ints (item access on those reads them without running code).
-bool snapshot(py::handle coords, double& first, double& second) {
+bool snapshot(Handle coords, double& first, double& second) {
     PyObject* object = coords.ptr();
     PyObject** items;
     Py_ssize_t size;
@@ -104,7 +104,7 @@ bool class_number(PyTypeObject* cls, const Name& name, double& value) {
 
 // The reference point of `converter` (the module global RDWGSConverter) as
 // doubles, when it is a class made by type itself with plain numbers there.
-bool origin_on_doubles(py::handle converter, series::SeriesOrigin& origin) {
+bool origin_on_doubles(Handle converter, series::SeriesOrigin& origin) {
     if (Py_TYPE(converter.ptr()) != &PyType_Type) return false;
     auto* cls = reinterpret_cast<PyTypeObject*>(converter.ptr());
     return class_number(cls, x0_name, origin.x0) && class_number(cls, y0_name, origin.y0) &&
@@ -112,11 +112,11 @@ bool origin_on_doubles(py::handle converter, series::SeriesOrigin& origin) {
 }
 
 // 0.0 + each term in order: (coefficient * first ** p) * second ** q.
-py::object sum_on_objects(std::span<const series::Term> terms, py::handle first, py::handle second) {
-    py::object sum = py::float_(0.0);
+Object sum_on_objects(std::span<const series::Term> terms, Handle first, Handle second) {
+    Object sum = rt::floating(0.0);
     for (const series::Term& term : terms) {
-        py::object p = py::int_(term.p), q = py::int_(term.q), coefficient = py::float_(term.coefficient);
-        py::object product = rt::binary(PyNumber_Multiply, coefficient,
+        Object p = rt::integer(term.p), q = rt::integer(term.q), coefficient = rt::floating(term.coefficient);
+        Object product = rt::binary(PyNumber_Multiply, coefficient,
                                         rt::steal(PyNumber_Power(first.ptr(), p.ptr(), Py_None)));
         product = rt::binary(PyNumber_Multiply, product,
                              rt::steal(PyNumber_Power(second.ptr(), q.ptr(), Py_None)));
@@ -126,29 +126,29 @@ py::object sum_on_objects(std::span<const series::Term> terms, py::handle first,
 }
 
 // The sum placed at the reference point, RDWGSConverter read at this moment.
-py::object placed(const Frame& f, const Conversion& c, py::handle sum, const Name& offset) {
+Object placed(const Frame& f, const Conversion& c, Handle sum, const Name& offset) {
     if (c.arc_seconds) {
-        py::object reference = rt::getattr(f.global(converter_name), offset);
-        py::object divisor = py::float_(3600.0);
+        Object reference = rt::getattr(f.global(converter_name), offset);
+        Object divisor = rt::floating(3600.0);
         return rt::binary(PyNumber_Add, reference, rt::binary(PyNumber_TrueDivide, sum, divisor));
     }
     return rt::binary(PyNumber_Add, sum, rt::getattr(f.global(converter_name), offset));
 }
 
 // scale * (coords[index] - RDWGSConverter.<origin>)
-py::object difference(const Frame& f, const Conversion& c, py::handle coords, Py_ssize_t index,
+Object difference(const Frame& f, const Conversion& c, Handle coords, Py_ssize_t index,
                       const Name& origin) {
-    py::object item = rt::get_item(coords, index);
-    py::object reference = rt::getattr(f.global(converter_name), origin);
-    py::object scale = py::float_(c.scale);
+    Object item = rt::get_item(coords, index);
+    Object reference = rt::getattr(f.global(converter_name), origin);
+    Object scale = rt::floating(c.scale);
     return rt::binary(PyNumber_Multiply, scale, rt::binary(PyNumber_Subtract, item, reference));
 }
 
-std::array<py::object, 2> series_on_objects(const Frame& f, const Conversion& c, py::handle coords) {
-    py::object first = difference(f, c, coords, 0, *c.first_origin);
-    py::object second = difference(f, c, coords, 1, *c.second_origin);
-    py::object a = placed(f, c, sum_on_objects(c.first_series, first, second), *c.first_offset);
-    py::object b = placed(f, c, sum_on_objects(c.second_series, first, second), *c.second_offset);
+std::array<Object, 2> series_on_objects(const Frame& f, const Conversion& c, Handle coords) {
+    Object first = difference(f, c, coords, 0, *c.first_origin);
+    Object second = difference(f, c, coords, 1, *c.second_origin);
+    Object a = placed(f, c, sum_on_objects(c.first_series, first, second), *c.first_offset);
+    Object b = placed(f, c, sum_on_objects(c.second_series, first, second), *c.second_offset);
     return {std::move(a), std::move(b)};
 }
 
@@ -156,8 +156,8 @@ std::array<py::object, 2> series_on_objects(const Frame& f, const Conversion& c,
 // being `converter` (no code runs between its reads, so one lookup serves
 // them all); false where the objects must take over (the kernel fails only
 // where a power overflows, which the objects then raise).
-bool series_on_doubles(py::handle converter, const Conversion& c, double first, double second,
-                       std::array<py::object, 2>& result) {
+bool series_on_doubles(Handle converter, const Conversion& c, double first, double second,
+                       std::array<Object, 2>& result) {
     series::SeriesOrigin origin;
     series::Pair values;
     if (!origin_on_doubles(converter, origin) || !c.kernel(first, second, origin, values)) return false;
@@ -166,7 +166,7 @@ bool series_on_doubles(py::handle converter, const Conversion& c, double first, 
 }
 
 // The domain warnings, then the two results.
-std::array<py::object, 2> convert(const Frame& f, const Conversion& c, py::handle coords) {
+std::array<Object, 2> convert(const Frame& f, const Conversion& c, Handle coords) {
     double first, second;
     bool on_doubles = snapshot(coords, first, second) &&
                       !series::outside(first, c.first_low, c.first_high) &&
@@ -181,53 +181,53 @@ std::array<py::object, 2> convert(const Frame& f, const Conversion& c, py::handl
         // a warning may have run code (a filter, showwarning): read anew
         on_doubles = snapshot(coords, first, second);
     }
-    std::array<py::object, 2> result;
+    std::array<Object, 2> result;
     if (on_doubles && series_on_doubles(f.global(converter_name), c, first, second, result)) return result;
     return series_on_objects(f, c, coords);
 }
 
 // The same for the coordinates (first, second) of a new tuple, made only
 // when the objects' path needs it.
-std::array<py::object, 2> convert_pair(const Frame& f, const Conversion& c, py::handle converter,
-                                       py::handle first, py::handle second) {
+std::array<Object, 2> convert_pair(const Frame& f, const Conversion& c, Handle converter,
+                                       Handle first, Handle second) {
     double a, b;
-    std::array<py::object, 2> result;
+    std::array<Object, 2> result;
     if (exact_double(first.ptr(), a) && exact_double(second.ptr(), b) &&
         !series::outside(a, c.first_low, c.first_high) && !series::outside(b, c.second_low, c.second_high) &&
         series_on_doubles(converter, c, a, b, result)) {
         return result;
     }
-    return convert(f, c, py::make_tuple(first, second));
+    return convert(f, c, rt::tuple_of(first, second));
 }
 
-py::object new_list(std::array<py::object, 2> values) {
+Object new_list(std::array<Object, 2> values) {
     PyObject* list = PyList_New(2);  // strong
     if (list == nullptr) rt::throw_current();
-    PyList_SET_ITEM(list, 0, values[0].release().ptr());
-    PyList_SET_ITEM(list, 1, values[1].release().ptr());
-    return py::reinterpret_steal<py::object>(list);
+    PyList_SET_ITEM(list, 0, values[0].release());
+    PyList_SET_ITEM(list, 1, values[1].release());
+    return rt::adopt(list);
 }
 
 constexpr rt::Signature coords_signature{positional("coords", "Tuple[float, float]")};
 
-py::object from_rd_to_wgs(const Arguments<coords_signature>& f) {
+Object from_rd_to_wgs(const Arguments<coords_signature>& f) {
     return new_list(convert(f, rd_to_wgs_conversion, f["coords"]));
 }
 
-py::object from_wgs_to_rd(const Arguments<coords_signature>& f) {
+Object from_wgs_to_rd(const Arguments<coords_signature>& f) {
     return new_list(convert(f, wgs_to_rd_conversion, f["coords"]));
 }
 
 // The function is this module's own conversion with the given body.
-bool runs_body(py::handle function, rt::Implementation body) {
+bool runs_body(Handle function, rt::Implementation body) {
     return rt::is_native_function(function) &&
            reinterpret_cast<rt::NativeFunction*>(function.ptr())->spec->implementation == body;
 }
 
-py::object x0_value(rt::DefinitionContext&) { return py::int_(155000); }
-py::object y0_value(rt::DefinitionContext&) { return py::int_(463000); }
-py::object phi0_value(rt::DefinitionContext&) { return py::float_(52.1551744); }
-py::object lam0_value(rt::DefinitionContext&) { return py::float_(5.38720621); }
+Object x0_value(rt::DefinitionContext&) { return rt::integer(155000); }
+Object y0_value(rt::DefinitionContext&) { return rt::integer(463000); }
+Object phi0_value(rt::DefinitionContext&) { return rt::floating(52.1551744); }
+Object lam0_value(rt::DefinitionContext&) { return rt::floating(5.38720621); }
 
 constexpr const char* converter_doc = R"(
     Translates latitude and longitude between the WGS84 system and the Dutch RD system.
@@ -245,8 +245,8 @@ constexpr const char* converter_doc = R"(
 
 namespace geo {
 
-std::array<py::object, 2> rd_to_wgs_unpacked(const Frame& frame, py::handle coords) {
-    py::object function = rt::getattr(frame.global(converter_name), from_rd_to_wgs_name);
+std::array<Object, 2> rd_to_wgs_unpacked(const Frame& frame, Handle coords) {
+    Object function = rt::getattr(frame.global(converter_name), from_rd_to_wgs_name);
     // The module's own function gives a new list of two: unpacking it is taking both.
     if (runs_body(function, &rt::detail::invoke<from_rd_to_wgs>)) {
         return convert(frame, rd_to_wgs_conversion, coords);
@@ -254,13 +254,13 @@ std::array<py::object, 2> rd_to_wgs_unpacked(const Frame& frame, py::handle coor
     return rt::unpack<2>(rt::call(function, coords));
 }
 
-std::array<py::object, 2> wgs_to_rd_unpacked(const Frame& frame, py::handle latitude, py::handle longitude) {
-    py::object converter = frame.global(converter_name);
-    py::object function = rt::getattr(converter, from_wgs_to_rd_name);
+std::array<Object, 2> wgs_to_rd_unpacked(const Frame& frame, Handle latitude, Handle longitude) {
+    Object converter = frame.global(converter_name);
+    Object function = rt::getattr(converter, from_wgs_to_rd_name);
     if (runs_body(function, &rt::detail::invoke<from_wgs_to_rd>)) {
         return convert_pair(frame, wgs_to_rd_conversion, converter, latitude, longitude);
     }
-    return rt::unpack<2>(rt::call(function, py::make_tuple(latitude, longitude)));
+    return rt::unpack<2>(rt::call(function, rt::tuple_of(latitude, longitude)));
 }
 
 }  // namespace geo

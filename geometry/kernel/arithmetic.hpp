@@ -38,7 +38,7 @@ namespace quarnel::geometry {
 namespace arithmetic {
 
 template <double (*on_doubles)(double, double), PyObject* (*protocol)(PyObject*, PyObject*)>
-[[gnu::always_inline]] inline py::object binary(py::handle a, py::handle b) {
+[[gnu::always_inline]] inline Object binary(Handle a, Handle b) {
     double x, y;
     if (float_operands(a.ptr(), b.ptr(), x, y)) return rt::steal(PyFloat_FromDouble(on_doubles(x, y)));
     return rt::steal(protocol(a.ptr(), b.ptr()));
@@ -48,22 +48,22 @@ inline double double_add(double x, double y) { return x + y; }
 inline double double_subtract(double x, double y) { return x - y; }
 inline double double_multiply(double x, double y) { return x * y; }
 
-inline py::object add(py::handle a, py::handle b) { return binary<double_add, PyNumber_Add>(a, b); }
-inline py::object subtract(py::handle a, py::handle b) {
+inline Object add(Handle a, Handle b) { return binary<double_add, PyNumber_Add>(a, b); }
+inline Object subtract(Handle a, Handle b) {
     return binary<double_subtract, PyNumber_Subtract>(a, b);
 }
-inline py::object multiply(py::handle a, py::handle b) {
+inline Object multiply(Handle a, Handle b) {
     return binary<double_multiply, PyNumber_Multiply>(a, b);
 }
 
 // a / b; float division by zero raises, so a zero divisor takes the protocol.
-inline py::object true_divide(py::handle a, py::handle b) {
+inline Object true_divide(Handle a, Handle b) {
     double x, y;
     if (float_operands(a.ptr(), b.ptr(), x, y) && y != 0.0) return rt::steal(PyFloat_FromDouble(x / y));
     return rt::steal(PyNumber_TrueDivide(a.ptr(), b.ptr()));
 }
 
-inline py::object negative(py::handle a) {
+inline Object negative(Handle a) {
     if (PyFloat_CheckExact(a.ptr())) return rt::steal(PyFloat_FromDouble(-PyFloat_AS_DOUBLE(a.ptr())));
     return rt::steal(PyNumber_Negative(a.ptr()));
 }
@@ -85,7 +85,7 @@ class Sum {
         empty_ = false;
     }
     // Adds a term that is an object.
-    void add(py::object term) {
+    void add(Object term) {
         if (empty_) {
             object_ = std::move(term);
         } else {
@@ -94,10 +94,10 @@ class Sum {
         empty_ = false;
     }
     bool on_doubles() const { return !object_; }
-    py::object result() const { return object_ ? object_ : rt::steal(PyFloat_FromDouble(value_)); }
+    Object result() const { return object_ ? object_ : rt::steal(PyFloat_FromDouble(value_)); }
 
   private:
-    py::object object_;  // null while on doubles
+    Object object_;  // null while on doubles
     double value_ = 0.0;
     bool empty_ = true;
 };
@@ -120,10 +120,10 @@ inline bool float_square(PyObject* value, double& square) {
 namespace arithmetic {
 
 // value ** 2 with the integer exponent 2.
-inline py::object square(py::handle value) {
+inline Object square(Handle value) {
     double result;
     if (float_square(value.ptr(), result)) return rt::steal(PyFloat_FromDouble(result));
-    py::object two = rt::steal(PyLong_FromLong(2));
+    Object two = rt::steal(PyLong_FromLong(2));
     return rt::steal(PyNumber_Power(value.ptr(), two.ptr(), Py_None));
 }
 

@@ -12,78 +12,78 @@ constexpr const char* triple = "Tuple[float, float, float]";
 const Name sin_name{"sin"}, cos_name{"cos"}, acos_name{"acos"}, atan2_name{"atan2"};
 
 // math.<name>, with `math` looked up as a module global at each use.
-py::object math_function(const Frame& f, const Name& name) {
+Object math_function(const Frame& f, const Name& name) {
     return rt::getattr(f.global(names::math), name);
 }
 
 // value ** 2, by the power operator with the integer exponent.
-py::object square(py::handle value) {
-    py::object two = rt::steal(PyLong_FromLong(2));
+Object square(Handle value) {
+    Object two = rt::steal(PyLong_FromLong(2));
     return rt::steal(PyNumber_Power(value.ptr(), two.ptr(), Py_None));
 }
 
 // np.array([a, b, c], dtype=float)
-py::object float_array(const Frame& f, py::handle a, py::handle b, py::handle c) {
-    py::object array = rt::getattr(f.global(names::np), names::array);
-    py::object values = rt::steal(PyList_New(3));
+Object float_array(const Frame& f, Handle a, Handle b, Handle c) {
+    Object array = rt::getattr(f.global(names::np), names::array);
+    Object values = rt::steal(PyList_New(3));
     PyList_SET_ITEM(values.ptr(), 0, Py_NewRef(a.ptr()));
     PyList_SET_ITEM(values.ptr(), 1, Py_NewRef(b.ptr()));
     PyList_SET_ITEM(values.ptr(), 2, Py_NewRef(c.ptr()));
-    py::handle float_type = reinterpret_cast<PyObject*>(&PyFloat_Type);
+    Handle float_type = reinterpret_cast<PyObject*>(&PyFloat_Type);
     return rt::call_with_keywords(array, {values}, {{&names::dtype, float_type}});
 }
 
 // coordinates[index], read afresh with the argument's own item access.
-py::object element(py::handle coordinates, long index) {
-    py::object position = rt::steal(PyLong_FromLong(index));
+Object element(Handle coordinates, long index) {
+    Object position = rt::steal(PyLong_FromLong(index));
     return rt::steal(PyObject_GetItem(coordinates.ptr(), position.ptr()));
 }
 
 constexpr rt::Signature spherical_to_cartesian_signature{positional("spherical_coordinates", triple)};
-py::object spherical_to_cartesian(const Arguments<spherical_to_cartesian_signature>& f) {
+Object spherical_to_cartesian(const Arguments<spherical_to_cartesian_signature>& f) {
     auto [r, theta, phi] = rt::unpack<3>(f["spherical_coordinates"]);
     // (r * sin(theta)) * cos(phi), (r * sin(theta)) * sin(phi), r * cos(theta)
-    py::object x = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
+    Object x = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
     x = rt::binary(PyNumber_Multiply, x, rt::call(math_function(f, cos_name), phi));
-    py::object y = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
+    Object y = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
     y = rt::binary(PyNumber_Multiply, y, rt::call(math_function(f, sin_name), phi));
-    py::object z = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, cos_name), theta));
+    Object z = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, cos_name), theta));
     return float_array(f, x, y, z);
 }
 
 constexpr rt::Signature cartesian_to_spherical_signature{positional("cartesian_coordinates", triple)};
-py::object cartesian_to_spherical(const Arguments<cartesian_to_spherical_signature>& f) {
-    py::handle c = f["cartesian_coordinates"];
+Object cartesian_to_spherical(const Arguments<cartesian_to_spherical_signature>& f) {
+    Handle c = f["cartesian_coordinates"];
     // sqrt((c[0] ** 2 + c[1] ** 2) + c[2] ** 2), unscaled
-    py::object sqrt = math_function(f, names::sqrt);
-    py::object sum = square(element(c, 0));
+    Object sqrt = math_function(f, names::sqrt);
+    Object sum = square(element(c, 0));
     sum = rt::binary(PyNumber_Add, sum, square(element(c, 1)));
     sum = rt::binary(PyNumber_Add, sum, square(element(c, 2)));
-    py::object r = rt::call(sqrt, sum);
+    Object r = rt::call(sqrt, sum);
     // The quotient reaches acos unclamped; a zero r divides by zero under the
     // element's own rules (an error for Python numbers, nan for numpy scalars).
-    py::object acos = math_function(f, acos_name);
-    py::object theta = rt::call(acos, rt::binary(PyNumber_TrueDivide, element(c, 2), r));
-    py::object atan2 = math_function(f, atan2_name);
-    py::object y = element(c, 1);
-    py::object phi = rt::call(atan2, y, element(c, 0));
+    Object acos = math_function(f, acos_name);
+    Object theta = rt::call(acos, rt::binary(PyNumber_TrueDivide, element(c, 2), r));
+    Object atan2 = math_function(f, atan2_name);
+    Object y = element(c, 1);
+    Object phi = rt::call(atan2, y, element(c, 0));
     return float_array(f, r, theta, phi);
 }
 
 constexpr rt::Signature cylindrical_to_cartesian_signature{positional("cylindrical_coordinates", triple)};
-py::object cylindrical_to_cartesian(const Arguments<cylindrical_to_cartesian_signature>& f) {
+Object cylindrical_to_cartesian(const Arguments<cylindrical_to_cartesian_signature>& f) {
     auto [rho, phi, z] = rt::unpack<3>(f["cylindrical_coordinates"]);
-    py::object x = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, cos_name), phi));
-    py::object y = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, sin_name), phi));
+    Object x = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, cos_name), phi));
+    Object y = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, sin_name), phi));
     return float_array(f, x, y, z);
 }
 
 constexpr rt::Signature cartesian_to_cylindrical_signature{positional("cartesian_coordinates", triple)};
-py::object cartesian_to_cylindrical(const Arguments<cartesian_to_cylindrical_signature>& f) {
+Object cartesian_to_cylindrical(const Arguments<cartesian_to_cylindrical_signature>& f) {
     auto [x, y, z] = rt::unpack<3>(f["cartesian_coordinates"]);
-    py::object sqrt = math_function(f, names::sqrt);
-    py::object rho = rt::call(sqrt, rt::binary(PyNumber_Add, square(x), square(y)));
-    py::object phi = rt::call(math_function(f, atan2_name), y, x);
+    Object sqrt = math_function(f, names::sqrt);
+    Object rho = rt::call(sqrt, rt::binary(PyNumber_Add, square(x), square(y)));
+    Object phi = rt::call(math_function(f, atan2_name), y, x);
     return float_array(f, rho, phi, z);
 }
 

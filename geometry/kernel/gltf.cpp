@@ -18,32 +18,32 @@ const Name trimesh_logger{"trimesh_logger"}, disabled{"disabled"};
 const Name nodes{"nodes"}, extras{"extras"}, name_key{"name"}, pop{"pop"};
 
 // uuid.uuid4().hex: 32 lowercase hexadecimal digits.
-py::object fresh_frame_name(const Frame& f) {
-    py::object value = rt::call(rt::getattr(f.global(names::uuid), names::uuid4));
+Object fresh_frame_name(const Frame& f) {
+    Object value = rt::call(rt::getattr(f.global(names::uuid), names::uuid4));
     return rt::getattr(value, names::hex);
 }
 
 constexpr rt::Signature gltf_add_geometry_to_scene_signature{
     positional("scene", "trimesh.Scene"), positional("geometry", "trimesh.parent.Geometry3D"),
     keyword_only("transform", "np.ndarray", defaults::none()), rt::var_keyword("metadata", "Any")};
-py::object gltf_add_geometry_to_scene(const Arguments<gltf_add_geometry_to_scene_signature>& f) {
-    py::handle scene = f["scene"], geometry = f["geometry"], transform = f["transform"],
+Object gltf_add_geometry_to_scene(const Arguments<gltf_add_geometry_to_scene_signature>& f) {
+    Handle scene = f["scene"], geometry = f["geometry"], transform = f["transform"],
                metadata = f["metadata"];
-    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
+    Object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
     if (rt::check(PyObject_IsInstance(geometry.ptr(), scene_class.ptr()))) {
         // Merge the sub-scene by reference: its geometries and edges join this
         // scene under their own names, then its root hangs under ours.
-        py::object sub_graph = rt::getattr(geometry, graph);
-        py::object node = rt::getattr(sub_graph, names::base_frame);
+        Object sub_graph = rt::getattr(geometry, graph);
+        Object node = rt::getattr(sub_graph, names::base_frame);
         rt::call_method(rt::getattr(scene, names::geometry), update, rt::getattr(geometry, names::geometry));
-        py::object target_graph = rt::getattr(scene, graph);
+        Object target_graph = rt::getattr(scene, graph);
         rt::call_method(target_graph, from_edgelist, rt::call_method(sub_graph, to_edgelist));
         rt::call_with_keywords(rt::getattr(target_graph, update), {},
                                {{&frame_to, node}, {&matrix, transform}, {&names::metadata, metadata}});
         return node;
     }
     // A single geometry: its node and its geometry share one fresh name.
-    py::object node = fresh_frame_name(f);
+    Object node = fresh_frame_name(f);
     rt::call_with_keywords(rt::getattr(scene, add_geometry), {geometry},
                            {{&node_name, node},
                             {&geom_name, node},
@@ -54,17 +54,17 @@ py::object gltf_add_geometry_to_scene(const Arguments<gltf_add_geometry_to_scene
 
 // cls.add_geometry_to_scene(scene, o._to_trimesh(), transform=o._transformation,
 //                           **{"default-identifier": ..., "explicit-identifier": ...})
-void add_object(py::handle cls, py::handle scene, py::handle object) {
-    py::object class_name = rt::getattr(rt::getattr(object, names::class_), names::name);
-    py::object label = rt::getattr(object, names::identifier);
+void add_object(Handle cls, Handle scene, Handle object) {
+    Object class_name = rt::getattr(rt::getattr(object, names::class_), names::name);
+    Object label = rt::getattr(object, names::identifier);
     bool labelled = rt::check(PyObject_IsTrue(label.ptr())) != 0;
-    py::object adder = rt::getattr(cls, names::add_geometry_to_scene);
-    py::object geometry = rt::call_method(object, names::to_trimesh);
-    py::object transform = rt::getattr(object, names::transformation);
+    Object adder = rt::getattr(cls, names::add_geometry_to_scene);
+    Object geometry = rt::call_method(object, names::to_trimesh);
+    Object transform = rt::getattr(object, names::transformation);
 
     PyObject* arguments[] = {nullptr,         scene.ptr(),      geometry.ptr(),
                              transform.ptr(), class_name.ptr(), label.ptr()};
-    py::object keywords =
+    Object keywords =
         rt::steal(labelled ? PyTuple_Pack(3, names::transform.get(), names::default_identifier.get(),
                                           names::explicit_identifier.get())
                            : PyTuple_Pack(2, names::transform.get(), names::default_identifier.get()));
@@ -74,13 +74,13 @@ void add_object(py::handle cls, py::handle scene, py::handle object) {
 
 // Step 1 of the naming: true unless some node's extras hold an explicit
 // identifier (whatever its value).
-bool uses_default_identifiers(py::handle tree) {
-    py::object iterator =
+bool uses_default_identifiers(Handle tree) {
+    Object iterator =
         rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
     while (PyObject* item = PyIter_Next(iterator.ptr())) {
-        py::object node = py::reinterpret_steal<py::object>(item);
+        Object node = rt::adopt(item);
         if (!rt::check(PySequence_Contains(node.ptr(), extras.get()))) continue;
-        py::object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
+        Object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
         if (rt::check(PySequence_Contains(node_extras.ptr(), names::explicit_identifier.get()))) return false;
     }
     if (PyErr_Occurred()) rt::throw_current();
@@ -88,12 +88,12 @@ bool uses_default_identifiers(py::handle tree) {
 }
 
 // Step 2 for one node: the labels leave the extras and become its name.
-void name_node(py::handle node, bool use_default_identifiers) {
+void name_node(Handle node, bool use_default_identifiers) {
     rt::check(PyObject_DelItem(node.ptr(), name_key.get()));
     if (!rt::check(PySequence_Contains(node.ptr(), extras.get()))) return;
-    py::object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
-    py::object explicit_label = rt::call_method(node_extras, pop, names::explicit_identifier, py::none());
-    py::object default_label = rt::call_method(node_extras, pop, names::default_identifier, py::none());
+    Object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
+    Object explicit_label = rt::call_method(node_extras, pop, names::explicit_identifier, rt::none());
+    Object default_label = rt::call_method(node_extras, pop, names::default_identifier, rt::none());
     if (use_default_identifiers && rt::is_true(default_label)) {
         rt::check(PyObject_SetItem(node.ptr(), name_key.get(), default_label.ptr()));
     } else if (rt::is_true(explicit_label)) {
@@ -103,17 +103,17 @@ void name_node(py::handle node, bool use_default_identifiers) {
 }
 
 constexpr rt::Signature gltf_postprocess_tree_signature{rt::positional("tree", "dict")};
-py::object gltf_postprocess_tree(const Arguments<gltf_postprocess_tree_signature>& f) {
-    py::handle tree = f["tree"];
+Object gltf_postprocess_tree(const Arguments<gltf_postprocess_tree_signature>& f) {
+    Handle tree = f["tree"];
     bool use_default_identifiers = uses_default_identifiers(tree);
-    py::object iterator =
+    Object iterator =
         rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
     while (PyObject* item = PyIter_Next(iterator.ptr())) {
-        py::object node = py::reinterpret_steal<py::object>(item);
+        Object node = rt::adopt(item);
         name_node(node, use_default_identifiers);
     }
     if (PyErr_Occurred()) rt::throw_current();
-    return py::reinterpret_borrow<py::object>(tree);
+    return rt::borrow(tree);
 }
 
 const rt::FunctionSpec postprocess_tree_function = rt::function_spec<gltf_postprocess_tree>(
@@ -129,35 +129,35 @@ const rt::FunctionSpec postprocess_tree_function = rt::function_spec<gltf_postpr
             )"});
 
 // with file.open_binary() as stream: stream.write(content)
-void write_content(py::handle file, py::handle content) {
-    py::object manager = rt::call_method(file, open_binary);
-    rt::with_statement(manager, [&](py::handle stream) { rt::call_method(stream, write, content); });
+void write_content(Handle file, Handle content) {
+    Object manager = rt::call_method(file, open_binary);
+    rt::with_statement(manager, [&](Handle stream) { rt::call_method(stream, write, content); });
 }
 
 // Steps 2 to 7 of the export; the caller owns the logger switch.
-py::object export_objects(const Frame& f, py::handle cls, py::handle objects) {
-    py::object scene = rt::call_with_keywords(rt::getattr(f.global(names::trimesh), names::Scene), {},
+Object export_objects(const Frame& f, Handle cls, Handle objects) {
+    Object scene = rt::call_with_keywords(rt::getattr(f.global(names::trimesh), names::Scene), {},
                                               {{&names::base_frame, fresh_frame_name(f)}});
-    for (py::handle object : py::reinterpret_borrow<py::tuple>(objects)) add_object(cls, scene, object);
+    for (Handle object : rt::tuple_items(objects)) add_object(cls, scene, object);
 
-    py::object postprocess_tree = f.make_nested_function(postprocess_tree_function);
-    py::object file = rt::call(f.global(File));
-    py::object exporter =
+    Object postprocess_tree = f.make_nested_function(postprocess_tree_function);
+    Object file = rt::call(f.global(File));
+    Object exporter =
         rt::getattr(rt::getattr(rt::getattr(f.global(names::trimesh), exchange), gltf), export_glb);
-    py::object content = rt::call_with_keywords(exporter, {scene}, {{&tree_postprocessor, postprocess_tree}});
+    Object content = rt::call_with_keywords(exporter, {scene}, {{&tree_postprocessor, postprocess_tree}});
     write_content(file, content);
     return file;
 }
 
 constexpr rt::Signature gltf_to_gltf_signature{rt::cls_parameter(),
                                                rt::var_positional("objects", "'TransformableObject'")};
-py::object gltf_to_gltf(const Arguments<gltf_to_gltf_signature>& f) {
-    py::object logger = f.global(trimesh_logger);
-    rt::setattr(logger, disabled, py::bool_(true));
-    py::object file;
+Object gltf_to_gltf(const Arguments<gltf_to_gltf_signature>& f) {
+    Object logger = f.global(trimesh_logger);
+    rt::setattr(logger, disabled, rt::boolean(true));
+    Object file;
     // The library's logger is never left switched off, whatever failed.
     rt::try_finally([&] { file = export_objects(f, f["cls"], f["objects"]); },
-                    [&] { rt::setattr(logger, disabled, py::bool_(false)); });
+                    [&] { rt::setattr(logger, disabled, rt::boolean(false)); });
     return file;
 }
 

@@ -15,10 +15,10 @@ const Name duplicate_name{"duplicate"};
 // Calls `body(child)` for each element of `children`, iterating as a Python
 // `for` loop does (changes made to the list during the loop are seen).
 template <class Body>
-void for_each_child(py::handle children, Body&& body) {
-    py::object iterator = rt::steal(PyObject_GetIter(children.ptr()));
+void for_each_child(Handle children, Body&& body) {
+    Object iterator = rt::steal(PyObject_GetIter(children.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        body(py::reinterpret_steal<py::object>(next));
+        body(rt::adopt(next));
     }
     if (PyErr_Occurred()) rt::throw_current();
 }
@@ -26,32 +26,32 @@ void for_each_child(py::handle children, Body&& body) {
 constexpr rt::Signature group_init_signature{self_parameter(),
                                              positional("objects", "Sequence[TransformableObject]"),
                                              keyword_only("identifier", "str", defaults::none())};
-py::object group_init(const Arguments<group_init_signature>& f) {
-    py::handle objects = f["objects"], identifier = f["identifier"];
+Object group_init(const Arguments<group_init_signature>& f) {
+    Handle objects = f["objects"], identifier = f["identifier"];
     rt::call_with_keywords(rt::getattr(f.super(f.self()), names::init), {}, {{&names::identifier_keyword, identifier}});
     rt::setattr(f.self(), children_name, rt::steal(PySequence_List(objects.ptr())));
-    return py::none();
+    return rt::none();
 }
 
 // A list or tuple (subclasses included) contributes its elements; anything
 // else, other iterables too, is one child.
 constexpr rt::Signature group_add_signature{self_parameter(),
                                             positional("objects", "Union[list, tuple, TransformableObject]")};
-py::object group_add(const Arguments<group_add_signature>& f) {
-    py::handle objects = f["objects"];
-    py::object children = rt::getattr(f.self(), children_name);
-    py::handle list_type = reinterpret_cast<PyObject*>(&PyList_Type);
-    py::handle tuple_type = reinterpret_cast<PyObject*>(&PyTuple_Type);
+Object group_add(const Arguments<group_add_signature>& f) {
+    Handle objects = f["objects"];
+    Object children = rt::getattr(f.self(), children_name);
+    Handle list_type = reinterpret_cast<PyObject*>(&PyList_Type);
+    Handle tuple_type = reinterpret_cast<PyObject*>(&PyTuple_Type);
     if (rt::is_instance(objects, list_type) || rt::is_instance(objects, tuple_type)) {
         rt::call_method(children, extend_name, objects);
     } else {
         rt::call_method(children, append_name, objects);
     }
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature group_children_signature{self_parameter()};
-py::object group_children(const Arguments<group_children_signature>& f) {
+Object group_children(const Arguments<group_children_signature>& f) {
     return rt::getattr(f.self(), children_name);
 }
 
@@ -59,29 +59,29 @@ py::object group_children(const Arguments<group_children_signature>& f) {
 // duplicated level by level, leaves are shared, and the matrix object is
 // shared too, which is sound because transforms never edit a matrix in place.
 constexpr rt::Signature group_duplicate_signature{self_parameter()};
-py::object group_duplicate(const Arguments<group_duplicate_signature>& f) {
-    py::handle self = f.self();
-    py::list copied;
-    for_each_child(rt::getattr(self, children_name), [&](py::handle child) {
+Object group_duplicate(const Arguments<group_duplicate_signature>& f) {
+    Handle self = f.self();
+    List copied;
+    for_each_child(rt::getattr(self, children_name), [&](Handle child) {
         if (rt::is_instance(child, f.global(names::Group))) {
             copied.append(rt::call_method(child, duplicate_name));
         } else {
             copied.append(child);
         }
     });
-    py::object duplicate = rt::call(f.global(names::Group), copied);
+    Object duplicate = rt::call(f.global(names::Group), copied);
     rt::setattr(duplicate, names::transformation, rt::getattr(self, names::transformation));
     return duplicate;
 }
 
 // The node labels of one child: its exact class name and, when truthy, its
 // identifier.
-py::object child_labels(py::handle child) {
-    py::object labels = rt::steal(PyDict_New());
-    py::handle type = reinterpret_cast<PyObject*>(Py_TYPE(child.ptr()));
+Object child_labels(Handle child) {
+    Object labels = rt::steal(PyDict_New());
+    Handle type = reinterpret_cast<PyObject*>(Py_TYPE(child.ptr()));
     rt::check(
         PyDict_SetItem(labels.ptr(), names::default_identifier.get(), rt::getattr(type, names::name).ptr()));
-    py::object identifier = rt::getattr(child, names::identifier);
+    Object identifier = rt::getattr(child, names::identifier);
     if (rt::is_true(identifier)) {
         rt::check(PyDict_SetItem(labels.ptr(), names::explicit_identifier.get(), identifier.ptr()));
     }
@@ -92,15 +92,15 @@ py::object child_labels(py::handle child) {
 //                             transform=child._transformation, **labels),
 // evaluated in that order: the child's geometry is built before its matrix
 // is read.
-void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
-    py::object labels = child_labels(child);
-    py::object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
-    py::object geometry = rt::call_method(child, names::to_trimesh);
-    py::object keywords = rt::steal(PyDict_New());
+void add_child_to_scene(const Frame& f, Handle scene, Handle child) {
+    Object labels = child_labels(child);
+    Object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
+    Object geometry = rt::call_method(child, names::to_trimesh);
+    Object keywords = rt::steal(PyDict_New());
     rt::check(PyDict_SetItem(keywords.ptr(), names::transform.get(),
                              rt::getattr(child, names::transformation).ptr()));
     rt::check(PyDict_Update(keywords.ptr(), labels.ptr()));
-    py::object arguments = py::make_tuple(scene, geometry);
+    Object arguments = rt::tuple_of(scene, geometry);
     rt::steal(PyObject_Call(add_geometry.ptr(), arguments.ptr(), keywords.ptr()));
 }
 
@@ -108,12 +108,12 @@ void add_child_to_scene(const Frame& f, py::handle scene, py::handle child) {
 // hangs under it with its own matrix and labels. The group's own matrix and
 // identifier belong on the edge that whoever adds this scene creates.
 constexpr rt::Signature group_to_trimesh_signature{self_parameter()};
-py::object group_to_trimesh(const Arguments<group_to_trimesh_signature>& f) {
-    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
-    py::object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
-    py::object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
+Object group_to_trimesh(const Arguments<group_to_trimesh_signature>& f) {
+    Object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
+    Object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
+    Object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
     for_each_child(rt::getattr(f.self(), children_name),
-                   [&](py::handle child) { add_child_to_scene(f, scene, child); });
+                   [&](Handle child) { add_child_to_scene(f, scene, child); });
     return scene;
 }
 

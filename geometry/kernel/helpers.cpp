@@ -7,7 +7,7 @@
 
 namespace quarnel::geometry {
 
-bool MathBuiltin::matches(py::handle callable) {
+bool MathBuiltin::matches(Handle callable) {
     PyObject* object = callable.ptr();
     if (!PyCFunction_Check(object)) return false;
     PyCFunction function = PyCFunction_GET_FUNCTION(object);
@@ -26,10 +26,10 @@ bool MathBuiltin::matches(py::handle callable) {
 MathBuiltin math_isclose{"isclose"};
 MathBuiltin math_sqrt{"sqrt"};
 
-bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
-    py::object rel_tol = frame.global(names::isclose_rtol);
-    py::object abs_tol = frame.global(names::isclose_atol);
+bool tolerant_isclose(const Frame& frame, Handle a, Handle b) {
+    Object isclose = rt::getattr(frame.global(names::math), names::isclose);
+    Object rel_tol = frame.global(names::isclose_rtol);
+    Object abs_tol = frame.global(names::isclose_atol);
     // The builtin converts exact floats and small ints exactly and raises
     // only for negative tolerances, which the call itself reports.
     double values[4];
@@ -38,31 +38,31 @@ bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b) {
         exact_double(abs_tol.ptr(), values[3]) && !(values[2] < 0.0 || values[3] < 0.0)) {
         return kernels::isclose(values[0], values[1], values[2], values[3]);
     }
-    py::object result =
+    Object result =
         rt::call_with_keywords(isclose, {a, b}, {{&names::rel_tol, rel_tol}, {&names::abs_tol, abs_tol}});
     return rt::check(PyObject_IsTrue(result.ptr())) != 0;
 }
 
-bool isclose_absolute(const Frame& frame, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
-    py::object abs_tol = frame.global(names::isclose_atol);
+bool isclose_absolute(const Frame& frame, Handle a, Handle b) {
+    Object isclose = rt::getattr(frame.global(names::math), names::isclose);
+    Object abs_tol = frame.global(names::isclose_atol);
     return rt::is_true(rt::call_with_keywords(isclose, {a, b}, {{&names::abs_tol, abs_tol}}));
 }
 
-bool isclose_default(const Frame& frame, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(frame.global(names::math), names::isclose);
+bool isclose_default(const Frame& frame, Handle a, Handle b) {
+    Object isclose = rt::getattr(frame.global(names::math), names::isclose);
     return rt::is_true(rt::call(isclose, a, b));
 }
 
-py::object black_color(rt::DefinitionContext& context) {
+Object black_color(rt::DefinitionContext& context) {
     static const Name black{"black"};
     return rt::call(rt::getattr(context.lookup("Color"), black));
 }
 
-int coordinate_index(py::handle index) {
+int coordinate_index(Handle index) {
     PyObject* object = index.ptr();
     if (!PyLong_Check(object)) {
-        py::object type_name = rt::steal(PyType_GetName(Py_TYPE(object)));
+        Object type_name = rt::steal(PyType_GetName(Py_TYPE(object)));
         rt::raise(PyExc_TypeError, "list indices must be integers, not %U", type_name.ptr());
     }
     if (PyLong_CheckExact(object) || PyBool_Check(object)) {
@@ -75,7 +75,7 @@ int coordinate_index(py::handle index) {
     } else {
         // An int subclass compares by its own equality.
         for (long candidate = 0; candidate <= 2; ++candidate) {
-            py::object number = rt::steal(PyLong_FromLong(candidate));
+            Object number = rt::steal(PyLong_FromLong(candidate));
             if (rt::check(PyObject_RichCompareBool(object, number.ptr(), Py_EQ)))
                 return static_cast<int>(candidate);
         }

@@ -11,11 +11,13 @@
 
 namespace quarnel::geometry {
 
-namespace py = pybind11;
 namespace rt = quarnel::runtime;
 using rt::Arguments;
 using rt::Frame;
+using rt::Handle;
+using rt::List;
 using rt::Name;
+using rt::Object;
 
 // The definitions of the module body, in source order.
 const std::vector<rt::Definition>& module_definitions();
@@ -51,23 +53,23 @@ namespace defaults = rt::defaults;
 namespace decorators = rt::decorators;
 
 // The builtin float, which numpy takes as its float64 dtype.
-inline py::handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }
+inline Handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }
 
 // math.isclose(a, b, rel_tol=ISCLOSE_RTOL, abs_tol=ISCLOSE_ATOL), every name
 // looked up in the module globals at this call.
-bool tolerant_isclose(const Frame& frame, py::handle a, py::handle b);
+bool tolerant_isclose(const Frame& frame, Handle a, Handle b);
 // math.isclose(a, b, abs_tol=ISCLOSE_ATOL), the names looked up at this call.
-bool isclose_absolute(const Frame& frame, py::handle a, py::handle b);
+bool isclose_absolute(const Frame& frame, Handle a, Handle b);
 // math.isclose(a, b) with its default tolerances.
-bool isclose_default(const Frame& frame, py::handle a, py::handle b);
+bool isclose_default(const Frame& frame, Handle a, Handle b);
 
 // Color.black(): the default colour of lines, arcs and polylines, made by
 // each constructor's own default expression when its def runs.
-py::object black_color(rt::DefinitionContext& context);
+Object black_color(rt::DefinitionContext& context);
 
 // The "list indices must be integers" / "list index out of range" rule of
 // point and vector indexing: the component position 0, 1 or 2.
-int coordinate_index(py::handle index);
+int coordinate_index(Handle index);
 
 // Recognises the interpreter's own builtin function math.<name>: by its
 // module's definition and its name the first time, and from then on by the
@@ -75,7 +77,7 @@ int coordinate_index(py::handle index);
 class MathBuiltin {
   public:
     explicit MathBuiltin(const char* name) : name_(name) {}
-    bool matches(py::handle callable);
+    bool matches(Handle callable);
 
   private:
     const char* name_;

@@ -15,7 +15,7 @@ const Name name_keyword{"name"}, metallic_factor{"metallicFactor"}, roughness_fa
 const Name alpha_mode{"alphaMode"}, alpha_cutoff{"alphaCutoff"}, base_color_factor{"baseColorFactor"};
 const Name double_sided{"doubleSided"};
 
-py::object default_color(rt::DefinitionContext& context);
+Object default_color(rt::DefinitionContext& context);
 
 constexpr rt::Signature material_init_signature{
     self_parameter(),
@@ -27,11 +27,11 @@ constexpr rt::Signature material_init_signature{
     keyword_only("metalness", "float", defaults::real(0.5)),
     keyword_only("opacity", "float", defaults::real(1.0)),
     keyword_only("color", "Union[str, tuple[int, int, int], Color]", defaults::expression(default_color))};
-py::object material_init(const Arguments<material_init_signature>& f) {
-    py::handle self = f.self();
+Object material_init(const Arguments<material_init_signature>& f) {
+    Handle self = f.self();
     // Parameters in code order: name, density, price, then the keyword-only
     // threejs_type (accepted and dropped), roughness, metalness, opacity, color.
-    py::object identity = rt::call(rt::getattr(f.global(names::uuid), names::uuid1));
+    Object identity = rt::call(rt::getattr(f.global(names::uuid), names::uuid1));
     rt::setattr(self, uuid_attribute, identity);
     rt::setattr(self, name_attribute, f["name"]);
     rt::setattr(self, density, f["density"]);
@@ -40,23 +40,23 @@ py::object material_init(const Arguments<material_init_signature>& f) {
     rt::setattr(self, roughness, f["roughness"]);
     rt::setattr(self, metalness, f["metalness"]);
     rt::setattr(self, opacity, f["opacity"]);
-    return py::none();
+    return rt::none();
 }
 
 // "OPAQUE" when the opacity is 1 within math.isclose's default tolerances.
-py::object alpha_mode_of(const Frame& f, py::handle self) {
-    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
-    py::object one = rt::steal(PyLong_FromLong(1));
-    py::object opaque = rt::call(isclose, rt::getattr(self, opacity), one);
-    return py::str(rt::check(PyObject_IsTrue(opaque.ptr())) ? "OPAQUE" : "BLEND");
+Object alpha_mode_of(const Frame& f, Handle self) {
+    Object isclose = rt::getattr(f.global(names::math), names::isclose);
+    Object one = rt::steal(PyLong_FromLong(1));
+    Object opaque = rt::call(isclose, rt::getattr(self, opacity), one);
+    return rt::string(rt::check(PyObject_IsTrue(opaque.ptr())) ? "OPAQUE" : "BLEND");
 }
 
 // The (r, g, b) of the colour: a hex text read by Color.hex_to_rgb, or any
 // tuple (Color included) taken as it is; exactly three items either way.
-std::array<py::object, 3> color_components(const Frame& f, py::handle self) {
-    py::object value = rt::getattr(self, color);
+std::array<Object, 3> color_components(const Frame& f, Handle self) {
+    Object value = rt::getattr(self, color);
     if (rt::is_instance(value, f.global(str))) {
-        py::object rgb = rt::call(rt::getattr(f.global(names::Color), hex_to_rgb), value);
+        Object rgb = rt::call(rt::getattr(f.global(names::Color), hex_to_rgb), value);
         return rt::unpack<3>(rgb);
     }
     if (rt::is_instance(value, f.global(tuple))) return rt::unpack<3>(value);
@@ -65,79 +65,79 @@ std::array<py::object, 3> color_components(const Frame& f, py::handle self) {
 }
 
 // [r / 255, g / 255, b / 255, opacity]
-py::object base_color_factor_of(py::handle self, const std::array<py::object, 3>& rgb) {
-    py::object full = rt::steal(PyLong_FromLong(255));
-    py::object factors = rt::steal(PyList_New(4));
+Object base_color_factor_of(Handle self, const std::array<Object, 3>& rgb) {
+    Object full = rt::steal(PyLong_FromLong(255));
+    Object factors = rt::steal(PyList_New(4));
     for (Py_ssize_t i = 0; i < 3; ++i) {
-        py::object scaled = rt::steal(PyNumber_TrueDivide(rgb[i].ptr(), full.ptr()));
-        PyList_SET_ITEM(factors.ptr(), i, scaled.release().ptr());
+        Object scaled = rt::steal(PyNumber_TrueDivide(rgb[i].ptr(), full.ptr()));
+        PyList_SET_ITEM(factors.ptr(), i, scaled.release());
     }
-    PyList_SET_ITEM(factors.ptr(), 3, rt::getattr(self, opacity).release().ptr());
+    PyList_SET_ITEM(factors.ptr(), 3, rt::getattr(self, opacity).release());
     return factors;
 }
 
 constexpr rt::Signature material_to_trimesh_signature{self_parameter(), positional("n_vertices", "int")};
-py::object material_to_trimesh(const Arguments<material_to_trimesh_signature>& f) {
-    py::handle self = f.self(), n_vertices = f["n_vertices"];
-    py::object mode = alpha_mode_of(f, self);
-    std::array<py::object, 3> rgb = color_components(f, self);
+Object material_to_trimesh(const Arguments<material_to_trimesh_signature>& f) {
+    Handle self = f.self(), n_vertices = f["n_vertices"];
+    Object mode = alpha_mode_of(f, self);
+    std::array<Object, 3> rgb = color_components(f, self);
 
-    py::object visual_module = rt::getattr(f.global(names::trimesh), names::visual);
-    py::object pbr_class = rt::getattr(rt::getattr(visual_module, names::material), PBRMaterial);
-    py::object name = rt::getattr(self, name_attribute);
-    py::object metallic = rt::getattr(self, metalness);
-    py::object rough = rt::getattr(self, roughness);
-    py::object cutoff = rt::steal(PyFloat_FromDouble(1.0));
-    py::object factors = base_color_factor_of(self, rgb);
-    py::object pbr = rt::call_with_keywords(pbr_class, {},
+    Object visual_module = rt::getattr(f.global(names::trimesh), names::visual);
+    Object pbr_class = rt::getattr(rt::getattr(visual_module, names::material), PBRMaterial);
+    Object name = rt::getattr(self, name_attribute);
+    Object metallic = rt::getattr(self, metalness);
+    Object rough = rt::getattr(self, roughness);
+    Object cutoff = rt::steal(PyFloat_FromDouble(1.0));
+    Object factors = base_color_factor_of(self, rgb);
+    Object pbr = rt::call_with_keywords(pbr_class, {},
                                             {{&name_keyword, name},
                                              {&metallic_factor, metallic},
                                              {&roughness_factor, rough},
                                              {&alpha_mode, mode},
                                              {&alpha_cutoff, cutoff},
                                              {&base_color_factor, factors},
-                                             {&double_sided, py::bool_(true)}});
+                                             {&double_sided, rt::boolean(true)}});
 
-    py::object texture =
+    Object texture =
         rt::call_with_keywords(rt::getattr(visual_module, TextureVisuals), {}, {{&names::material, pbr}});
-    py::object shape = py::make_tuple(n_vertices, 2);
+    Object shape = rt::tuple_of(n_vertices, 2);
     rt::setattr(texture, uv, rt::call(rt::getattr(f.global(names::np), zeros), shape));
     return texture;
 }
 
 // Color(221, 221, 221), made once when the class body runs and shared by
 // every material made without a colour.
-py::object default_color(rt::DefinitionContext& context) {
-    py::object channel = rt::steal(PyLong_FromLong(221));
+Object default_color(rt::DefinitionContext& context) {
+    Object channel = rt::steal(PyLong_FromLong(221));
     return rt::call(context.lookup("Color"), channel, channel, channel);
 }
 
 constexpr long deprecation_version = 87;
 
 // _renamed_argument_deprecation(old, new, 87), looked up in the class body.
-py::object renamed_argument(rt::DefinitionContext& context, const char* old_name, const char* new_name) {
-    py::object version = rt::steal(PyLong_FromLong(deprecation_version));
-    return rt::call(context.lookup("_renamed_argument_deprecation"), py::str(old_name), py::str(new_name),
+Object renamed_argument(rt::DefinitionContext& context, const char* old_name, const char* new_name) {
+    Object version = rt::steal(PyLong_FromLong(deprecation_version));
+    return rt::call(context.lookup("_renamed_argument_deprecation"), rt::string(old_name), rt::string(new_name),
                     version);
 }
 
 // _removed_argument_deprecation(name, position, 87), looked up in the class body.
-py::object removed_argument(rt::DefinitionContext& context, const char* name, long position) {
-    py::object index = rt::steal(PyLong_FromLong(position));
-    py::object version = rt::steal(PyLong_FromLong(deprecation_version));
-    return rt::call(context.lookup("_removed_argument_deprecation"), py::str(name), index, version);
+Object removed_argument(rt::DefinitionContext& context, const char* name, long position) {
+    Object index = rt::steal(PyLong_FromLong(position));
+    Object version = rt::steal(PyLong_FromLong(deprecation_version));
+    return rt::call(context.lookup("_removed_argument_deprecation"), rt::string(name), index, version);
 }
 
-py::object renamed_roughness(rt::DefinitionContext& context) {
+Object renamed_roughness(rt::DefinitionContext& context) {
     return renamed_argument(context, "threejs_roughness", "roughness");
 }
-py::object renamed_metalness(rt::DefinitionContext& context) {
+Object renamed_metalness(rt::DefinitionContext& context) {
     return renamed_argument(context, "threejs_metalness", "metalness");
 }
-py::object renamed_opacity(rt::DefinitionContext& context) {
+Object renamed_opacity(rt::DefinitionContext& context) {
     return renamed_argument(context, "threejs_opacity", "opacity");
 }
-py::object removed_type(rt::DefinitionContext& context) {
+Object removed_type(rt::DefinitionContext& context) {
     return removed_argument(context, "threejs_type", 4);
 }
 

@@ -20,80 +20,72 @@ const Name copy_name{"copy"}, ndim_name{"ndim"};
 const Name coordinates_name{"coordinates"}, unit_vector_name{"unit_vector"};
 const Name sin_name{"sin"}, cos_name{"cos"};
 
-py::object numpy_function(const Frame& f, const Name& name) { return rt::getattr(f.global(names::np), name); }
+Object numpy_function(const Frame& f, const Name& name) { return rt::getattr(f.global(names::np), name); }
 
-py::object integer(long value) { return rt::steal(PyLong_FromLong(value)); }
-py::object real(double value) { return rt::steal(PyFloat_FromDouble(value)); }
+Object real(double value) { return rt::steal(PyFloat_FromDouble(value)); }
 
 // slice(None, stop, None), the `[:stop]` of an index expression.
-py::object leading(long stop) {
-    py::object end = integer(stop);
+Object leading(long stop) {
+    Object end = rt::integer(stop);
     return rt::steal(PySlice_New(nullptr, end.ptr(), nullptr));
 }
 
 // The key `[:3, 3]`: the translation column of a homogeneous matrix. Keys
 // are immutable constants, made once like the constants of compiled code.
-const rt::Constant translation_column_key{[] { return py::object(py::make_tuple(leading(3), integer(3))); }};
-py::handle translation_column() { return translation_column_key.handle(); }
+const rt::Constant translation_column_key{[] { return Object(rt::tuple_of(leading(3), rt::integer(3))); }};
+Handle translation_column() { return translation_column_key.handle(); }
 
 // The key `[:3, :3]`: the linear part of a homogeneous matrix.
-const rt::Constant upper_block_key{[] { return py::object(py::make_tuple(leading(3), leading(3))); }};
-py::handle upper_block() { return upper_block_key.handle(); }
+const rt::Constant upper_block_key{[] { return Object(rt::tuple_of(leading(3), leading(3))); }};
+Handle upper_block() { return upper_block_key.handle(); }
 
-void set_item(py::handle container, py::handle key, py::handle value) {
-    rt::check(PyObject_SetItem(container.ptr(), key.ptr(), value.ptr()));
-}
 
-py::object get_item(py::handle container, py::handle key) {
-    return rt::steal(PyObject_GetItem(container.ptr(), key.ptr()));
-}
-
-bool is_none(py::handle value) { return value.ptr() == Py_None; }
+bool is_none(Handle value) { return value.ptr() == Py_None; }
 
 // A Vector stands for its coordinates tuple; anything else is used as given.
-py::object vector_like(const Frame& f, py::handle value) {
-    py::object vector_class = f.global(names::Vector);
+Object vector_like(const Frame& f, Handle value) {
+    Object vector_class = f.global(names::Vector);
     if (rt::check(PyObject_IsInstance(value.ptr(), vector_class.ptr()))) {
         return rt::getattr(value, coordinates_name);
     }
-    return py::reinterpret_borrow<py::object>(value);
+    return rt::borrow(value);
 }
 
 // value[:stop]; a type without item access is "unsliceable".
-py::object leading_items(py::handle value, long stop) {
+Object leading_items(Handle value, long stop) {
     PyMappingMethods* mapping = Py_TYPE(value.ptr())->tp_as_mapping;
     if (mapping == nullptr || mapping->mp_subscript == nullptr) {
         rt::raise(PyExc_TypeError, "'%.200s' object is unsliceable", Py_TYPE(value.ptr())->tp_name);
     }
-    return get_item(value, leading(stop));
+    return rt::get_item(value, leading(stop));
 }
 
 // np.identity(4)
-py::object identity(const Frame& f) { return rt::call(numpy_function(f, identity_name), integer(4)); }
+Object identity(const Frame& f) { return rt::call(numpy_function(f, identity_name), rt::integer(4)); }
 
 constexpr rt::Signature translation_matrix_signature{positional("direction", vector_or_triple)};
-py::object translation_matrix(const Arguments<translation_matrix_signature>& f) {
-    py::object direction = vector_like(f, f["direction"]);
-    py::object matrix = identity(f);
-    set_item(matrix, translation_column(), direction);
+Object translation_matrix(const Arguments<translation_matrix_signature>& f) {
+    Object direction = vector_like(f, f["direction"]);
+    Object matrix = identity(f);
+    rt::set_item(matrix, translation_column(), direction);
     return matrix;
 }
 
 constexpr rt::Signature scaling_matrix_signature{positional("scaling_vector", vector_or_triple)};
-py::object scaling_matrix(const Arguments<scaling_matrix_signature>& f) {
-    py::object scaling_vector = vector_like(f, f["scaling_vector"]);
-    py::object shape = py::make_tuple(integer(4), integer(4));
-    py::object matrix = rt::call(numpy_function(f, zeros_name), shape);
+Object scaling_matrix(const Arguments<scaling_matrix_signature>& f) {
+    Object scaling_vector = vector_like(f, f["scaling_vector"]);
+    Object shape = rt::tuple_of(rt::integer(4), rt::integer(4));
+    Object matrix = rt::call(numpy_function(f, zeros_name), shape);
     for (long i = 0; i < 3; ++i) {
-        set_item(matrix, py::make_tuple(integer(i), integer(i)), get_item(scaling_vector, integer(i)));
+        rt::set_item(matrix, rt::tuple_of(rt::integer(i), rt::integer(i)), rt::get_item(scaling_vector, rt::integer(i)));
     }
-    set_item(matrix, py::make_tuple(integer(3), integer(3)), integer(1));
+    rt::set_item(matrix, rt::tuple_of(rt::integer(3), rt::integer(3)), rt::integer(1));
     return matrix;
 }
 
 // [a, b, c] as a list.
-py::object list_of(py::handle a, py::handle b, py::handle c) {
-    py::object items = rt::steal(PyList_New(3));
+Object list_of(Handle a, Handle b, Handle c) {
+    Object items = rt::steal(PyList_New(3));
     PyList_SET_ITEM(items.ptr(), 0, Py_NewRef(a.ptr()));
     PyList_SET_ITEM(items.ptr(), 1, Py_NewRef(b.ptr()));
     PyList_SET_ITEM(items.ptr(), 2, Py_NewRef(c.ptr()));
@@ -101,23 +93,23 @@ py::object list_of(py::handle a, py::handle b, py::handle c) {
 }
 
 // The cross-product matrix [u]x of the (already scaled) axis u, as float64.
-py::object cross_product_matrix(const Frame& f, py::handle u) {
-    py::object ux = get_item(u, integer(0)), uy = get_item(u, integer(1)), uz = get_item(u, integer(2));
-    auto negated = [](py::handle value) { return rt::steal(PyNumber_Negative(value.ptr())); };
-    py::object zero = real(0.0);
-    py::object rows = list_of(list_of(zero, negated(uz), uy), list_of(uz, zero, negated(ux)),
+Object cross_product_matrix(const Frame& f, Handle u) {
+    Object ux = rt::get_item(u, rt::integer(0)), uy = rt::get_item(u, rt::integer(1)), uz = rt::get_item(u, rt::integer(2));
+    auto negated = [](Handle value) { return rt::steal(PyNumber_Negative(value.ptr())); };
+    Object zero = real(0.0);
+    Object rows = list_of(list_of(zero, negated(uz), uy), list_of(uz, zero, negated(ux)),
                               list_of(negated(uy), ux, zero));
     return rt::call_with_keywords(numpy_function(f, names::array), {rows}, {{&names::dtype, float_type()}});
 }
 
 // Rodrigues' formula: R = c I + (1 - c) u u^T + s [u]x for the unit axis u.
-py::object rotation_block(const Frame& f, py::handle angle, py::handle direction) {
-    py::object s = rt::call(rt::getattr(f.global(names::math), sin_name), angle);
-    py::object c = rt::call(rt::getattr(f.global(names::math), cos_name), angle);
-    py::object u = rt::call(f.global(unit_vector_name), leading_items(direction, 3));
-    py::object rotation = rt::call(numpy_function(f, diag_name), list_of(c, c, c));
-    py::object outer = rt::call(numpy_function(f, outer_name), u, u);
-    py::object weight = rt::binary(PyNumber_Subtract, real(1.0), c);
+Object rotation_block(const Frame& f, Handle angle, Handle direction) {
+    Object s = rt::call(rt::getattr(f.global(names::math), sin_name), angle);
+    Object c = rt::call(rt::getattr(f.global(names::math), cos_name), angle);
+    Object u = rt::call(f.global(unit_vector_name), leading_items(direction, 3));
+    Object rotation = rt::call(numpy_function(f, diag_name), list_of(c, c, c));
+    Object outer = rt::call(numpy_function(f, outer_name), u, u);
+    Object weight = rt::binary(PyNumber_Subtract, real(1.0), c);
     rotation = rt::binary(PyNumber_InPlaceAdd, rotation, rt::binary(PyNumber_Multiply, outer, weight));
     // s u as a new array: whatever unit_vector returned is left as it was,
     // whoever else may hold it.
@@ -128,62 +120,62 @@ py::object rotation_block(const Frame& f, py::handle angle, py::handle direction
 constexpr rt::Signature rotation_matrix_signature{positional("angle", "float"),
                                                   positional("direction", vector_or_triple),
                                                   positional("point", point_or_triple, defaults::none())};
-py::object rotation_matrix(const Arguments<rotation_matrix_signature>& f) {
-    py::handle angle = f["angle"], point = f["point"];
-    py::object direction = vector_like(f, f["direction"]);
-    py::object rotation = rotation_block(f, angle, direction);
-    py::object matrix = identity(f);
-    set_item(matrix, upper_block(), rotation);
+Object rotation_matrix(const Arguments<rotation_matrix_signature>& f) {
+    Handle angle = f["angle"], point = f["point"];
+    Object direction = vector_like(f, f["direction"]);
+    Object rotation = rotation_block(f, angle, direction);
+    Object matrix = identity(f);
+    rt::set_item(matrix, upper_block(), rotation);
     if (!is_none(point)) {
         // p - R p moves the axis from the origin to run through p.
-        py::object coordinates = rt::steal(PySequence_Tuple(point.ptr()));
-        py::object p = rt::call_with_keywords(numpy_function(f, names::asarray), {coordinates},
+        Object coordinates = rt::steal(PySequence_Tuple(point.ptr()));
+        Object p = rt::call_with_keywords(numpy_function(f, names::asarray), {coordinates},
                                               {{&names::dtype, float_type()}});
-        py::object rotated = rt::call(numpy_function(f, dot_name), rotation, p);
-        set_item(matrix, translation_column(), rt::binary(PyNumber_Subtract, p, rotated));
+        Object rotated = rt::call(numpy_function(f, dot_name), rotation, p);
+        rt::set_item(matrix, translation_column(), rt::binary(PyNumber_Subtract, p, rotated));
     }
     return matrix;
 }
 
 constexpr rt::Signature reflection_matrix_signature{positional("point", point_or_triple),
                                                     positional("normal", vector_or_triple)};
-py::object reflection_matrix(const Arguments<reflection_matrix_signature>& f) {
-    py::handle point = f["point"];
-    py::object normal = vector_like(f, f["normal"]);
-    py::object n = rt::call(f.global(unit_vector_name), normal);
-    py::object matrix = identity(f);
+Object reflection_matrix(const Arguments<reflection_matrix_signature>& f) {
+    Handle point = f["point"];
+    Object normal = vector_like(f, f["normal"]);
+    Object n = rt::call(f.global(unit_vector_name), normal);
+    Object matrix = identity(f);
     // M[:3, :3] -= 2.0 * outer(n, n), as the statement does it: read the
     // block, subtract in place, assign the result back.
-    py::object outer = rt::call(numpy_function(f, outer_name), n, n);
-    py::handle key = upper_block();
-    py::object block = get_item(matrix, key);
+    Object outer = rt::call(numpy_function(f, outer_name), n, n);
+    Handle key = upper_block();
+    Object block = rt::get_item(matrix, key);
     block = rt::binary(PyNumber_InPlaceSubtract, block, rt::binary(PyNumber_Multiply, real(2.0), outer));
-    set_item(matrix, key, block);
+    rt::set_item(matrix, key, block);
     // M[:3, 3] = (2.0 * dot(p, n)) * n
-    py::object p = rt::steal(PySequence_Tuple(point.ptr()));
-    py::object distance = rt::call(numpy_function(f, dot_name), p, n);
-    py::object offset = rt::binary(PyNumber_Multiply, rt::binary(PyNumber_Multiply, real(2.0), distance), n);
-    set_item(matrix, translation_column(), offset);
+    Object p = rt::steal(PySequence_Tuple(point.ptr()));
+    Object distance = rt::call(numpy_function(f, dot_name), p, n);
+    Object offset = rt::binary(PyNumber_Multiply, rt::binary(PyNumber_Multiply, real(2.0), distance), n);
+    rt::set_item(matrix, translation_column(), offset);
     return matrix;
 }
 
 // out[:] = value; a type without item assignment refuses slice assignment.
-void assign_all(py::handle out, py::handle value) {
+void assign_all(Handle out, Handle value) {
     PyMappingMethods* mapping = Py_TYPE(out.ptr())->tp_as_mapping;
     if (mapping == nullptr || mapping->mp_ass_subscript == nullptr) {
         rt::raise(PyExc_TypeError, "'%.200s' object does not support slice assignment",
                   Py_TYPE(out.ptr())->tp_name);
     }
-    py::object everything = rt::steal(PySlice_New(nullptr, nullptr, nullptr));
-    set_item(out, everything, value);
+    Object everything = rt::steal(PySlice_New(nullptr, nullptr, nullptr));
+    rt::set_item(out, everything, value);
 }
 
 // data / sqrt(sum(data * data, axis)), in place in `data`, the root sum of
 // squares broadcast along `axis` (over all elements when axis is None).
-py::object divide_by_length(const Frame& f, py::handle data, py::handle axis) {
-    py::object squares = rt::binary(PyNumber_Multiply, data, data);
-    py::object sum = rt::call(numpy_function(f, sum_name), squares, axis);
-    py::object length = rt::call(numpy_function(f, atleast_1d_name), sum);
+Object divide_by_length(const Frame& f, Handle data, Handle axis) {
+    Object squares = rt::binary(PyNumber_Multiply, data, data);
+    Object sum = rt::call(numpy_function(f, sum_name), squares, axis);
+    Object length = rt::call(numpy_function(f, atleast_1d_name), sum);
     rt::call(numpy_function(f, names::sqrt), length, length);
     if (!is_none(axis)) length = rt::call(numpy_function(f, expand_dims_name), length, axis);
     return rt::binary(PyNumber_InPlaceTrueDivide, data, length);
@@ -192,19 +184,19 @@ py::object divide_by_length(const Frame& f, py::handle data, py::handle axis) {
 constexpr rt::Signature unit_vector_signature{positional("data", "Any"),
                                               positional("axis", "int", defaults::none()),
                                               positional("out", "Any", defaults::none())};
-py::object unit_vector(const Arguments<unit_vector_signature>& f) {
-    py::handle data = f["data"], axis = f["axis"], out = f["out"];
+Object unit_vector(const Arguments<unit_vector_signature>& f) {
+    Handle data = f["data"], axis = f["axis"], out = f["out"];
     if (is_none(out)) {
         // Always a copy: the caller's array, even a float64 one, stays as it was.
         // dtype=float is numpy's float64.
-        py::object vector = rt::call_with_keywords(numpy_function(f, names::array), {data},
+        Object vector = rt::call_with_keywords(numpy_function(f, names::array), {data},
                                                    {{&names::dtype, float_type()}, {&copy_name, Py_True}});
-        py::object one = integer(1);
-        py::object ndim = rt::getattr(vector, ndim_name);
-        py::object single_axis = rt::steal(PyObject_RichCompare(ndim.ptr(), one.ptr(), Py_EQ));
+        Object one = rt::integer(1);
+        Object ndim = rt::getattr(vector, ndim_name);
+        Object single_axis = rt::steal(PyObject_RichCompare(ndim.ptr(), one.ptr(), Py_EQ));
         if (rt::check(PyObject_IsTrue(single_axis.ptr()))) {
-            py::object product = rt::call(numpy_function(f, dot_name), vector, vector);
-            py::object length = rt::call(rt::getattr(f.global(names::math), names::sqrt), product);
+            Object product = rt::call(numpy_function(f, dot_name), vector, vector);
+            Object length = rt::call(rt::getattr(f.global(names::math), names::sqrt), product);
             return rt::binary(PyNumber_InPlaceTrueDivide, vector, length);
         }
         return divide_by_length(f, vector, axis);
@@ -213,7 +205,7 @@ py::object unit_vector(const Arguments<unit_vector_signature>& f) {
         assign_all(out, rt::call(numpy_function(f, names::asarray), data));
     }
     divide_by_length(f, out, axis);
-    return py::none();
+    return rt::none();
 }
 
 }  // namespace

@@ -11,19 +11,19 @@ namespace st = rt::statements;
 
 const Name logging_name{"logging"}, get_logger_name{"getLogger"}, type_var_name{"TypeVar"};
 
-py::object get_logger(rt::DefinitionContext& context, py::handle logger_name) {
-    py::object logging = rt::lookup_global(context.globals(), logging_name);
+Object get_logger(rt::DefinitionContext& context, Handle logger_name) {
+    Object logging = rt::lookup_global(context.globals(), logging_name);
     return rt::call(rt::getattr(logging, get_logger_name), logger_name);
 }
 
-py::object trimesh_logger(rt::DefinitionContext& context) { return get_logger(context, py::str("trimesh")); }
+Object trimesh_logger(rt::DefinitionContext& context) { return get_logger(context, rt::string("trimesh")); }
 
-py::object package_logger(rt::DefinitionContext& context) {
+Object package_logger(rt::DefinitionContext& context) {
     return get_logger(context, rt::lookup_global(context.globals(), names::package));
 }
 
-py::object type_variable(rt::DefinitionContext& context) {
-    return rt::call(rt::lookup_global(context.globals(), type_var_name), py::str("T"));
+Object type_variable(rt::DefinitionContext& context) {
+    return rt::call(rt::lookup_global(context.globals(), type_var_name), rt::string("T"));
 }
 
 const rt::ModuleSpec& geometry_spec() {

@@ -12,37 +12,37 @@ const Name scientific_format{".3e"};
 
 // The truth of `None == value`, None being the left operand. Exact ints and
 // floats never compare equal to None, so they skip the comparison.
-bool equals_none(py::handle value) {
+bool equals_none(Handle value) {
     PyObject* object = value.ptr();
     if (object == Py_None) return true;
     if (PyFloat_CheckExact(object) || PyLong_CheckExact(object)) return false;
-    py::object result = rt::steal(PyObject_RichCompare(Py_None, object, Py_EQ));
+    Object result = rt::steal(PyObject_RichCompare(Py_None, object, Py_EQ));
     return rt::check(PyObject_IsTrue(result.ptr())) != 0;
 }
 
 // (self._x, self._y, self._z)
-py::object point_components(py::handle self) {
-    py::object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
+Object point_components(Handle self) {
+    Object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
                c = rt::getattr(self, stored_z);
-    return py::make_tuple(a, b, c);
+    return rt::tuple_of(a, b, c);
 }
 
 constexpr rt::Signature point_init_signature{self_parameter(), positional("x", "float"),
                                              positional("y", "float"),
                                              positional("z", "float", defaults::integer(0))};
-py::object point_init(const Arguments<point_init_signature>& f) {
-    py::handle self = f.self();
-    for (py::handle coordinate : {f["x"], f["y"], f["z"]}) {
+Object point_init(const Arguments<point_init_signature>& f) {
+    Handle self = f.self();
+    for (Handle coordinate : {f["x"], f["y"], f["z"]}) {
         if (equals_none(coordinate)) rt::raise(PyExc_TypeError, "Cannot instantiate a Point with None.");
     }
     rt::setattr(self, stored_x, f["x"]);
     rt::setattr(self, stored_y, f["y"]);
     rt::setattr(self, stored_z, f["z"]);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature point_getitem_signature{self_parameter(), positional("index", "int")};
-py::object point_getitem(const Arguments<point_getitem_signature>& f) {
+Object point_getitem(const Arguments<point_getitem_signature>& f) {
     switch (coordinate_index(f["index"])) {
         case 0:
             return rt::getattr(f.self(), stored_x);
@@ -54,78 +54,78 @@ py::object point_getitem(const Arguments<point_getitem_signature>& f) {
 }
 
 constexpr rt::Signature point_iter_signature{self_parameter()};
-py::object point_iter(const Arguments<point_iter_signature>& f) {
+Object point_iter(const Arguments<point_iter_signature>& f) {
     return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f.self(), point_components));
 }
 
 constexpr rt::Signature point_eq_signature{self_parameter(), positional("other", "object")};
-py::object point_eq(const Arguments<point_eq_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
-    py::object cls = f.global(names::Point);
+Object point_eq(const Arguments<point_eq_signature>& f) {
+    Handle self = f.self(), other = f["other"];
+    Object cls = f.global(names::Point);
     if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr()))) {
-        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return rt::borrow(Py_NotImplemented);
     }
     for (const Name* component : {&stored_x, &stored_y, &stored_z}) {
-        py::object a = rt::getattr(self, *component), b = rt::getattr(other, *component);
-        if (!tolerant_isclose(f, a, b)) return py::bool_(false);
+        Object a = rt::getattr(self, *component), b = rt::getattr(other, *component);
+        if (!tolerant_isclose(f, a, b)) return rt::boolean(false);
     }
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
-py::object scientific(py::handle value) {
+Object scientific(Handle value) {
     return rt::steal(PyObject_Format(value.ptr(), scientific_format.get()));
 }
 
 constexpr rt::Signature point_repr_signature{self_parameter()};
-py::object point_repr(const Arguments<point_repr_signature>& f) {
-    py::handle self = f.self();
-    py::object a = scientific(rt::getattr(self, stored_x));
-    py::object b = scientific(rt::getattr(self, stored_y));
-    py::object c = scientific(rt::getattr(self, stored_z));
+Object point_repr(const Arguments<point_repr_signature>& f) {
+    Handle self = f.self();
+    Object a = scientific(rt::getattr(self, stored_x));
+    Object b = scientific(rt::getattr(self, stored_y));
+    Object c = scientific(rt::getattr(self, stored_z));
     return rt::steal(PyUnicode_FromFormat("Point(%U, %U, %U)", a.ptr(), b.ptr(), c.ptr()));
 }
 
 constexpr rt::Signature point_x_signature{self_parameter()};
-py::object point_x(const Arguments<point_x_signature>& f) { return rt::getattr(f.self(), stored_x); }
+Object point_x(const Arguments<point_x_signature>& f) { return rt::getattr(f.self(), stored_x); }
 constexpr rt::Signature point_y_signature{self_parameter()};
-py::object point_y(const Arguments<point_y_signature>& f) { return rt::getattr(f.self(), stored_y); }
+Object point_y(const Arguments<point_y_signature>& f) { return rt::getattr(f.self(), stored_y); }
 constexpr rt::Signature point_z_signature{self_parameter()};
-py::object point_z(const Arguments<point_z_signature>& f) { return rt::getattr(f.self(), stored_z); }
+Object point_z(const Arguments<point_z_signature>& f) { return rt::getattr(f.self(), stored_z); }
 
 // A new float64 array on every read, so writing into it never reaches the point.
 constexpr rt::Signature point_coordinates_signature{self_parameter()};
-py::object point_coordinates(const Arguments<point_coordinates_signature>& f) {
-    py::object array = rt::getattr(f.global(names::np), names::array);
+Object point_coordinates(const Arguments<point_coordinates_signature>& f) {
+    Object array = rt::getattr(f.global(names::np), names::array);
     return rt::call_with_keywords(array, {point_components(f.self())}, {{&names::dtype, float_type()}});
 }
 
 constexpr rt::Signature point_copy_signature{self_parameter()};
-py::object point_copy(const Arguments<point_copy_signature>& f) {
-    py::handle self = f.self();
-    py::object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
+Object point_copy(const Arguments<point_copy_signature>& f) {
+    Handle self = f.self();
+    Object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
                c = rt::getattr(self, stored_z);
     return rt::call_class_of(f, self, {a, b, c});
 }
 
 constexpr rt::Signature point_coincides_with_signature{self_parameter(), positional("other", "'Point'")};
-py::object point_coincides_with(const Arguments<point_coincides_with_signature>& f) {
+Object point_coincides_with(const Arguments<point_coincides_with_signature>& f) {
     return rt::steal(PyObject_RichCompare(f.self().ptr(), f["other"].ptr(), Py_EQ));
 }
 
 // point[index] - stored, by the element's own subtraction.
-py::object difference_at(py::handle point, long index, py::handle stored) {
-    py::object position = rt::steal(PyLong_FromLong(index));
-    py::object element = rt::steal(PyObject_GetItem(point.ptr(), position.ptr()));
+Object difference_at(Handle point, long index, Handle stored) {
+    Object position = rt::steal(PyLong_FromLong(index));
+    Object element = rt::steal(PyObject_GetItem(point.ptr(), position.ptr()));
     return rt::steal(PyNumber_Subtract(element.ptr(), stored.ptr()));
 }
 
 constexpr rt::Signature point_vector_to_signature{
     self_parameter(), positional("point", "Union['Point', Tuple[float, float, float]]")};
-py::object point_vector_to(const Arguments<point_vector_to_signature>& f) {
-    py::handle self = f.self(), point = f["point"];
-    py::object dx = difference_at(point, 0, rt::getattr(self, stored_x));
-    py::object dy = difference_at(point, 1, rt::getattr(self, stored_y));
-    py::object dz = difference_at(point, 2, rt::getattr(self, stored_z));
+Object point_vector_to(const Arguments<point_vector_to_signature>& f) {
+    Handle self = f.self(), point = f["point"];
+    Object dx = difference_at(point, 0, rt::getattr(self, stored_x));
+    Object dy = difference_at(point, 1, rt::getattr(self, stored_y));
+    Object dz = difference_at(point, 2, rt::getattr(self, stored_z));
     return rt::call(f.global(names::Vector), dx, dy, dz);
 }
 
@@ -134,12 +134,12 @@ py::object point_vector_to(const Arguments<point_vector_to_signature>& f) {
 constexpr rt::Signature point_get_local_coordinates_signature{
     self_parameter(), positional("local_origin", "Union['Point', Tuple[float, float, float]]"),
     positional("spherical", "bool", defaults::boolean(false))};
-py::object point_get_local_coordinates(const Arguments<point_get_local_coordinates_signature>& f) {
-    py::handle self = f.self(), local_origin = f["local_origin"], spherical = f["spherical"];
-    py::object here = rt::call(rt::getattr(f.global(names::np), names::array), point_components(self));
-    py::object origin_tuple = rt::steal(PySequence_Tuple(local_origin.ptr()));
-    py::object origin = rt::call(rt::getattr(f.global(names::np), names::array), origin_tuple);
-    py::object local = rt::steal(PyNumber_Subtract(here.ptr(), origin.ptr()));
+Object point_get_local_coordinates(const Arguments<point_get_local_coordinates_signature>& f) {
+    Handle self = f.self(), local_origin = f["local_origin"], spherical = f["spherical"];
+    Object here = rt::call(rt::getattr(f.global(names::np), names::array), point_components(self));
+    Object origin_tuple = rt::steal(PySequence_Tuple(local_origin.ptr()));
+    Object origin = rt::call(rt::getattr(f.global(names::np), names::array), origin_tuple);
+    Object local = rt::steal(PyNumber_Subtract(here.ptr(), origin.ptr()));
     if (rt::check(PyObject_IsTrue(spherical.ptr()))) {
         return rt::call(f.global(cartesian_to_spherical_name), local);
     }

@@ -26,63 +26,63 @@ const Name mirror_name{"mirror"};
 // self._transformation = matrix @ self._transformation; returns self. The
 // product is complete before the field is rebound, so a failing product
 // leaves the object as it was.
-py::object multiply_on_left(py::handle self, py::handle matrix) {
-    py::object current = rt::getattr(self, names::transformation);
-    py::object product = rt::steal(PyNumber_MatrixMultiply(matrix.ptr(), current.ptr()));
+Object multiply_on_left(Handle self, Handle matrix) {
+    Object current = rt::getattr(self, names::transformation);
+    Object product = rt::steal(PyNumber_MatrixMultiply(matrix.ptr(), current.ptr()));
     rt::setattr(self, names::transformation, product);
-    return py::reinterpret_borrow<py::object>(self);
+    return rt::borrow(self);
 }
 
 constexpr rt::Signature transformable_init_signature{self_parameter(),
                                                      keyword_only("identifier", "str", defaults::none())};
-py::object transformable_init(const Arguments<transformable_init_signature>& f) {
-    py::handle self = f.self(), identifier = f["identifier"];
-    py::object origin = py::make_tuple(0, 0, 0);
-    py::object identity = rt::call(f.global(translation_matrix_name), origin);
+Object transformable_init(const Arguments<transformable_init_signature>& f) {
+    Handle self = f.self(), identifier = f["identifier"];
+    Object origin = rt::tuple_of(0, 0, 0);
+    Object identity = rt::call(f.global(translation_matrix_name), origin);
     rt::setattr(self, names::transformation, identity);
     rt::setattr(self, names::identifier, identifier);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature transformable_translate_signature{self_parameter(),
                                                           positional("translation_vector", vector_like)};
-py::object transformable_translate(const Arguments<transformable_translate_signature>& f) {
-    py::object matrix = rt::call(f.global(translation_matrix_name), f["translation_vector"]);
+Object transformable_translate(const Arguments<transformable_translate_signature>& f) {
+    Object matrix = rt::call(f.global(translation_matrix_name), f["translation_vector"]);
     return multiply_on_left(f.self(), matrix);
 }
 
 constexpr rt::Signature transformable_rotate_signature{self_parameter(), positional("angle", "float"),
                                                        positional("direction", vector_like),
                                                        positional("point", point_like, defaults::none())};
-py::object transformable_rotate(const Arguments<transformable_rotate_signature>& f) {
-    py::object matrix = rt::call(f.global(rotation_matrix_name), f["angle"], f["direction"], f["point"]);
+Object transformable_rotate(const Arguments<transformable_rotate_signature>& f) {
+    Object matrix = rt::call(f.global(rotation_matrix_name), f["angle"], f["direction"], f["point"]);
     return multiply_on_left(f.self(), matrix);
 }
 
 constexpr rt::Signature transformable_mirror_signature{self_parameter(), positional("point", point_like),
                                                        positional("normal", vector_like)};
-py::object transformable_mirror(const Arguments<transformable_mirror_signature>& f) {
-    py::object matrix = rt::call(f.global(reflection_matrix_name), f["point"], f["normal"]);
+Object transformable_mirror(const Arguments<transformable_mirror_signature>& f) {
+    Object matrix = rt::call(f.global(reflection_matrix_name), f["point"], f["normal"]);
     return multiply_on_left(f.self(), matrix);
 }
 
 constexpr rt::Signature transformable_scale_signature{self_parameter(),
                                                       positional("scaling_vector", vector_like)};
-py::object transformable_scale(const Arguments<transformable_scale_signature>& f) {
-    py::object matrix = rt::call(f.global(scaling_matrix_name), f["scaling_vector"]);
+Object transformable_scale(const Arguments<transformable_scale_signature>& f) {
+    Object matrix = rt::call(f.global(scaling_matrix_name), f["scaling_vector"]);
     return multiply_on_left(f.self(), matrix);
 }
 
 // `raise NotImplementedError`: the class itself, so the instance has no args.
 constexpr rt::Signature transformable_to_trimesh_signature{self_parameter()};
-py::object transformable_to_trimesh(const Arguments<transformable_to_trimesh_signature>&) {
+Object transformable_to_trimesh(const Arguments<transformable_to_trimesh_signature>&) {
     PyErr_SetNone(PyExc_NotImplementedError);
     rt::throw_current();
 }
 
 // Whether "mirror" is among the names that dir(obj) lists.
-bool lists_mirror(py::handle obj) {
-    py::object listed = rt::steal(PyObject_Dir(obj.ptr()));
+bool lists_mirror(Handle obj) {
+    Object listed = rt::steal(PyObject_Dir(obj.ptr()));
     return rt::check(PySequence_Contains(listed.ptr(), mirror_name.get())) != 0;
 }
 
@@ -92,10 +92,10 @@ bool lists_mirror(py::handle obj) {
 constexpr rt::Signature mirror_object_signature{
     positional("obj", "TransformableObject"), positional("point", "Point"),
     positional("normal", "Union[Vector, Tuple[float, float, float]]")};
-py::object mirror_object(const Arguments<mirror_object_signature>& f) {
-    py::handle obj = f["obj"], point = f["point"], normal = f["normal"];
-    py::object mirrored = rt::call(rt::getattr(f.global(names::copy), deepcopy_name), obj);
-    py::object stamp = rt::call(rt::getattr(f.global(names::uuid), names::uuid1));
+Object mirror_object(const Arguments<mirror_object_signature>& f) {
+    Handle obj = f["obj"], point = f["point"], normal = f["normal"];
+    Object mirrored = rt::call(rt::getattr(f.global(names::copy), deepcopy_name), obj);
+    Object stamp = rt::call(rt::getattr(f.global(names::uuid), names::uuid1));
     rt::setattr(mirrored, uuid_field_name, stamp);
     if (!lists_mirror(obj)) rt::raise(PyExc_AttributeError, "Target object has no mirror method");
     rt::call_method(mirrored, mirror_name, point, normal);

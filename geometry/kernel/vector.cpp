@@ -19,15 +19,15 @@ const Name mul_name{"__mul__"};
 
 constexpr rt::Signature init_signature{self_parameter(), positional("x", "float"), positional("y", "float"),
                                        positional("z", "float", defaults::integer(0))};
-py::object vector_init(const Arguments<init_signature>& f) {
+Object vector_init(const Arguments<init_signature>& f) {
     rt::setattr(f.self(), x, f["x"]);
     rt::setattr(f.self(), y, f["y"]);
     rt::setattr(f.self(), z, f["z"]);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature getitem_signature{self_parameter(), positional("index", "int")};
-py::object vector_getitem(const Arguments<getitem_signature>& f) {
+Object vector_getitem(const Arguments<getitem_signature>& f) {
     switch (coordinate_index(f["index"])) {
         case 0:
             return rt::getattr(f.self(), x);
@@ -39,92 +39,92 @@ py::object vector_getitem(const Arguments<getitem_signature>& f) {
 }
 
 // The tuple of three new references.
-py::object triple(py::object a, py::object b, py::object c) {
+Object triple(Object a, Object b, Object c) {
     PyObject* tuple = PyTuple_New(3);  // strong
     if (tuple == nullptr) rt::throw_current();
-    PyTuple_SET_ITEM(tuple, 0, a.release().ptr());
-    PyTuple_SET_ITEM(tuple, 1, b.release().ptr());
-    PyTuple_SET_ITEM(tuple, 2, c.release().ptr());
-    return py::reinterpret_steal<py::object>(tuple);
+    PyTuple_SET_ITEM(tuple, 0, a.release());
+    PyTuple_SET_ITEM(tuple, 1, b.release());
+    PyTuple_SET_ITEM(tuple, 2, c.release());
+    return rt::adopt(tuple);
 }
 
 // The first step reads all three components; later assignments do not
 // reach an iteration already started.
-py::object vector_components(py::handle self) {
-    py::object a = rt::getattr(self, x), b = rt::getattr(self, y), c = rt::getattr(self, z);
+Object vector_components(Handle self) {
+    Object a = rt::getattr(self, x), b = rt::getattr(self, y), c = rt::getattr(self, z);
     return triple(std::move(a), std::move(b), std::move(c));
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
 constexpr rt::Signature other_signature{self_parameter(), positional("other", "'Vector'")};
 
-py::object vector_iter(const Arguments<self_signature>& f) {
+Object vector_iter(const Arguments<self_signature>& f) {
     return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f.self(), vector_components));
 }
 
 constexpr rt::Signature eq_signature{self_parameter(), positional("other", "object")};
-py::object vector_eq(const Arguments<eq_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
-    py::object cls = f.global(names::Vector);
+Object vector_eq(const Arguments<eq_signature>& f) {
+    Handle self = f.self(), other = f["other"];
+    Object cls = f.global(names::Vector);
     if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr())))
-        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return rt::borrow(Py_NotImplemented);
     for (const Name* component : {&x, &y, &z}) {
-        py::object a = rt::getattr(self, *component), b = rt::getattr(other, *component);
-        if (!tolerant_isclose(f, a, b)) return py::bool_(false);
+        Object a = rt::getattr(self, *component), b = rt::getattr(other, *component);
+        if (!tolerant_isclose(f, a, b)) return rt::boolean(false);
     }
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
-py::object vector_repr(const Arguments<self_signature>& f) {
-    py::object empty = py::str("");
-    py::object a = rt::steal(PyObject_Format(rt::getattr(f.self(), x).ptr(), empty.ptr()));
-    py::object b = rt::steal(PyObject_Format(rt::getattr(f.self(), y).ptr(), empty.ptr()));
-    py::object c = rt::steal(PyObject_Format(rt::getattr(f.self(), z).ptr(), empty.ptr()));
+Object vector_repr(const Arguments<self_signature>& f) {
+    Object empty = rt::string("");
+    Object a = rt::steal(PyObject_Format(rt::getattr(f.self(), x).ptr(), empty.ptr()));
+    Object b = rt::steal(PyObject_Format(rt::getattr(f.self(), y).ptr(), empty.ptr()));
+    Object c = rt::steal(PyObject_Format(rt::getattr(f.self(), z).ptr(), empty.ptr()));
     return rt::steal(PyUnicode_FromFormat("Vector(%U, %U, %U)", a.ptr(), b.ptr(), c.ptr()));
 }
 
-py::object vector_neg(const Arguments<self_signature>& f) {
-    py::handle self = f.self();
-    py::object a = arithmetic::negative(rt::getattr(self, x));
-    py::object b = arithmetic::negative(rt::getattr(self, y));
-    py::object c = arithmetic::negative(rt::getattr(self, z));
+Object vector_neg(const Arguments<self_signature>& f) {
+    Handle self = f.self();
+    Object a = arithmetic::negative(rt::getattr(self, x));
+    Object b = arithmetic::negative(rt::getattr(self, y));
+    Object c = arithmetic::negative(rt::getattr(self, z));
     return rt::call_class_of(f, self, {a, b, c});
 }
 
 // (self.x OP other.x, self.y OP other.y, self.z OP other.z), pair by pair.
-template <py::object (*operation)(py::handle, py::handle)>
-py::object componentwise(const Arguments<other_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
-    py::object a = rt::getattr(self, x);
+template <Object (*operation)(Handle, Handle)>
+Object componentwise(const Arguments<other_signature>& f) {
+    Handle self = f.self(), other = f["other"];
+    Object a = rt::getattr(self, x);
     a = operation(a, rt::getattr(other, x));
-    py::object b = rt::getattr(self, y);
+    Object b = rt::getattr(self, y);
     b = operation(b, rt::getattr(other, y));
-    py::object c = rt::getattr(self, z);
+    Object c = rt::getattr(self, z);
     c = operation(c, rt::getattr(other, z));
     return rt::call_class_of(f, self, {a, b, c});
 }
 
-py::object vector_add(const Arguments<other_signature>& f) { return componentwise<arithmetic::add>(f); }
-py::object vector_sub(const Arguments<other_signature>& f) { return componentwise<arithmetic::subtract>(f); }
+Object vector_add(const Arguments<other_signature>& f) { return componentwise<arithmetic::add>(f); }
+Object vector_sub(const Arguments<other_signature>& f) { return componentwise<arithmetic::subtract>(f); }
 
 constexpr rt::Signature factor_signature{self_parameter(), positional("other", "float")};
-py::object vector_mul(const Arguments<factor_signature>& f) {
-    py::handle self = f.self(), factor = f["other"];
-    py::object a = arithmetic::multiply(rt::getattr(self, x), factor);
-    py::object b = arithmetic::multiply(rt::getattr(self, y), factor);
-    py::object c = arithmetic::multiply(rt::getattr(self, z), factor);
+Object vector_mul(const Arguments<factor_signature>& f) {
+    Handle self = f.self(), factor = f["other"];
+    Object a = arithmetic::multiply(rt::getattr(self, x), factor);
+    Object b = arithmetic::multiply(rt::getattr(self, y), factor);
+    Object c = arithmetic::multiply(rt::getattr(self, z), factor);
     return rt::call_class_of(f, self, {a, b, c});
 }
 
-py::object vector_rmul(const Arguments<factor_signature>& f) {
+Object vector_rmul(const Arguments<factor_signature>& f) {
     return rt::call_method(f.self(), mul_name, f["other"]);
 }
 
-py::object vector_squared_magnitude(const Arguments<self_signature>& f) {
-    py::handle self = f.self();
+Object vector_squared_magnitude(const Arguments<self_signature>& f) {
+    Handle self = f.self();
     Sum sum;
     for (const Name* component : {&x, &y, &z}) {
-        py::object value = rt::getattr(self, *component);
+        Object value = rt::getattr(self, *component);
         double square;
         if (sum.on_doubles() && float_square(value.ptr(), square)) {
             sum.add(square);
@@ -135,9 +135,9 @@ py::object vector_squared_magnitude(const Arguments<self_signature>& f) {
     return sum.result();
 }
 
-py::object vector_magnitude(const Arguments<self_signature>& f) {
-    py::object sqrt = rt::getattr(f.global(names::math), names::sqrt);
-    py::object squared = rt::getattr(f.self(), squared_magnitude_name);
+Object vector_magnitude(const Arguments<self_signature>& f) {
+    Object sqrt = rt::getattr(f.global(names::math), names::sqrt);
+    Object squared = rt::getattr(f.self(), squared_magnitude_name);
     // The builtin takes a non-negative finite float or small int exactly and
     // returns its correctly rounded square root, as the C library's does.
     double value;
@@ -148,28 +148,28 @@ py::object vector_magnitude(const Arguments<self_signature>& f) {
     return rt::call(sqrt, squared);
 }
 
-py::object vector_coordinates(const Arguments<self_signature>& f) { return vector_components(f.self()); }
+Object vector_coordinates(const Arguments<self_signature>& f) { return vector_components(f.self()); }
 
-py::object vector_normalize(const Arguments<self_signature>& f) {
-    py::handle self = f.self();
-    py::object magnitude = rt::getattr(self, magnitude_name);
+Object vector_normalize(const Arguments<self_signature>& f) {
+    Handle self = f.self();
+    Object magnitude = rt::getattr(self, magnitude_name);
     try {
-        py::object a = arithmetic::true_divide(rt::getattr(self, x), magnitude);
-        py::object b = arithmetic::true_divide(rt::getattr(self, y), magnitude);
-        py::object c = arithmetic::true_divide(rt::getattr(self, z), magnitude);
+        Object a = arithmetic::true_divide(rt::getattr(self, x), magnitude);
+        Object b = arithmetic::true_divide(rt::getattr(self, y), magnitude);
+        Object c = arithmetic::true_divide(rt::getattr(self, z), magnitude);
         return rt::call_class_of(f, self, {a, b, c});
-    } catch (py::error_already_set& error) {
+    } catch (rt::Error& error) {
         if (!error.matches(PyExc_ZeroDivisionError)) throw;
         rt::raise_from(PyExc_ValueError, "Null vector can't be normalized", error);
     }
 }
 
-py::object vector_dot(const Arguments<other_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
+Object vector_dot(const Arguments<other_signature>& f) {
+    Handle self = f.self(), other = f["other"];
     Sum sum;
     for (const Name* component : {&x, &y, &z}) {
-        py::object a = rt::getattr(self, *component);
-        py::object b = rt::getattr(other, *component);
+        Object a = rt::getattr(self, *component);
+        Object b = rt::getattr(other, *component);
         double u, v;
         if (sum.on_doubles() && float_operands(a.ptr(), b.ptr(), u, v)) {
             sum.add(u * v);
@@ -182,29 +182,29 @@ py::object vector_dot(const Arguments<other_signature>& f) {
 
 // self.p * other.q - self.q * other.p, the operands read in that order; a
 // float product stays a double until the subtraction.
-py::object cross_term(py::handle self, py::handle other, const Name& p, const Name& q) {
-    py::object a = rt::getattr(self, p);
-    py::object b = rt::getattr(other, q);
+Object cross_term(Handle self, Handle other, const Name& p, const Name& q) {
+    Object a = rt::getattr(self, p);
+    Object b = rt::getattr(other, q);
     double u, v;
     if (float_operands(a.ptr(), b.ptr(), u, v)) {
         double left = u * v;
-        py::object c = rt::getattr(self, q);
-        py::object d = rt::getattr(other, p);
+        Object c = rt::getattr(self, q);
+        Object d = rt::getattr(other, p);
         if (float_operands(c.ptr(), d.ptr(), u, v)) return rt::steal(PyFloat_FromDouble(left - u * v));
-        py::object right = arithmetic::multiply(c, d);
+        Object right = arithmetic::multiply(c, d);
         return arithmetic::subtract(rt::steal(PyFloat_FromDouble(left)), right);
     }
-    py::object left = arithmetic::multiply(a, b);
-    py::object c = rt::getattr(self, q);
-    py::object d = rt::getattr(other, p);
+    Object left = arithmetic::multiply(a, b);
+    Object c = rt::getattr(self, q);
+    Object d = rt::getattr(other, p);
     return arithmetic::subtract(left, arithmetic::multiply(c, d));
 }
 
-py::object vector_cross(const Arguments<other_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
-    py::object a = cross_term(self, other, y, z);
-    py::object b = cross_term(self, other, z, x);
-    py::object c = cross_term(self, other, x, y);
+Object vector_cross(const Arguments<other_signature>& f) {
+    Handle self = f.self(), other = f["other"];
+    Object a = cross_term(self, other, y, z);
+    Object b = cross_term(self, other, z, x);
+    Object c = cross_term(self, other, x, y);
     return rt::call_class_of(f, self, {a, b, c});
 }
 

@@ -10,7 +10,7 @@ namespace quarnel::geometry {
 
 namespace lines {
 
-py::object star_call(py::handle callable, py::handle iterable) {
+Object star_call(Handle callable, Handle iterable) {
     if (PyTuple_CheckExact(iterable.ptr()))
         return rt::steal(PyObject_Call(callable.ptr(), iterable.ptr(), nullptr));
     PyObject* arguments = PySequence_Tuple(iterable.ptr());  // strong or null
@@ -19,15 +19,15 @@ py::object star_call(py::handle callable, py::handle iterable) {
         if (PyErr_ExceptionMatches(PyExc_TypeError) && type->tp_iter == nullptr &&
             !PySequence_Check(iterable.ptr())) {
             PyErr_Clear();
-            py::object qualname = rt::getattr(callable, names::qualname);
-            py::object module = rt::getattr(callable, names::module);
-            py::object type_name = rt::steal(PyType_GetName(type));
+            Object qualname = rt::getattr(callable, names::qualname);
+            Object module = rt::getattr(callable, names::module);
+            Object type_name = rt::steal(PyType_GetName(type));
             rt::raise(PyExc_TypeError, "%U.%U() argument after * must be an iterable, not %U", module.ptr(),
                       qualname.ptr(), type_name.ptr());
         }
         rt::throw_current();
     }
-    py::object owned = py::reinterpret_steal<py::object>(arguments);
+    Object owned = rt::adopt(arguments);
     return rt::steal(PyObject_Call(callable.ptr(), arguments, nullptr));
 }
 
@@ -47,126 +47,126 @@ constexpr rt::Signature line_init_signature{
     positional("end_point", "Union[Point, Tuple[float, float, float]]"),
     keyword_only("color", "Color", defaults::expression(black_color)),
     keyword_only("identifier", "str", defaults::none())};
-py::object line_init(const Arguments<line_init_signature>& f) {
-    py::handle self = f.self();
+Object line_init(const Arguments<line_init_signature>& f) {
+    Handle self = f.self();
     rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
-    py::object start = lines::to_point(f, f["start_point"]);
-    py::object end = lines::to_point(f, f["end_point"]);
+    Object start = lines::to_point(f, f["start_point"]);
+    Object end = lines::to_point(f, f["end_point"]);
     if (compare(start, end, Py_EQ)) rt::raise(PyExc_ValueError, "Start and end point may not coincide");
     rt::setattr(self, names::orig_start_point, start);
     rt::setattr(self, names::orig_end_point, end);
     rt::setattr(self, names::color, f["color"]);
-    return py::none();
+    return rt::none();
 }
 
 // Point(*(self._transformation @ (*point, 1))[:3]): the product's elements are
 // numpy float64 scalars; the fourth is dropped, not divided by. A translation
 // is applied on doubles, which gives numpy's product exactly.
-py::object transformed(const Frame& f, py::handle self, const Name& stored) {
-    py::object point = rt::getattr(self, stored);
-    py::object matrix = rt::getattr(self, names::transformation);
+Object transformed(const Frame& f, Handle self, const Name& stored) {
+    Object point = rt::getattr(self, stored);
+    Object matrix = rt::getattr(self, names::transformation);
     if (auto moved = lines::translated_point(f, point, matrix)) return *moved;
-    py::object coordinates = rt::steal(PySequence_List(point.ptr()));
-    py::object one = rt::steal(PyLong_FromLong(1));
+    Object coordinates = rt::steal(PySequence_List(point.ptr()));
+    Object one = rt::steal(PyLong_FromLong(1));
     rt::check(PyList_Append(coordinates.ptr(), one.ptr()));
-    py::object homogeneous = rt::steal(PyList_AsTuple(coordinates.ptr()));
-    py::object product = rt::binary(PyNumber_MatrixMultiply, matrix, homogeneous);
-    py::object x = rt::get_item(product, 0), y = rt::get_item(product, 1), z = rt::get_item(product, 2);
+    Object homogeneous = rt::steal(PyList_AsTuple(coordinates.ptr()));
+    Object product = rt::binary(PyNumber_MatrixMultiply, matrix, homogeneous);
+    Object x = rt::get_item(product, 0), y = rt::get_item(product, 1), z = rt::get_item(product, 2);
     return rt::call(f.global(names::Point), x, y, z);
 }
 
 constexpr rt::Signature line_getitem_signature{self_parameter(), positional("index", "int")};
-py::object line_getitem(const Arguments<line_getitem_signature>& f) {
-    py::handle index = f["index"];
+Object line_getitem(const Arguments<line_getitem_signature>& f) {
+    Handle index = f["index"];
     if (!PyLong_Check(index.ptr())) {
-        py::object type_name = rt::steal(PyType_GetName(Py_TYPE(index.ptr())));
+        Object type_name = rt::steal(PyType_GetName(Py_TYPE(index.ptr())));
         rt::raise(PyExc_TypeError, "list indices must be integers, not %U", type_name.ptr());
     }
-    py::object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
+    Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
     if (compare(index, zero, Py_EQ)) return attribute(f.self(), names::start_point);
     if (compare(index, one, Py_EQ)) return attribute(f.self(), names::end_point);
     rt::raise(PyExc_IndexError, "list index out of range");
 }
 
 // (self.start_point, self.end_point), read at the first request for an item.
-py::object end_points(py::handle self) {
-    py::object start = attribute(self, names::start_point);
-    py::object end = attribute(self, names::end_point);
-    return py::make_tuple(start, end);
+Object end_points(Handle self) {
+    Object start = attribute(self, names::start_point);
+    Object end = attribute(self, names::end_point);
+    return rt::tuple_of(start, end);
 }
 
 constexpr rt::Signature line_iter_signature{self_parameter()};
-py::object line_iter(const Arguments<line_iter_signature>& f) {
+Object line_iter(const Arguments<line_iter_signature>& f) {
     return f.make_generator(std::make_unique<rt::SnapshotGenerator>(f.self(), end_points));
 }
 
 constexpr rt::Signature line_eq_signature{self_parameter(), positional("other", "object")};
-py::object line_eq(const Arguments<line_eq_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
+Object line_eq(const Arguments<line_eq_signature>& f) {
+    Handle self = f.self(), other = f["other"];
     if (!rt::is_instance(other, f.global(names::Line)))
-        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    py::object starts =
+        return rt::borrow(Py_NotImplemented);
+    Object starts =
         comparison(attribute(self, names::start_point), attribute(other, names::start_point), Py_EQ);
     if (!rt::is_true(starts)) return starts;
     return comparison(attribute(self, names::end_point), attribute(other, names::end_point), Py_EQ);
 }
 
 constexpr rt::Signature line_start_point_signature{self_parameter()};
-py::object line_start_point(const Arguments<line_start_point_signature>& f) {
+Object line_start_point(const Arguments<line_start_point_signature>& f) {
     return transformed(f, f.self(), names::orig_start_point);
 }
 
 constexpr rt::Signature line_end_point_signature{self_parameter()};
-py::object line_end_point(const Arguments<line_end_point_signature>& f) {
+Object line_end_point(const Arguments<line_end_point_signature>& f) {
     return transformed(f, f.self(), names::orig_end_point);
 }
 
 // self.direction(normalize=...)
-py::object direction_of(py::handle self, bool normalize) {
-    py::object method = attribute(self, names::direction);
+Object direction_of(Handle self, bool normalize) {
+    Object method = attribute(self, names::direction);
     return rt::call_with_keywords(method, {}, {{&names::normalize, normalize ? Py_True : Py_False}});
 }
 
 constexpr rt::Signature line_length_signature{self_parameter()};
-py::object line_length(const Arguments<line_length_signature>& f) {
+Object line_length(const Arguments<line_length_signature>& f) {
     return attribute(direction_of(f.self(), false), names::magnitude);
 }
 
 constexpr rt::Signature line_direction_signature{self_parameter(),
                                                  positional("normalize", "bool", defaults::boolean(true))};
-py::object line_direction(const Arguments<line_direction_signature>& f) {
-    py::object start = attribute(f.self(), names::start_point);
-    py::object end = attribute(f.self(), names::end_point);
-    py::object vector = rt::call_method(start, names::vector_to, end);
+Object line_direction(const Arguments<line_direction_signature>& f) {
+    Object start = attribute(f.self(), names::start_point);
+    Object end = attribute(f.self(), names::end_point);
+    Object vector = rt::call_method(start, names::vector_to, end);
     if (rt::is_true(f["normalize"])) return rt::call_method(vector, names::normalize);
     return vector;
 }
 
 constexpr rt::Signature line_collinear_signature{
     self_parameter(), positional("point", "Union[Point, Tuple[float, float, float]]")};
-py::object line_collinear(const Arguments<line_collinear_signature>& f) {
-    py::handle self = f.self();
-    py::object point = lines::to_point(f, f["point"]);
-    py::object reference = attribute(self, names::start_point);
+Object line_collinear(const Arguments<line_collinear_signature>& f) {
+    Handle self = f.self();
+    Object point = lines::to_point(f, f["point"]);
+    Object reference = attribute(self, names::start_point);
     // the end point where the point is the start point, so the vector is never null
     if (compare(reference, point, Py_EQ)) reference = attribute(self, names::end_point);
-    py::object unit = rt::call_method(rt::call_method(reference, names::vector_to, point), names::normalize);
-    py::object direction = rt::call_method(self, names::direction);
-    if (compare(direction, unit, Py_EQ)) return py::bool_(true);
-    py::object opposite = rt::steal(PyNumber_Negative(unit.ptr()));
+    Object unit = rt::call_method(rt::call_method(reference, names::vector_to, point), names::normalize);
+    Object direction = rt::call_method(self, names::direction);
+    if (compare(direction, unit, Py_EQ)) return rt::boolean(true);
+    Object opposite = rt::steal(PyNumber_Negative(unit.ptr()));
     return comparison(direction, opposite, Py_EQ);
 }
 
 constexpr rt::Signature line_project_point_signature{
     self_parameter(), positional("point", "Union[Point, Tuple[float, float, float]]")};
-py::object line_project_point(const Arguments<line_project_point_signature>& f) {
-    py::handle self = f.self();
-    py::object d = rt::call_method(self, names::direction);
-    py::object to_point = rt::call_method(attribute(self, names::start_point), names::vector_to, f["point"]);
-    py::object projection_length = rt::call_method(d, names::dot, to_point);
-    py::object along = rt::binary(PyNumber_Multiply, projection_length, d);
-    py::object start = lines::star_call(f.global(names::Vector), attribute(self, names::start_point));
+Object line_project_point(const Arguments<line_project_point_signature>& f) {
+    Handle self = f.self();
+    Object d = rt::call_method(self, names::direction);
+    Object to_point = rt::call_method(attribute(self, names::start_point), names::vector_to, f["point"]);
+    Object projection_length = rt::call_method(d, names::dot, to_point);
+    Object along = rt::binary(PyNumber_Multiply, projection_length, d);
+    Object start = lines::star_call(f.global(names::Vector), attribute(self, names::start_point));
     return lines::to_point(f, rt::binary(PyNumber_Add, along, start));
 }
 
@@ -174,68 +174,68 @@ const Name project_point_name{"project_point"};
 
 constexpr rt::Signature line_distance_to_point_signature{
     self_parameter(), positional("point", "Union[Point, Tuple[float, float, float]]")};
-py::object line_distance_to_point(const Arguments<line_distance_to_point_signature>& f) {
-    py::object projection = rt::call_method(f.self(), project_point_name, f["point"]);
+Object line_distance_to_point(const Arguments<line_distance_to_point_signature>& f) {
+    Object projection = rt::call_method(f.self(), project_point_name, f["point"]);
     return attribute(rt::call_method(projection, names::vector_to, f["point"]), names::magnitude);
 }
 
 // np.array(self.direction(normalize=...).coordinates)
-py::object direction_array(const Frame& f, py::handle self, bool normalize) {
-    py::object coordinates = attribute(direction_of(self, normalize), names::coordinates);
+Object direction_array(const Frame& f, Handle self, bool normalize) {
+    Object coordinates = attribute(direction_of(self, normalize), names::coordinates);
     return rt::call(rt::getattr(f.global(names::np), names::array), coordinates);
 }
 
 constexpr rt::Signature line_length_vector_signature{self_parameter()};
-py::object line_length_vector(const Arguments<line_length_vector_signature>& f) {
+Object line_length_vector(const Arguments<line_length_vector_signature>& f) {
     return direction_array(f, f.self(), false);
 }
 
 constexpr rt::Signature line_unit_vector_signature{self_parameter()};
-py::object line_unit_vector(const Arguments<line_unit_vector_signature>& f) {
+Object line_unit_vector(const Arguments<line_unit_vector_signature>& f) {
     return direction_array(f, f.self(), true);
 }
 
 constexpr rt::Signature line_geometries_signature{self_parameter()};
-py::object line_geometries(const Arguments<line_geometries_signature>& f) { return end_points(f.self()); }
+Object line_geometries(const Arguments<line_geometries_signature>& f) { return end_points(f.self()); }
 
 // Close in `along` and not close in `across`, both with the package tolerances.
-py::object runs_along(const Frame& f, py::handle self, const Name& along, const Name& across) {
-    py::object start = attribute(self, names::start_point);
-    py::object end = attribute(self, names::end_point);
-    if (!tolerant_isclose(f, attribute(start, along), attribute(end, along))) return py::bool_(false);
-    return py::bool_(!tolerant_isclose(f, attribute(start, across), attribute(end, across)));
+Object runs_along(const Frame& f, Handle self, const Name& along, const Name& across) {
+    Object start = attribute(self, names::start_point);
+    Object end = attribute(self, names::end_point);
+    if (!tolerant_isclose(f, attribute(start, along), attribute(end, along))) return rt::boolean(false);
+    return rt::boolean(!tolerant_isclose(f, attribute(start, across), attribute(end, across)));
 }
 
 // The two orientation tests compare with math.isclose only, so on doubles
 // nothing can warn.
 constexpr rt::Signature line_horizontal_signature{self_parameter()};
-py::object line_horizontal(const Arguments<line_horizontal_signature>& f) {
+Object line_horizontal(const Arguments<line_horizontal_signature>& f) {
     lines::Shortcut shortcut(f);
     lines::Segment segment;
     if (shortcut.segment(f.self(), segment))
-        return py::bool_(lines::is_horizontal(segment, shortcut.tolerances()));
+        return rt::boolean(lines::is_horizontal(segment, shortcut.tolerances()));
     return runs_along(f, f.self(), names::y, names::x);
 }
 
 constexpr rt::Signature line_vertical_signature{self_parameter()};
-py::object line_vertical(const Arguments<line_vertical_signature>& f) {
+Object line_vertical(const Arguments<line_vertical_signature>& f) {
     lines::Shortcut shortcut(f);
     lines::Segment segment;
     if (shortcut.segment(f.self(), segment))
-        return py::bool_(lines::is_vertical(segment, shortcut.tolerances()));
+        return rt::boolean(lines::is_vertical(segment, shortcut.tolerances()));
     return runs_along(f, f.self(), names::x, names::y);
 }
 
 constexpr rt::Signature line_discretize_signature{self_parameter(),
                                                   positional("num", "int", defaults::integer(2))};
-py::object line_discretize(const Arguments<line_discretize_signature>& f) {
-    py::object two = rt::steal(PyLong_FromLong(2));
+Object line_discretize(const Arguments<line_discretize_signature>& f) {
+    Object two = rt::steal(PyLong_FromLong(2));
     if (compare(f["num"], two, Py_NE)) {
         rt::raise(PyExc_NotImplementedError, "Discretization of line not support for num != 2 ");
     }
-    py::object start = attribute(f.self(), names::start_point);
-    py::object end = attribute(f.self(), names::end_point);
-    py::list points;
+    Object start = attribute(f.self(), names::start_point);
+    Object end = attribute(f.self(), names::end_point);
+    List points;
     points.append(start);
     points.append(end);
     return points;
@@ -244,18 +244,18 @@ py::object line_discretize(const Arguments<line_discretize_signature>& f) {
 constexpr rt::Signature line_revolve_signature{
     self_parameter(), keyword_only("material", "Material", defaults::none()),
     keyword_only("identifier", "str", defaults::none()), var_keyword("kwargs", "Any")};
-py::object line_revolve(const Arguments<line_revolve_signature>& f) {
-    py::object keywords = rt::steal(PyDict_New());
+Object line_revolve(const Arguments<line_revolve_signature>& f) {
+    Object keywords = rt::steal(PyDict_New());
     rt::check(PyDict_SetItem(keywords.ptr(), names::material.get(), f["material"].ptr()));
     rt::check(PyDict_SetItem(keywords.ptr(), names::identifier_keyword.get(), f["identifier"].ptr()));
     rt::check(PyDict_Update(keywords.ptr(), f["kwargs"].ptr()));
-    py::object arguments = py::make_tuple(f.self());
-    py::object solid = f.global(names::LineRevolve);
+    Object arguments = rt::tuple_of(f.self());
+    Object solid = f.global(names::LineRevolve);
     return rt::steal(PyObject_Call(solid.ptr(), arguments.ptr(), keywords.ptr()));
 }
 
 constexpr rt::Signature line_get_line_function_parameters_signature{self_parameter()};
-py::object line_get_line_function_parameters(
+Object line_get_line_function_parameters(
     const Arguments<line_get_line_function_parameters_signature>& f) {
     lines::Shortcut shortcut(f);
     lines::Segment segment;
@@ -263,60 +263,60 @@ py::object line_get_line_function_parameters(
         lines::FloatingPointFlags::clear();
         lines::LineFunction function = lines::line_function(segment, shortcut.tolerances());
         if (function.vertical) {
-            py::object nan = rt::getattr(f.global(names::np), names::nan);
+            Object nan = rt::getattr(f.global(names::np), names::nan);
             return lines::pair(nan, nan);
         }
         if (!lines::FloatingPointFlags::raised()) {
             return lines::pair(lines::float64(function.slope), lines::float64(function.intercept));
         }
     }
-    py::object start = attribute(f.self(), names::start_point);
-    py::object end = attribute(f.self(), names::end_point);
-    py::object run = rt::binary(PyNumber_Subtract, attribute(end, names::x), attribute(start, names::x));
-    py::object zero = rt::steal(PyLong_FromLong(0));
+    Object start = attribute(f.self(), names::start_point);
+    Object end = attribute(f.self(), names::end_point);
+    Object run = rt::binary(PyNumber_Subtract, attribute(end, names::x), attribute(start, names::x));
+    Object zero = rt::steal(PyLong_FromLong(0));
     if (tolerant_isclose(f, run, zero)) {
-        py::object nan = rt::getattr(f.global(names::np), names::nan);
+        Object nan = rt::getattr(f.global(names::np), names::nan);
         return lines::pair(nan, nan);
     }
-    py::object rise = rt::binary(PyNumber_Subtract, attribute(end, names::y), attribute(start, names::y));
+    Object rise = rt::binary(PyNumber_Subtract, attribute(end, names::y), attribute(start, names::y));
     run = rt::binary(PyNumber_Subtract, attribute(end, names::x), attribute(start, names::x));
-    py::object a = rt::binary(PyNumber_TrueDivide, rise, run);
-    py::object b = rt::binary(PyNumber_Subtract, attribute(start, names::y),
+    Object a = rt::binary(PyNumber_TrueDivide, rise, run);
+    Object b = rt::binary(PyNumber_Subtract, attribute(start, names::y),
                               rt::binary(PyNumber_Multiply, a, attribute(start, names::x)));
     return lines::pair(a, b);
 }
 
 // Line(Point(x0, y0), Point(x1, y1)), or Point(x0, y0) where building it
 // raises ValueError (the ends coincide within the point tolerance).
-py::object overlap_result(const Frame& f, py::handle x0, py::handle y0, py::handle x1, py::handle y1) {
+Object overlap_result(const Frame& f, Handle x0, Handle y0, Handle x1, Handle y1) {
     try {
-        py::object first = rt::call(f.global(names::Point), x0, y0);
-        py::object second = rt::call(f.global(names::Point), x1, y1);
+        Object first = rt::call(f.global(names::Point), x0, y0);
+        Object second = rt::call(f.global(names::Point), x1, y1);
         return rt::call(f.global(names::Line), first, second);
-    } catch (py::error_already_set& error) {
+    } catch (rt::Error& error) {
         if (!error.matches(PyExc_ValueError)) throw;
     }
     return rt::call(f.global(names::Point), x0, y0);
 }
 
 // find_overlap((self.start_point.c, self.end_point.c), (other.start_point.c, other.end_point.c), inclusive)
-py::object overlap_along(const Frame& f, py::handle self, py::handle other, const Name& c,
-                         py::handle inclusive) {
-    py::object mine = lines::pair(attribute(attribute(self, names::start_point), c),
+Object overlap_along(const Frame& f, Handle self, Handle other, const Name& c,
+                         Handle inclusive) {
+    Object mine = lines::pair(attribute(attribute(self, names::start_point), c),
                                   attribute(attribute(self, names::end_point), c));
-    py::object theirs = lines::pair(attribute(attribute(other, names::start_point), c),
+    Object theirs = lines::pair(attribute(attribute(other, names::start_point), c),
                                     attribute(attribute(other, names::end_point), c));
     return rt::call(f.global(names::find_overlap), mine, theirs, inclusive);
 }
 
-py::object overlap_of_vertical_lines(const Frame& f, py::handle self, py::handle other,
-                                     py::handle inclusive) {
-    py::object mine = attribute(attribute(self, names::start_point), names::x);
-    py::object theirs = attribute(attribute(other, names::start_point), names::x);
-    if (!lines::isclose_absolute(f, mine, theirs)) return py::none();
-    py::object x = attribute(attribute(self, names::start_point), names::x);
-    py::object overlap_y = overlap_along(f, self, other, names::y, inclusive);
-    if (overlap_y.is_none()) return py::none();
+Object overlap_of_vertical_lines(const Frame& f, Handle self, Handle other,
+                                     Handle inclusive) {
+    Object mine = attribute(attribute(self, names::start_point), names::x);
+    Object theirs = attribute(attribute(other, names::start_point), names::x);
+    if (!lines::isclose_absolute(f, mine, theirs)) return rt::none();
+    Object x = attribute(attribute(self, names::start_point), names::x);
+    Object overlap_y = overlap_along(f, self, other, names::y, inclusive);
+    if (overlap_y.is_none()) return rt::none();
     overlap_y = rt::call_method(self, check_overlap_sign_y, overlap_y);
     return overlap_result(f, x, rt::get_item(overlap_y, 0), x, rt::get_item(overlap_y, 1));
 }
@@ -326,8 +326,8 @@ constexpr rt::Signature line_find_overlap_signature{
     positional("inclusive", "bool", defaults::boolean(false))};
 
 // On doubles, for two exact lines whose methods are the class's own.
-std::optional<py::object> find_overlap_shortcut(const Arguments<line_find_overlap_signature>& f) {
-    py::handle inclusive = f["inclusive"];
+std::optional<Object> find_overlap_shortcut(const Arguments<line_find_overlap_signature>& f) {
+    Handle inclusive = f["inclusive"];
     if (inclusive.ptr() != Py_True && inclusive.ptr() != Py_False) return std::nullopt;
     lines::Shortcut shortcut(f);
     lines::Segment line, other;
@@ -344,7 +344,7 @@ std::optional<py::object> find_overlap_shortcut(const Arguments<line_find_overla
     if (lines::FloatingPointFlags::raised()) return std::nullopt;
     switch (overlap.outcome) {
         case lines::OverlapOutcome::none:
-            return py::none();
+            return rt::none();
         case lines::OverlapOutcome::point:
             return shortcut.planar_point(overlap.x0, overlap.y0);
         default:
@@ -352,25 +352,25 @@ std::optional<py::object> find_overlap_shortcut(const Arguments<line_find_overla
     }
 }
 
-py::object line_find_overlap(const Arguments<line_find_overlap_signature>& f) {
+Object line_find_overlap(const Arguments<line_find_overlap_signature>& f) {
     if (auto result = find_overlap_shortcut(f)) return *result;
-    py::handle self = f.self(), other = f["other"], inclusive = f["inclusive"];
-    auto vertical = [](py::handle line) { return rt::is_true(attribute(line, names::vertical)); };
+    Handle self = f.self(), other = f["other"], inclusive = f["inclusive"];
+    auto vertical = [](Handle line) { return rt::is_true(attribute(line, names::vertical)); };
     if (vertical(self) && vertical(other)) return overlap_of_vertical_lines(f, self, other, inclusive);
-    if (vertical(self) || vertical(other)) return py::none();
+    if (vertical(self) || vertical(other)) return rt::none();
     auto [my_a, my_b] = rt::unpack<2>(rt::call_method(self, names::get_line_function_parameters));
     auto [other_a, other_b] = rt::unpack<2>(rt::call_method(other, names::get_line_function_parameters));
-    if (!tolerant_isclose(f, my_a, other_a)) return py::none();
-    if (!tolerant_isclose(f, my_b, other_b)) return py::none();
-    py::object overlap_x = overlap_along(f, self, other, names::x, inclusive);
-    py::object overlap_y;
-    py::object zero = rt::steal(PyLong_FromLong(0));
+    if (!tolerant_isclose(f, my_a, other_a)) return rt::none();
+    if (!tolerant_isclose(f, my_b, other_b)) return rt::none();
+    Object overlap_x = overlap_along(f, self, other, names::x, inclusive);
+    Object overlap_y;
+    Object zero = rt::steal(PyLong_FromLong(0));
     if (tolerant_isclose(f, my_a, zero)) {
         overlap_y = lines::pair(my_b, my_b);  // horizontal by its slope: this line's intercept
     } else {
         overlap_y = overlap_along(f, self, other, names::y, inclusive);
     }
-    if (overlap_x.is_none() || overlap_y.is_none()) return py::none();
+    if (overlap_x.is_none() || overlap_y.is_none()) return rt::none();
     overlap_x = rt::call_method(self, check_overlap_sign_x, overlap_x);
     overlap_y = rt::call_method(self, check_overlap_sign_y, overlap_y);
     return overlap_result(f, rt::get_item(overlap_x, 0), rt::get_item(overlap_y, 0),
@@ -378,45 +378,45 @@ py::object line_find_overlap(const Arguments<line_find_overlap_signature>& f) {
 }
 
 // `overlap` itself when it runs the way this line runs along `c`, else reversed.
-py::object overlap_in_direction(py::handle self, py::handle overlap, const Name& c) {
-    py::object zero = rt::steal(PyLong_FromLong(0));
-    py::object first = rt::get_item(overlap, 0), second = rt::get_item(overlap, 1);
+Object overlap_in_direction(Handle self, Handle overlap, const Name& c) {
+    Object zero = rt::steal(PyLong_FromLong(0));
+    Object first = rt::get_item(overlap, 0), second = rt::get_item(overlap, 1);
     bool ascending = compare(rt::binary(PyNumber_Subtract, second, first), zero, Py_GT);
-    py::object start = attribute(attribute(self, names::start_point), c);
-    py::object end = attribute(attribute(self, names::end_point), c);
+    Object start = attribute(attribute(self, names::start_point), c);
+    Object end = attribute(attribute(self, names::end_point), c);
     bool increasing = compare(rt::binary(PyNumber_Subtract, end, start), zero, Py_GT);
     if (ascending != increasing) return lines::pair(second, first);
-    return py::reinterpret_borrow<py::object>(overlap);
+    return rt::borrow(overlap);
 }
 
 constexpr rt::Signature line_check_overlap_sign_x_signature{self_parameter(),
                                                             positional("overlap", "Tuple[float, float]")};
-py::object line_check_overlap_sign_x(const Arguments<line_check_overlap_sign_x_signature>& f) {
+Object line_check_overlap_sign_x(const Arguments<line_check_overlap_sign_x_signature>& f) {
     return overlap_in_direction(f.self(), f["overlap"], names::x);
 }
 
 constexpr rt::Signature line_check_overlap_sign_y_signature{self_parameter(),
                                                             positional("overlap", "Tuple[float, float]")};
-py::object line_check_overlap_sign_y(const Arguments<line_check_overlap_sign_y_signature>& f) {
+Object line_check_overlap_sign_y(const Arguments<line_check_overlap_sign_y_signature>& f) {
     return overlap_in_direction(f.self(), f["overlap"], names::y);
 }
 
 // trimesh.load_path([start, end], colors=[(*color, 255)]) of the stored,
 // untransformed ends; the export places the path with the matrix.
 constexpr rt::Signature line_to_trimesh_signature{self_parameter()};
-py::object line_to_trimesh(const Arguments<line_to_trimesh_signature>& f) {
-    py::handle self = f.self();
-    py::object start = rt::steal(PySequence_Tuple(rt::getattr(self, names::orig_start_point).ptr()));
-    py::object end = rt::steal(PySequence_Tuple(rt::getattr(self, names::orig_end_point).ptr()));
-    py::list vertices;
+Object line_to_trimesh(const Arguments<line_to_trimesh_signature>& f) {
+    Handle self = f.self();
+    Object start = rt::steal(PySequence_Tuple(rt::getattr(self, names::orig_start_point).ptr()));
+    Object end = rt::steal(PySequence_Tuple(rt::getattr(self, names::orig_end_point).ptr()));
+    List vertices;
     vertices.append(start);
     vertices.append(end);
-    py::object color = rt::steal(PySequence_List(rt::getattr(self, names::color).ptr()));
-    py::object opaque = rt::steal(PyLong_FromLong(255));
+    Object color = rt::steal(PySequence_List(rt::getattr(self, names::color).ptr()));
+    Object opaque = rt::steal(PyLong_FromLong(255));
     rt::check(PyList_Append(color.ptr(), opaque.ptr()));
-    py::list segment_colors;
+    List segment_colors;
     segment_colors.append(rt::steal(PyList_AsTuple(color.ptr())));
-    py::object loader = rt::getattr(f.global(names::trimesh), load_path);
+    Object loader = rt::getattr(f.global(names::trimesh), load_path);
     return rt::call_with_keywords(loader, {vertices}, {{&colors, segment_colors}});
 }
 

@@ -19,19 +19,19 @@ using lines::Shortcut;
 
 // The `inclusive` argument as a bool, where it is one of the two bools (a
 // shortcut then takes its truth without asking the object).
-std::optional<bool> exact_bool(py::handle value) {
+std::optional<bool> exact_bool(Handle value) {
     if (value.ptr() == Py_True) return true;
     if (value.ptr() == Py_False) return false;
     return std::nullopt;
 }
 
 
-py::object x_of(py::handle point) { return attribute(point, names::x); }
-py::object y_of(py::handle point) { return attribute(point, names::y); }
+Object x_of(Handle point) { return attribute(point, names::x); }
+Object y_of(Handle point) { return attribute(point, names::y); }
 
 // _between_bounds(value, bound1, bound2, inclusive), through the global.
-py::object between(const Frame& f, py::handle value, py::handle bound1, py::handle bound2,
-                   py::handle inclusive) {
+Object between(const Frame& f, Handle value, Handle bound1, Handle bound2,
+                   Handle inclusive) {
     return rt::call(f.global(names::between_bounds), value, bound1, bound2, inclusive);
 }
 
@@ -40,7 +40,7 @@ constexpr rt::Signature calculate_intersection_bounded_line_with_y_signature{
 // The x at which an exact line reaches y, on doubles; none for lines without
 // a line function (a nan slope makes Python floats of the arithmetic, not
 // float64 scalars) and where numpy would warn.
-std::optional<double> x_at(const Shortcut& shortcut, py::handle line, py::handle y_intersection) {
+std::optional<double> x_at(const Shortcut& shortcut, Handle line, Handle y_intersection) {
     Segment segment;
     double y;
     if (!shortcut.segment_with_own_parameters(line, segment) || !shortcut.number(y_intersection, y)) {
@@ -57,31 +57,31 @@ std::optional<double> x_at(const Shortcut& shortcut, py::handle line, py::handle
     return std::nullopt;
 }
 
-std::optional<py::object> bounded_line_with_y_shortcut(
+std::optional<Object> bounded_line_with_y_shortcut(
     const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
     Shortcut shortcut(f);
     Segment segment;
     std::optional<double> x = x_at(shortcut, f["line"], f["y_intersection"]);
     if (!x || !shortcut.segment(f["line"], segment)) return std::nullopt;
     bool within = lines::between_bounds(*x, segment.start.x, segment.end.x, true, shortcut.tolerances());
-    return within ? lines::float64(*x) : py::none();
+    return within ? lines::float64(*x) : rt::none();
 }
 
-py::object calculate_intersection_bounded_line_with_y(
+Object calculate_intersection_bounded_line_with_y(
     const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
     if (auto result = bounded_line_with_y_shortcut(f)) return *result;
-    py::handle line = f["line"];
-    py::object x =
+    Handle line = f["line"];
+    Object x =
         rt::call(f.global(names::calculate_intersection_extended_line_with_y), line, f["y_intersection"]);
-    py::object start_x = x_of(attribute(line, names::start_point));
-    py::object end_x = x_of(attribute(line, names::end_point));
+    Object start_x = x_of(attribute(line, names::start_point));
+    Object end_x = x_of(attribute(line, names::end_point));
     if (rt::is_true(rt::call(f.global(names::between_bounds), x, start_x, end_x))) return x;
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature calculate_intersection_extended_line_with_y_signature{
     positional("line", "Line"), positional("y_intersection", "float")};
-py::object calculate_intersection_extended_line_with_y(
+Object calculate_intersection_extended_line_with_y(
     const Arguments<calculate_intersection_extended_line_with_y_signature>& f) {
     if (auto x = x_at(Shortcut(f), f["line"], f["y_intersection"])) return lines::float64(*x);
     auto [a, b] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), f["line"]));
@@ -89,19 +89,19 @@ py::object calculate_intersection_extended_line_with_y(
 }
 
 constexpr rt::Signature line_is_horizontal_signature{positional("line", "Line")};
-py::object line_is_horizontal(const Arguments<line_is_horizontal_signature>& f) {
+Object line_is_horizontal(const Arguments<line_is_horizontal_signature>& f) {
     return attribute(f["line"], names::horizontal);
 }
 
 constexpr rt::Signature line_is_vertical_signature{positional("line", "Line")};
-py::object line_is_vertical(const Arguments<line_is_vertical_signature>& f) {
+Object line_is_vertical(const Arguments<line_is_vertical_signature>& f) {
     return attribute(f["line"], names::vertical);
 }
 
 // `low < x < high`, as the chained comparison gives it: the first result when
 // it is false, else the second.
-py::object strictly_between(py::handle low, py::handle x, py::handle high) {
-    py::object first = comparison(low, x, Py_LT);
+Object strictly_between(Handle low, Handle x, Handle high) {
+    Object first = comparison(low, x, Py_LT);
     if (!rt::is_true(first)) return first;
     return comparison(x, high, Py_LT);
 }
@@ -109,12 +109,12 @@ py::object strictly_between(py::handle low, py::handle x, py::handle high) {
 constexpr rt::Signature between_bounds_signature{positional("x", "float"), positional("x1", "float"),
                                                  positional("x2", "float"),
                                                  positional("inclusive", "bool", defaults::boolean(true))};
-py::object between_bounds(const Arguments<between_bounds_signature>& f) {
-    py::handle x = f["x"], x1 = f["x1"], x2 = f["x2"];
+Object between_bounds(const Arguments<between_bounds_signature>& f) {
+    Handle x = f["x"], x1 = f["x1"], x2 = f["x2"];
     if (lines::isclose_absolute(f, x, x1) || lines::isclose_absolute(f, x, x2)) {
-        return py::reinterpret_borrow<py::object>(f["inclusive"]);
+        return rt::borrow(f["inclusive"]);
     }
-    py::object ascending = strictly_between(x1, x, x2);
+    Object ascending = strictly_between(x1, x, x2);
     if (rt::is_true(ascending)) return ascending;
     return strictly_between(x2, x, x1);
 }
@@ -122,14 +122,14 @@ py::object between_bounds(const Arguments<between_bounds_signature>& f) {
 constexpr rt::Signature x_between_bounds_signature{positional("x", "float"), positional("x1", "float"),
                                                    positional("x2", "float"),
                                                    positional("inclusive", "bool", defaults::boolean(true))};
-py::object x_between_bounds(const Arguments<x_between_bounds_signature>& f) {
+Object x_between_bounds(const Arguments<x_between_bounds_signature>& f) {
     return between(f, f["x"], f["x1"], f["x2"], f["inclusive"]);
 }
 
 constexpr rt::Signature y_between_bounds_signature{positional("y", "float"), positional("y1", "float"),
                                                    positional("y2", "float"),
                                                    positional("inclusive", "bool", defaults::boolean(true))};
-py::object y_between_bounds(const Arguments<y_between_bounds_signature>& f) {
+Object y_between_bounds(const Arguments<y_between_bounds_signature>& f) {
     return between(f, f["y"], f["y1"], f["y2"], f["inclusive"]);
 }
 
@@ -139,7 +139,7 @@ constexpr rt::Signature point_is_on_bounded_line_signature{
     positional("inclusive", "bool", defaults::boolean(true))};
 // On doubles: the point and the line's ends as Point(*point) and Line(*line)
 // make them.
-std::optional<py::object> point_is_on_bounded_line_shortcut(
+std::optional<Object> point_is_on_bounded_line_shortcut(
     const Arguments<point_is_on_bounded_line_signature>& f) {
     Shortcut shortcut(f);
     lines::Point3 point;
@@ -149,49 +149,49 @@ std::optional<py::object> point_is_on_bounded_line_shortcut(
     FloatingPointFlags::clear();
     lines::OnSegment on = lines::point_on_segment(point, segment, shortcut.tolerances());
     if (FloatingPointFlags::raised()) return std::nullopt;
-    if (on == lines::OnSegment::end_point) return py::reinterpret_borrow<py::object>(f["inclusive"]);
-    return py::bool_(on == lines::OnSegment::inside);
+    if (on == lines::OnSegment::end_point) return rt::borrow(f["inclusive"]);
+    return rt::boolean(on == lines::OnSegment::inside);
 }
 
-py::object point_is_on_bounded_line(const Arguments<point_is_on_bounded_line_signature>& f) {
+Object point_is_on_bounded_line(const Arguments<point_is_on_bounded_line_signature>& f) {
     if (auto result = point_is_on_bounded_line_shortcut(f)) return *result;
-    py::object point = lines::to_point(f, f["point"]);
-    py::object line = lines::to_line(f, f["line"]);
+    Object point = lines::to_point(f, f["point"]);
+    Object line = lines::to_line(f, f["line"]);
     if (compare(point, attribute(line, names::start_point), Py_EQ) ||
         compare(point, attribute(line, names::end_point), Py_EQ)) {
-        return py::reinterpret_borrow<py::object>(f["inclusive"]);
+        return rt::borrow(f["inclusive"]);
     }
-    py::object v = rt::call_method(attribute(line, names::start_point), names::vector_to, point);
-    py::object unit = rt::call_method(v, names::normalize);
-    if (!compare(unit, rt::call_method(line, names::direction), Py_EQ)) return py::bool_(false);
-    py::object distance = attribute(v, names::magnitude);
-    py::object full =
+    Object v = rt::call_method(attribute(line, names::start_point), names::vector_to, point);
+    Object unit = rt::call_method(v, names::normalize);
+    if (!compare(unit, rt::call_method(line, names::direction), Py_EQ)) return rt::boolean(false);
+    Object distance = attribute(v, names::magnitude);
+    Object full =
         rt::call_with_keywords(attribute(line, names::direction), {}, {{&names::normalize, Py_False}});
-    return py::bool_(compare(distance, attribute(full, names::magnitude), Py_LT));
+    return rt::boolean(compare(distance, attribute(full, names::magnitude), Py_LT));
 }
 
 constexpr rt::Signature calculate_intersection_extended_line_with_x_signature{positional("line", "Line"),
                                                                               positional("x", "float")};
-py::object calculate_intersection_extended_line_with_x(
+Object calculate_intersection_extended_line_with_x(
     const Arguments<calculate_intersection_extended_line_with_x_signature>& f) {
-    py::handle x = f["x"];
+    Handle x = f["x"];
     auto [a, b] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), f["line"]));
-    py::object y = rt::binary(PyNumber_Add, rt::binary(PyNumber_Multiply, a, x), b);
+    Object y = rt::binary(PyNumber_Add, rt::binary(PyNumber_Multiply, a, x), b);
     return rt::call(f.global(names::Point), x, y);
 }
 
 constexpr rt::Signature get_line_function_parameters_signature{positional("line", "Line")};
-py::object get_line_function_parameters(const Arguments<get_line_function_parameters_signature>& f) {
+Object get_line_function_parameters(const Arguments<get_line_function_parameters_signature>& f) {
     return rt::call_method(f["line"], names::get_line_function_parameters);
 }
 
-bool is_vertical(const Frame& f, py::handle line) {
+bool is_vertical(const Frame& f, Handle line) {
     return rt::is_true(rt::call(f.global(names::line_is_vertical), line));
 }
 
 constexpr rt::Signature calculate_intersection_extended_lines_signature{positional("extended_line1", "Line"),
                                                                         positional("extended_line2", "Line")};
-std::optional<py::object> extended_lines_shortcut(
+std::optional<Object> extended_lines_shortcut(
     const Arguments<calculate_intersection_extended_lines_signature>& f) {
     Shortcut shortcut(f);
     Segment first, second;
@@ -202,30 +202,30 @@ std::optional<py::object> extended_lines_shortcut(
     FloatingPointFlags::clear();
     lines::Intersection crossing = lines::extended_lines_intersection(first, second, shortcut.tolerances());
     if (FloatingPointFlags::raised()) return std::nullopt;
-    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : py::none();
+    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : rt::none();
 }
 
-py::object calculate_intersection_extended_lines(
+Object calculate_intersection_extended_lines(
     const Arguments<calculate_intersection_extended_lines_signature>& f) {
     if (auto result = extended_lines_shortcut(f)) return *result;
-    py::handle line1 = f["extended_line1"], line2 = f["extended_line2"];
-    if (is_vertical(f, line1) && is_vertical(f, line2)) return py::none();
-    py::object at_x = f.global(names::calculate_intersection_extended_line_with_x);
+    Handle line1 = f["extended_line1"], line2 = f["extended_line2"];
+    if (is_vertical(f, line1) && is_vertical(f, line2)) return rt::none();
+    Object at_x = f.global(names::calculate_intersection_extended_line_with_x);
     if (is_vertical(f, line1)) return rt::call(at_x, line2, x_of(attribute(line1, names::start_point)));
     if (is_vertical(f, line2)) return rt::call(at_x, line1, x_of(attribute(line2, names::start_point)));
     auto [a1, b1] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line1));
     auto [a2, b2] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line2));
-    if (lines::isclose_absolute(f, a1, a2)) return py::none();  // parallel, or the same line
-    py::object x = rt::binary(PyNumber_TrueDivide, rt::binary(PyNumber_Subtract, b1, b2),
+    if (lines::isclose_absolute(f, a1, a2)) return rt::none();  // parallel, or the same line
+    Object x = rt::binary(PyNumber_TrueDivide, rt::binary(PyNumber_Subtract, b1, b2),
                               rt::binary(PyNumber_Subtract, a2, a1));
-    py::object y = rt::binary(PyNumber_Add, rt::binary(PyNumber_Multiply, a1, x), b1);
+    Object y = rt::binary(PyNumber_Add, rt::binary(PyNumber_Multiply, a1, x), b1);
     return rt::call(f.global(names::Point), x, y);
 }
 
 constexpr rt::Signature calculate_intersection_bounded_line_extended_line_signature{
     positional("bounded_line", "Line"), positional("extended_line", "Line"),
     positional("inclusive", "bool", defaults::boolean(true))};
-std::optional<py::object> bounded_line_extended_line_shortcut(
+std::optional<Object> bounded_line_extended_line_shortcut(
     const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
     std::optional<bool> inclusive = exact_bool(f["inclusive"]);
     if (!inclusive) return std::nullopt;
@@ -239,18 +239,18 @@ std::optional<py::object> bounded_line_extended_line_shortcut(
     lines::Intersection crossing =
         lines::bounded_line_extended_line_intersection(bounded, extended, *inclusive, shortcut.tolerances());
     if (FloatingPointFlags::raised()) return std::nullopt;
-    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : py::none();
+    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : rt::none();
 }
 
-py::object calculate_intersection_bounded_line_extended_line(
+Object calculate_intersection_bounded_line_extended_line(
     const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
     if (auto result = bounded_line_extended_line_shortcut(f)) return *result;
-    py::handle bounded = f["bounded_line"], inclusive = f["inclusive"];
-    py::object p =
+    Handle bounded = f["bounded_line"], inclusive = f["inclusive"];
+    Object p =
         rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
     if (p.is_none()) return p;
-    py::object s = attribute(bounded, names::start_point), e = attribute(bounded, names::end_point);
-    auto within = [&](py::handle value, py::handle bound1, py::handle bound2) {
+    Object s = attribute(bounded, names::start_point), e = attribute(bounded, names::end_point);
+    auto within = [&](Handle value, Handle bound1, Handle bound2) {
         return rt::is_true(between(f, value, bound1, bound2, inclusive));
     };
     // a horizontal segment is decided on x alone, a vertical one on y alone
@@ -261,25 +261,25 @@ py::object calculate_intersection_bounded_line_extended_line(
     if (is_vertical(f, bounded) && within(y_of(p), y_of(s), y_of(e))) return p;
     if (within(x_of(p), x_of(s), x_of(e)) && within(y_of(p), y_of(s), y_of(e))) return p;
     if (rt::is_true(inclusive) && (compare(p, s, Py_EQ) || compare(p, e, Py_EQ))) return p;
-    return py::none();
+    return rt::none();
 }
 
 // max() and min() of the list [a, b]: the first unless the second compares
 // greater (smaller).
-py::object larger(py::handle a, py::handle b) {
-    return py::reinterpret_borrow<py::object>(compare(b, a, Py_GT) ? b : a);
+Object larger(Handle a, Handle b) {
+    return rt::borrow(compare(b, a, Py_GT) ? b : a);
 }
-py::object smaller(py::handle a, py::handle b) {
-    return py::reinterpret_borrow<py::object>(compare(b, a, Py_LT) ? b : a);
+Object smaller(Handle a, Handle b) {
+    return rt::borrow(compare(b, a, Py_LT) ? b : a);
 }
 
 // The bounding-box rejection: true when the boxes of the two segments are
 // apart (with `inclusive`, boxes that only touch are not apart).
-bool boxes_apart(py::handle line1, py::handle line2, bool inclusive) {
-    py::object s1 = attribute(line1, names::start_point), e1 = attribute(line1, names::end_point);
-    py::object s2 = attribute(line2, names::start_point), e2 = attribute(line2, names::end_point);
-    py::object x1s = x_of(s1), x1e = x_of(e1), x2s = x_of(s2), x2e = x_of(e2);
-    py::object y1s = y_of(s1), y1e = y_of(e1), y2s = y_of(s2), y2e = y_of(e2);
+bool boxes_apart(Handle line1, Handle line2, bool inclusive) {
+    Object s1 = attribute(line1, names::start_point), e1 = attribute(line1, names::end_point);
+    Object s2 = attribute(line2, names::start_point), e2 = attribute(line2, names::end_point);
+    Object x1s = x_of(s1), x1e = x_of(e1), x2s = x_of(s2), x2e = x_of(e2);
+    Object y1s = y_of(s1), y1e = y_of(e1), y2s = y_of(s2), y2e = y_of(e2);
     int below = inclusive ? Py_LT : Py_LE, above = inclusive ? Py_GT : Py_GE;
     return compare(larger(x1s, x1e), smaller(x2s, x2e), below) ||  // line 1 left of line 2
            compare(smaller(x1s, x1e), larger(x2s, x2e), above) ||  // line 1 right of line 2
@@ -293,19 +293,19 @@ bool boxes_apart(py::handle line1, py::handle line2, bool inclusive) {
 // |b2|. Both are the crossing of the same two infinite lines at the same x,
 // so only the rounding of each function separates the y's, and for steep
 // segments far from the origin it exceeds the point tolerance.
-bool same_crossing(const Frame& f, py::handle first, py::handle second, py::handle line1, py::handle line2) {
+bool same_crossing(const Frame& f, Handle first, Handle second, Handle line1, Handle line2) {
     auto [a1, b1] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line1));
     auto [a2, b2] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line2));
-    py::object x = x_of(first);
+    Object x = x_of(first);
     if (!tolerant_isclose(f, x, x_of(second))) return false;
     if (!tolerant_isclose(f, attribute(first, names::z), attribute(second, names::z))) return false;
-    auto magnitude = [](py::object value) { return rt::steal(PyNumber_Absolute(value.ptr())); };
-    py::object size = magnitude(rt::binary(PyNumber_Multiply, a1, x));
+    auto magnitude = [](Object value) { return rt::steal(PyNumber_Absolute(value.ptr())); };
+    Object size = magnitude(rt::binary(PyNumber_Multiply, a1, x));
     size = rt::binary(PyNumber_Add, size, magnitude(b1));
     size = rt::binary(PyNumber_Add, size, magnitude(rt::binary(PyNumber_Multiply, a2, x)));
     size = rt::binary(PyNumber_Add, size, magnitude(b2));
-    py::object bound = rt::binary(PyNumber_Multiply, f.global(names::isclose_rtol), size);
-    py::object apart = magnitude(rt::binary(PyNumber_Subtract, y_of(first), y_of(second)));
+    Object bound = rt::binary(PyNumber_Multiply, f.global(names::isclose_rtol), size);
+    Object apart = magnitude(rt::binary(PyNumber_Subtract, y_of(first), y_of(second)));
     return compare(apart, bound, Py_LE);
 }
 
@@ -314,7 +314,7 @@ constexpr rt::Signature calculate_intersection_bounded_lines_signature{
     positional("inclusive", "bool", defaults::boolean(true))};
 // On doubles; one-sided intersections that disagree are left to the
 // Python-level path, which raises.
-std::optional<py::object> bounded_lines_shortcut(
+std::optional<Object> bounded_lines_shortcut(
     const Arguments<calculate_intersection_bounded_lines_signature>& f) {
     std::optional<bool> inclusive = exact_bool(f["inclusive"]);
     if (!inclusive) return std::nullopt;
@@ -329,19 +329,19 @@ std::optional<py::object> bounded_lines_shortcut(
         lines::bounded_lines_intersection(first, second, *inclusive, shortcut.tolerances());
     if (FloatingPointFlags::raised() || result.outcome == lines::BoundedLinesOutcome::disagree)
         return std::nullopt;
-    if (result.outcome == lines::BoundedLinesOutcome::none) return py::none();
+    if (result.outcome == lines::BoundedLinesOutcome::none) return rt::none();
     return shortcut.planar_point(result.x, result.y);
 }
 
-py::object calculate_intersection_bounded_lines(
+Object calculate_intersection_bounded_lines(
     const Arguments<calculate_intersection_bounded_lines_signature>& f) {
     if (auto result = bounded_lines_shortcut(f)) return *result;
-    py::handle line1 = f["bounded_line1"], line2 = f["bounded_line2"], inclusive = f["inclusive"];
-    if (boxes_apart(line1, line2, rt::is_true(inclusive))) return py::none();
-    py::object one_sided = f.global(names::calculate_intersection_bounded_line_extended_line);
-    py::object first = rt::call(one_sided, line1, line2, inclusive);
-    py::object second = rt::call(one_sided, line2, line1, inclusive);
-    if (first.is_none() || second.is_none()) return py::none();
+    Handle line1 = f["bounded_line1"], line2 = f["bounded_line2"], inclusive = f["inclusive"];
+    if (boxes_apart(line1, line2, rt::is_true(inclusive))) return rt::none();
+    Object one_sided = f.global(names::calculate_intersection_bounded_line_extended_line);
+    Object first = rt::call(one_sided, line1, line2, inclusive);
+    Object second = rt::call(one_sided, line2, line1, inclusive);
+    if (first.is_none() || second.is_none()) return rt::none();
     if (compare(first, second, Py_EQ)) return first;
     if (same_crossing(f, first, second, line1, line2)) return first;
     PyErr_SetNone(PyExc_ValueError);

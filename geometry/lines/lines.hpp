@@ -28,13 +28,13 @@ namespace lines {
 
 // callable(*iterable), with the interpreter's error for a value that is not
 // iterable ("Point() argument after * must be an iterable, not int").
-py::object star_call(py::handle callable, py::handle iterable);
+Object star_call(Handle callable, Handle iterable);
 
 // Point(*value) and Line(*value), the classes looked up at this call.
-inline py::object to_point(const Frame& f, py::handle value) {
+inline Object to_point(const Frame& f, Handle value) {
     return star_call(f.global(names::Point), value);
 }
-inline py::object to_line(const Frame& f, py::handle value) {
+inline Object to_line(const Frame& f, Handle value) {
     return star_call(f.global(names::Line), value);
 }
 
@@ -42,17 +42,17 @@ using geometry::isclose_absolute;
 using geometry::isclose_default;
 
 // `a OP b` as an object, and its truth (no identity shortcut: `x == x` asks x).
-inline py::object comparison(py::handle a, py::handle b, int operation) {
+inline Object comparison(Handle a, Handle b, int operation) {
     return rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), operation));
 }
-inline bool compare(py::handle a, py::handle b, int operation) {
+inline bool compare(Handle a, Handle b, int operation) {
     return rt::is_true(comparison(a, b, operation));
 }
 
-inline py::object attribute(py::handle object, const Name& name) { return rt::getattr(object, name); }
+inline Object attribute(Handle object, const Name& name) { return rt::getattr(object, name); }
 
 // The pair (first, second) that a two-value return gives.
-inline py::object pair(py::handle first, py::handle second) { return py::make_tuple(first, second); }
+inline Object pair(Handle first, Handle second) { return rt::tuple_of(first, second); }
 
 }  // namespace lines
 

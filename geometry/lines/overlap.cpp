@@ -11,7 +11,7 @@ using lines::compare;
 constexpr rt::Signature find_overlap_signature{positional("region_a", "Tuple[float, float]"),
                                                positional("region_b", "Tuple[float, float]"),
                                                positional("inclusive", "bool", defaults::boolean(false))};
-py::object find_overlap(const Arguments<find_overlap_signature>& f) {
+Object find_overlap(const Arguments<find_overlap_signature>& f) {
     auto [start_a, end_a] = rt::unpack<2>(f["region_a"]);
     auto [start_b, end_b] = rt::unpack<2>(f["region_b"]);
     if (compare(start_a, end_a, Py_GT)) std::swap(start_a, end_a);
@@ -22,14 +22,14 @@ py::object find_overlap(const Arguments<find_overlap_signature>& f) {
         bool touching =
             lines::isclose_default(f, start_a, end_b) || lines::isclose_default(f, start_b, end_a);
         if (!touching && (compare(start_a, end_b, Py_GT) || compare(start_b, end_a, Py_GT)))
-            return py::none();
+            return rt::none();
     } else if (lines::isclose_default(f, start_a, end_b) || lines::isclose_default(f, start_b, end_a) ||
                compare(start_a, end_b, Py_GE) || compare(start_b, end_a, Py_GE)) {
-        return py::none();
+        return rt::none();
     }
     // on a tie the value of region_a is taken
-    py::object start_overlap = compare(start_b, start_a, Py_GT) ? start_b : start_a;
-    py::object end_overlap = compare(end_b, end_a, Py_LT) ? end_b : end_a;
+    Object start_overlap = compare(start_b, start_a, Py_GT) ? start_b : start_a;
+    Object end_overlap = compare(end_b, end_a, Py_LT) ? end_b : end_a;
     return lines::pair(start_overlap, end_overlap);
 }
 

@@ -55,17 +55,17 @@ bool read_float64_array(PyObject* array, int nd, Py_ssize_t rows, Py_ssize_t col
 
 // object.<name>, or null where the object lacks it: a half-made object is
 // left to the Python-level path, which reports it where Python would.
-py::object optional_attribute(py::handle object, const Name& name) {
+Object optional_attribute(Handle object, const Name& name) {
     PyObject* value = nullptr;  // strong
     if (PyObject_GetOptionalAttr(object.ptr(), name.get(), &value) < 0) rt::throw_current();
-    return py::reinterpret_steal<py::object>(value);
+    return rt::adopt(value);
 }
 
 // The module global `name`, or null where the module does not bind it.
-py::object module_global(const Frame& f, const Name& name) {
+Object module_global(const Frame& f, const Name& name) {
     PyObject* value = nullptr;  // strong
     if (PyDict_GetItemRef(f.globals().ptr(), name.get(), &value) < 0) rt::throw_current();
-    return py::reinterpret_steal<py::object>(value);
+    return rt::adopt(value);
 }
 
 // A native function of this module with the given qualified name.
@@ -85,7 +85,7 @@ bool member_is(PyTypeObject* type, const Name& name, const Frame& f, const char*
 bool property_is(PyTypeObject* type, const Name& name, const Frame& f, const char* qualname) {
     PyObject* descriptor = _PyType_Lookup(type, name.get());  // borrowed
     if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyProperty_Type)) return false;
-    py::object getter = rt::getattr(descriptor, fget_name);
+    Object getter = rt::getattr(descriptor, fget_name);
     return is_module_function(getter.ptr(), f, qualname);
 }
 
@@ -156,7 +156,7 @@ bool vector_class_unchanged(PyTypeObject* type, const Frame& f) {
 // The global `name` when it is a class that `unchanged` accepts.
 PyTypeObject* verified_class(const Frame& f, const Name& name,
                              bool (*unchanged)(PyTypeObject*, const Frame&)) {
-    py::object value = module_global(f, name);
+    Object value = module_global(f, name);
     if (!value || !PyType_Check(value.ptr())) return nullptr;
     auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
     return unchanged(type, f) ? type : nullptr;  // the module namespace keeps it alive
@@ -191,8 +191,8 @@ bool number(PyObject* object, double& value) {
 }
 
 // The stored coordinates of a point of a verified class, as doubles.
-bool stored_coordinates(py::handle point, Point3& out) {
-    py::object x = optional_attribute(point, stored_x), y = optional_attribute(point, stored_y),
+bool stored_coordinates(Handle point, Point3& out) {
+    Object x = optional_attribute(point, stored_x), y = optional_attribute(point, stored_y),
                z = optional_attribute(point, stored_z);
     return x && y && z && number(x.ptr(), out.x) && number(y.ptr(), out.y) && number(z.ptr(), out.z);
 }
@@ -200,7 +200,7 @@ bool stored_coordinates(py::handle point, Point3& out) {
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The 16 elements of an exact float64 ndarray of shape (4, 4), row by row.
-bool matrix_elements(py::handle matrix, double* out) {
+bool matrix_elements(Handle matrix, double* out) {
     if (Py_TYPE(matrix.ptr()) != reinterpret_cast<PyTypeObject*>(ndarray_class.get())) return false;
     if (read_float64_array(matrix.ptr(), 2, 4, 4, out)) return true;
     Py_buffer view;
@@ -224,7 +224,7 @@ bool matrix_elements(py::handle matrix, double* out) {
 }
 
 // The first three elements of the float64 vector that numpy's product gives.
-bool product_elements(py::handle product, Point3& out) {
+bool product_elements(Handle product, Point3& out) {
     if (Py_TYPE(product.ptr()) != reinterpret_cast<PyTypeObject*>(ndarray_class.get())) return false;
     double elements[4];
     if (read_float64_array(product.ptr(), 1, 4, 1, elements)) {
@@ -265,18 +265,18 @@ Shortcut::Shortcut(const Frame& f) : frame_(f) {
     if (line_type_ == nullptr || point_type_ == nullptr) return;
     if (verified_class(f, names::Vector, vector_class_unchanged) == nullptr) return;
     for (const ModuleFunction& function : reached_functions) {
-        py::object value = module_global(f, *function.name);
+        Object value = module_global(f, *function.name);
         if (!is_module_function(value.ptr(), f, function.qualname)) return;
     }
-    py::object np = module_global(f, names::np);
+    Object np = module_global(f, names::np);
     if (np.ptr() != numpy_module.get()) return;
-    py::object math = module_global(f, names::math);
+    Object math = module_global(f, names::math);
     if (!math || !PyModule_CheckExact(math.ptr())) return;
     if (!math_isclose.matches(rt::getattr(math, names::isclose)) ||
         !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
         return;
     }
-    py::object relative = module_global(f, names::isclose_rtol),
+    Object relative = module_global(f, names::isclose_rtol),
                absolute = module_global(f, names::isclose_atol);
     if (!relative || !absolute) return;
     if (!exact_double(relative.ptr(), tolerances_.relative) ||
@@ -287,16 +287,16 @@ Shortcut::Shortcut(const Frame& f) : frame_(f) {
     usable_ = tolerances_.relative >= 0.0 && tolerances_.absolute >= 0.0;
 }
 
-bool Shortcut::stored_point(py::handle point, Point3& out) const {
+bool Shortcut::stored_point(Handle point, Point3& out) const {
     if (Py_TYPE(point.ptr()) != point_type_) return false;
     return stored_coordinates(point, out);
 }
 
 // Both transformed end points: straight from the matrix where its product
 // cannot differ from numpy's, else numpy's own product of (*point, 1).
-bool Shortcut::place(py::handle line, Segment& out) const {
-    py::object matrix = optional_attribute(line, names::transformation);
-    py::object start = optional_attribute(line, names::orig_start_point),
+bool Shortcut::place(Handle line, Segment& out) const {
+    Object matrix = optional_attribute(line, names::transformation);
+    Object start = optional_attribute(line, names::orig_start_point),
                end = optional_attribute(line, names::orig_end_point);
     if (!matrix || !start || !end) return false;
     Point3 stored_start, stored_end;
@@ -310,40 +310,40 @@ bool Shortcut::place(py::handle line, Segment& out) const {
         return finite(out.start) && finite(out.end);
     }
     for (auto [point, target] : {std::pair{&start, &out.start}, std::pair{&end, &out.end}}) {
-        py::object coordinates = rt::steal(PySequence_List(point->ptr()));
-        py::object one = rt::steal(PyLong_FromLong(1));
+        Object coordinates = rt::steal(PySequence_List(point->ptr()));
+        Object one = rt::steal(PyLong_FromLong(1));
         rt::check(PyList_Append(coordinates.ptr(), one.ptr()));
-        py::object homogeneous = rt::steal(PyList_AsTuple(coordinates.ptr()));
+        Object homogeneous = rt::steal(PyList_AsTuple(coordinates.ptr()));
         if (!product_elements(rt::binary(PyNumber_MatrixMultiply, matrix, homogeneous), *target))
             return false;
     }
     return true;
 }
 
-bool Shortcut::segment(py::handle line, Segment& out) const {
+bool Shortcut::segment(Handle line, Segment& out) const {
     return usable_ && Py_TYPE(line.ptr()) == line_type_ && place(line, out);
 }
 
-bool Shortcut::segment_with_own_parameters(py::handle line, Segment& out) const {
+bool Shortcut::segment_with_own_parameters(Handle line, Segment& out) const {
     return segment(line, out) && own_method(line, names::get_line_function_parameters);
 }
 
-bool Shortcut::own_method(py::handle line, const Name& name) const {
-    py::object method = rt::getattr(line, name);
+bool Shortcut::own_method(Handle line, const Name& name) const {
+    Object method = rt::getattr(line, name);
     return PyMethod_Check(method.ptr()) &&
            PyMethod_GET_FUNCTION(method.ptr()) == _PyType_Lookup(line_type_, name.get());
 }
 
 bool Shortcut::own_function(const Name& name, const char* qualname) const {
-    py::object value = module_global(frame_, name);
+    Object value = module_global(frame_, name);
     return is_module_function(value.ptr(), frame_, qualname);
 }
 
-bool Shortcut::number(py::handle value, double& out) const {
+bool Shortcut::number(Handle value, double& out) const {
     return usable_ && lines::number(value.ptr(), out);
 }
 
-bool Shortcut::point_like(py::handle value, Point3& out) const {
+bool Shortcut::point_like(Handle value, Point3& out) const {
     if (!usable_) return false;
     if (Py_TYPE(value.ptr()) == point_type_) return stored_point(value, out);
     if (!PyTuple_CheckExact(value.ptr())) return false;
@@ -355,7 +355,7 @@ bool Shortcut::point_like(py::handle value, Point3& out) const {
            (size == 2 || number(PyTuple_GET_ITEM(value.ptr(), 2), out.z));
 }
 
-bool Shortcut::new_line(py::handle value, Segment& out) const {
+bool Shortcut::new_line(Handle value, Segment& out) const {
     Segment stored;
     if (Py_TYPE(value.ptr()) == line_type_) {
         if (!segment(value, stored)) return false;
@@ -371,12 +371,12 @@ bool Shortcut::new_line(py::handle value, Segment& out) const {
     return at_identity(stored.start, out.start) && at_identity(stored.end, out.end);
 }
 
-py::object Shortcut::planar_point(double x, double y) const {
-    py::object first = float64(x), second = float64(y);
+Object Shortcut::planar_point(double x, double y) const {
+    Object first = float64(x), second = float64(y);
     return rt::call(reinterpret_cast<PyObject*>(point_type_), first, second);
 }
 
-std::optional<py::object> translated_point(const Frame& f, py::handle point, py::handle matrix) {
+std::optional<Object> translated_point(const Frame& f, Handle point, Handle matrix) {
     if (!point_class_unchanged(Py_TYPE(point.ptr()), f)) return std::nullopt;
     Point3 stored;
     if (!stored_coordinates(point, stored)) return std::nullopt;
@@ -384,22 +384,22 @@ std::optional<py::object> translated_point(const Frame& f, py::handle point, py:
     if (!finite(stored) || !matrix_elements(matrix, m) || !is_translation(m)) return std::nullopt;
     Point3 moved = translate_point(m, stored);
     if (!finite(moved)) return std::nullopt;  // an overflow is numpy's to report
-    py::object a = float64(moved.x), b = float64(moved.y), c = float64(moved.z);
+    Object a = float64(moved.x), b = float64(moved.y), c = float64(moved.z);
     return rt::call(f.global(names::Point), a, b, c);
 }
 
-py::object Shortcut::planar_line(double x0, double y0, double x1, double y1) const {
-    py::object start = planar_point(x0, y0), end = planar_point(x1, y1);
+Object Shortcut::planar_line(double x0, double y0, double x1, double y1) const {
+    Object start = planar_point(x0, y0), end = planar_point(x1, y1);
     return rt::call(reinterpret_cast<PyObject*>(line_type_), start, end);
 }
 
-py::object float64(double value) {
+Object float64(double value) {
     auto* type = reinterpret_cast<PyTypeObject*>(float64_class.get());
     PyObject* scalar = type->tp_alloc(type, 0);  // strong or null
     if (scalar == nullptr) rt::throw_current();
     // a float64 scalar is laid out as the float it derives from
     reinterpret_cast<PyFloatObject*>(scalar)->ob_fval = value;
-    return py::reinterpret_steal<py::object>(scalar);
+    return rt::adopt(scalar);
 }
 
 }  // namespace quarnel::geometry::lines

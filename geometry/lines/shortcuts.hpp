@@ -31,34 +31,34 @@ class Shortcut {
 
     // The transformed end points of an exact Line, as its start_point and
     // end_point properties compute them.
-    bool segment(py::handle line, Segment& out) const;
+    bool segment(Handle line, Segment& out) const;
     // The same, for a line whose get_line_function_parameters is called too
     // (an instance attribute may shadow the method).
-    bool segment_with_own_parameters(py::handle line, Segment& out) const;
+    bool segment_with_own_parameters(Handle line, Segment& out) const;
     // Whether line.<name> is the class's own method (no instance attribute
     // shadows it).
-    bool own_method(py::handle line, const Name& name) const;
+    bool own_method(Handle line, const Name& name) const;
     // Whether the module global `name` is the module's own function `qualname`.
     bool own_function(const Name& name, const char* qualname) const;
     // The double of a plain number argument (an exact float, a small int or
     // a numpy float64 scalar).
-    bool number(py::handle value, double& out) const;
+    bool number(Handle value, double& out) const;
     // The stored coordinates that Point(*value) gives: of an exact Point, or
     // of an exact tuple of two or three numbers.
-    bool point_like(py::handle value, Point3& out) const;
+    bool point_like(Handle value, Point3& out) const;
     // The transformed end points of Line(*value): of an exact Line, or of an
     // exact tuple of two point-likes; false also where the ends coincide (the
     // constructor raises, which the Python-level path reports).
-    bool new_line(py::handle value, Segment& out) const;
+    bool new_line(Handle value, Segment& out) const;
 
     // Point(x, y) of two new float64 scalars, as the intersections make it.
-    py::object planar_point(double x, double y) const;
+    Object planar_point(double x, double y) const;
     // Line(Point(x0, y0), Point(x1, y1)) of new float64 scalars.
-    py::object planar_line(double x0, double y0, double x1, double y1) const;
+    Object planar_line(double x0, double y0, double x1, double y1) const;
 
   private:
-    bool stored_point(py::handle point, Point3& out) const;
-    bool place(py::handle line, Segment& out) const;
+    bool stored_point(Handle point, Point3& out) const;
+    bool place(Handle line, Segment& out) const;
 
     const Frame& frame_;
     bool usable_ = false;
@@ -70,9 +70,9 @@ class Shortcut {
 // Point(*(matrix @ (*point, 1))[:3]) made from doubles, where the matrix is
 // an exact float64 translation (or the identity) and the point an exact,
 // unmodified Point of finite numbers; none otherwise.
-std::optional<py::object> translated_point(const Frame& f, py::handle point, py::handle matrix);
+std::optional<Object> translated_point(const Frame& f, Handle point, Handle matrix);
 
 // A new numpy float64 scalar holding `value`.
-py::object float64(double value);
+Object float64(double value);
 
 }  // namespace quarnel::geometry::lines

@@ -10,39 +10,39 @@ using lines::attribute;
 
 const Name linalg{"linalg"}, matrix_rank{"matrix_rank"};
 
-py::object as_tuple(py::handle point) { return rt::steal(PySequence_Tuple(point.ptr())); }
+Object as_tuple(Handle point) { return rt::steal(PySequence_Tuple(point.ptr())); }
 
 constexpr rt::Signature points_are_coplanar_signature{
     positional("points", "Sequence[Union[Point, Tuple[float, float, float]]]")};
-py::object points_are_coplanar(const Arguments<points_are_coplanar_signature>& f) {
-    py::handle points = f["points"];
+Object points_are_coplanar(const Arguments<points_are_coplanar_signature>& f) {
+    Handle points = f["points"];
     Py_ssize_t count = PyObject_Length(points.ptr());
     if (count < 0) rt::throw_current();
     if (count < 3) rt::raise(PyExc_ValueError, "Need at least 3 points");
-    if (count == 3) return py::bool_(true);  // three points always lie in a plane
+    if (count == 3) return rt::boolean(true);  // three points always lie in a plane
     // np.array([tuple(p) for p in points[:-1]]) - tuple(points[-1])
-    py::object minus_one = rt::steal(PyLong_FromLong(-1));
-    py::object all_but_last = rt::steal(PySequence_GetSlice(points.ptr(), 0, -1));
-    py::list rows;
-    py::object iterator = rt::steal(PyObject_GetIter(all_but_last.ptr()));
+    Object minus_one = rt::steal(PyLong_FromLong(-1));
+    Object all_but_last = rt::steal(PySequence_GetSlice(points.ptr(), 0, -1));
+    List rows;
+    Object iterator = rt::steal(PyObject_GetIter(all_but_last.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        rows.append(as_tuple(py::reinterpret_steal<py::object>(next)));
+        rows.append(as_tuple(rt::adopt(next)));
     }
     if (PyErr_Occurred()) rt::throw_current();
-    py::object np = f.global(names::np);
-    py::object array = rt::call(rt::getattr(np, names::array), rows);
-    py::object last = as_tuple(rt::get_item(points, minus_one));
-    py::object matrix = rt::binary(PyNumber_Subtract, array, last);
-    py::object rank = rt::call(rt::getattr(rt::getattr(np, linalg), matrix_rank), matrix);
-    py::object two = rt::steal(PyLong_FromLong(2));
+    Object np = f.global(names::np);
+    Object array = rt::call(rt::getattr(np, names::array), rows);
+    Object last = as_tuple(rt::get_item(points, minus_one));
+    Object matrix = rt::binary(PyNumber_Subtract, array, last);
+    Object rank = rt::call(rt::getattr(rt::getattr(np, linalg), matrix_rank), matrix);
+    Object two = rt::steal(PyLong_FromLong(2));
     return lines::comparison(rank, two, Py_LE);
 }
 
 constexpr rt::Signature lines_in_same_plane_signature{positional("line1", "'Line'"),
                                                       positional("line2", "'Line'")};
-py::object lines_in_same_plane(const Arguments<lines_in_same_plane_signature>& f) {
-    py::list points;
-    for (py::handle line : {f["line1"], f["line2"]}) {
+Object lines_in_same_plane(const Arguments<lines_in_same_plane_signature>& f) {
+    List points;
+    for (Handle line : {f["line1"], f["line2"]}) {
         points.append(attribute(line, names::start_point));
         points.append(attribute(line, names::end_point));
     }
@@ -51,10 +51,10 @@ py::object lines_in_same_plane(const Arguments<lines_in_same_plane_signature>& f
 
 constexpr rt::Signature calculate_distance_vector_signature{positional("start_point", "'Point'"),
                                                             positional("end_point", "'Point'")};
-py::object calculate_distance_vector(const Arguments<calculate_distance_vector_signature>& f) {
-    py::object array = rt::getattr(f.global(names::np), names::array);
-    py::object end = rt::call(array, as_tuple(f["end_point"]));
-    py::object start = rt::call(array, as_tuple(f["start_point"]));
+Object calculate_distance_vector(const Arguments<calculate_distance_vector_signature>& f) {
+    Object array = rt::getattr(f.global(names::np), names::array);
+    Object end = rt::call(array, as_tuple(f["end_point"]));
+    Object start = rt::call(array, as_tuple(f["start_point"]));
     return rt::binary(PyNumber_Subtract, end, start);
 }
 

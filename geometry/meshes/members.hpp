@@ -24,13 +24,13 @@ inline bool has_module_property(PyTypeObject* type, const Name& name, const Fram
     PyObject* descriptor = _PyType_Lookup(type, name.get());  // borrowed
     if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyProperty_Type)) return false;
     static const Name fget{"fget"};
-    py::object getter = rt::getattr(descriptor, fget);
+    Object getter = rt::getattr(descriptor, fget);
     return is_module_function(getter.ptr(), f, qualname);
 }
 
 // The module global `name` as a class made by plain `type`, or null.
 inline PyTypeObject* global_class(const Frame& f, const Name& name) {
-    py::object cls = f.global(name);
+    Object cls = f.global(name);
     if (!PyType_CheckExact(reinterpret_cast<PyObject*>(Py_TYPE(cls.ptr()))) || !PyType_Check(cls.ptr())) {
         return nullptr;
     }

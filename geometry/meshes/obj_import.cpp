@@ -49,28 +49,28 @@ class AsciiLine {
         if (i >= tokens_.size()) raise_index_error();
         double value;
         if (meshes::parse_decimal_float(tokens_[i], value)) return value;
-        py::object number = rt::steal(PyNumber_Float(text(i).ptr()));
+        Object number = rt::steal(PyNumber_Float(text(i).ptr()));
         return PyFloat_AS_DOUBLE(number.ptr());
     }
 
     // int(tokens[i].split("/")[0]), as an int object when it does not fit
     // in 64 bits (`overflow` set).
-    std::int64_t reference(std::size_t i, py::object& overflow) const {
+    std::int64_t reference(std::size_t i, Object& overflow) const {
         std::string_view piece = meshes::position_reference(tokens_[i]);
         std::int64_t value;
         if (meshes::parse_decimal_int(piece, value)) return value;
-        py::object text =
+        Object text =
             rt::steal(PyUnicode_FromStringAndSize(piece.data(), static_cast<Py_ssize_t>(piece.size())));
         return as_reference(rt::steal(PyNumber_Long(text.ptr())), overflow);
     }
 
-    py::object text(std::size_t i) const {
+    Object text(std::size_t i) const {
         if (i >= tokens_.size()) raise_index_error();
         return rt::steal(
             PyUnicode_FromStringAndSize(tokens_[i].data(), static_cast<Py_ssize_t>(tokens_[i].size())));
     }
 
-    static std::int64_t as_reference(py::object number, py::object& overflow) {
+    static std::int64_t as_reference(Object number, Object& overflow) {
         int overflowed = 0;
         long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflowed);
         if (value == -1 && PyErr_Occurred()) rt::throw_current();
@@ -85,7 +85,7 @@ class AsciiLine {
 // Any other line: its own split(), the interpreter's == and conversions.
 class ObjectLine {
   public:
-    explicit ObjectLine(py::object tokens) : tokens_(std::move(tokens)) {
+    explicit ObjectLine(Object tokens) : tokens_(std::move(tokens)) {
         Py_ssize_t n = PyObject_Length(tokens_.ptr());
         if (n < 0) rt::throw_current();
         size_ = static_cast<std::size_t>(n);
@@ -93,35 +93,35 @@ class ObjectLine {
 
     std::size_t size() const { return size_; }
     bool keyword_is(std::string_view keyword) const {
-        py::object expected =
+        Object expected =
             rt::steal(PyUnicode_FromStringAndSize(keyword.data(), static_cast<Py_ssize_t>(keyword.size())));
         return rt::check(PyObject_RichCompareBool(text(0).ptr(), expected.ptr(), Py_EQ)) != 0;
     }
     double real(std::size_t i) const {
-        py::object number = rt::steal(PyNumber_Float(text(i).ptr()));
+        Object number = rt::steal(PyNumber_Float(text(i).ptr()));
         return PyFloat_AS_DOUBLE(number.ptr());
     }
-    std::int64_t reference(std::size_t i, py::object& overflow) const {
-        py::object piece = rt::get_item(rt::call_method(text(i), split_name, slash_text.handle()), 0);
+    std::int64_t reference(std::size_t i, Object& overflow) const {
+        Object piece = rt::get_item(rt::call_method(text(i), split_name, slash_text.handle()), 0);
         return AsciiLine::as_reference(rt::steal(PyNumber_Long(piece.ptr())), overflow);
     }
-    py::object text(std::size_t i) const { return rt::get_item(tokens_, static_cast<Py_ssize_t>(i)); }
+    Object text(std::size_t i) const { return rt::get_item(tokens_, static_cast<Py_ssize_t>(i)); }
 
   private:
-    py::object tokens_;
+    Object tokens_;
     std::size_t size_ = 0;
 };
 
 // Runs `statement(line)` for each line of `file.readlines()` that has
 // tokens, with its number counting from 1.
 template <class Statement>
-void for_each_statement(py::handle file, Statement&& statement) {
-    py::object lines = rt::call_method(file, readlines_name);
-    py::object iterator = rt::steal(PyObject_GetIter(lines.ptr()));
+void for_each_statement(Handle file, Statement&& statement) {
+    Object lines = rt::call_method(file, readlines_name);
+    Object iterator = rt::steal(PyObject_GetIter(lines.ptr()));
     std::vector<std::string_view> tokens;
     long number = 0;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object line = py::reinterpret_steal<py::object>(next);
+        Object line = rt::adopt(next);
         ++number;
         PyObject* object = line.ptr();
         if (PyUnicode_CheckExact(object) && PyUnicode_IS_ASCII(object)) {
@@ -131,7 +131,7 @@ void for_each_statement(py::handle file, Statement&& statement) {
             if (tokens.empty()) continue;
             statement(AsciiLine(tokens), number);
         } else {
-            py::object split = rt::call_method(line, split_name);
+            Object split = rt::call_method(line, split_name);
             if (!rt::is_true(split)) continue;
             statement(ObjectLine(std::move(split)), number);
         }
@@ -139,19 +139,19 @@ void for_each_statement(py::handle file, Statement&& statement) {
     if (PyErr_Occurred()) rt::throw_current();
 }
 
-py::object float_row(double x, double y, double z) {
-    py::list row(3);
-    PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyFloat_FromDouble(x)).release().ptr());
-    PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyFloat_FromDouble(y)).release().ptr());
-    PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyFloat_FromDouble(z)).release().ptr());
+Object float_row(double x, double y, double z) {
+    List row(3);
+    PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyFloat_FromDouble(x)).release());
+    PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyFloat_FromDouble(y)).release());
+    PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyFloat_FromDouble(z)).release());
     return std::move(row);
 }
 
-py::object index_row(std::int64_t a, std::int64_t b, std::int64_t c) {
-    py::list row(3);
-    PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyLong_FromLongLong(a)).release().ptr());
-    PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyLong_FromLongLong(b)).release().ptr());
-    PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyLong_FromLongLong(c)).release().ptr());
+Object index_row(std::int64_t a, std::int64_t b, std::int64_t c) {
+    List row(3);
+    PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyLong_FromLongLong(a)).release());
+    PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyLong_FromLongLong(b)).release());
+    PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyLong_FromLongLong(c)).release());
     return std::move(row);
 }
 
@@ -169,7 +169,7 @@ class ObjGeometry {
     // "f c0 c1 ... c(n-1)": the fan [c0, ci, c(i+1)], references converted
     // in that order, appended to `faces`.
     template <class Line>
-    void add_face(const Line& line, long number, py::handle faces) {
+    void add_face(const Line& line, long number, Handle faces) {
         std::size_t corners = line.size() - 1;
         for (std::size_t i = 1; i + 1 < corners; ++i) {
             std::int64_t a = index(line, 1, number), b = index(line, i + 1, number),
@@ -183,7 +183,7 @@ class ObjGeometry {
     void check_forward_references() const {
         for (const Pending& pending : pending_) {
             if (pending.reference <= vertex_count_ && !pending.overflow) continue;
-            py::object reference =
+            Object reference =
                 pending.overflow ? pending.overflow : rt::steal(PyLong_FromLongLong(pending.reference));
             rt::raise(PyExc_ValueError,
                       "face reference %S on line %ld is out of range: the text has %lld vertices",
@@ -191,18 +191,18 @@ class ObjGeometry {
         }
     }
 
-    py::handle vertices() const { return vertices_; }
+    Handle vertices() const { return vertices_; }
 
   private:
     struct Pending {
         std::int64_t reference;
         long line;
-        py::object overflow;
+        Object overflow;
     };
 
     template <class Line>
     std::int64_t index(const Line& line, std::size_t token, long number) {
-        py::object overflow;
+        Object overflow;
         std::int64_t reference = line.reference(token, overflow);
         if (reference > 0) {
             if (reference > vertex_count_) pending_.push_back({reference, number, overflow});
@@ -210,7 +210,7 @@ class ObjGeometry {
         }
         if (reference < 0) {
             if (overflow || -reference > vertex_count_) {
-                py::object shown = overflow ? overflow : rt::steal(PyLong_FromLongLong(reference));
+                Object shown = overflow ? overflow : rt::steal(PyLong_FromLongLong(reference));
                 rt::raise(PyExc_ValueError,
                           "face reference %S on line %ld is out of range: %lld vertices read so far",
                           shown.ptr(), number, static_cast<long long>(vertex_count_));
@@ -221,15 +221,15 @@ class ObjGeometry {
                   number);
     }
 
-    py::list vertices_;
+    List vertices_;
     std::int64_t vertex_count_ = 0;
     std::vector<Pending> pending_;
 };
 
 constexpr rt::Signature faces_reader_signature{positional("file", "TextIO")};
-py::object read_vertices_and_faces(const Arguments<faces_reader_signature>& f) {
+Object read_vertices_and_faces(const Arguments<faces_reader_signature>& f) {
     ObjGeometry geometry;
-    py::list faces;
+    List faces;
     for_each_statement(f["file"], [&](const auto& line, long number) {
         if (line.keyword_is("v")) {
             geometry.add_vertex(line);
@@ -238,19 +238,19 @@ py::object read_vertices_and_faces(const Arguments<faces_reader_signature>& f) {
         }
     });
     geometry.check_forward_references();
-    return py::make_tuple(geometry.vertices(), faces);
+    return rt::tuple_of(geometry.vertices(), faces);
 }
 
 constexpr rt::Signature groups_reader_signature{positional("file", "TextIO")};
-py::object read_vertices_and_grouped_faces(const Arguments<groups_reader_signature>& f) {
+Object read_vertices_and_grouped_faces(const Arguments<groups_reader_signature>& f) {
     ObjGeometry geometry;
-    py::list groups;
-    py::list faces;
-    py::object material_name = py::none();
+    List groups;
+    List faces;
+    Object material_name = rt::none();
     auto close_group = [&] {
-        groups.append(py::make_tuple(faces, material_name));
-        faces = py::list();
-        material_name = py::none();
+        groups.append(rt::tuple_of(faces, material_name));
+        faces = List();
+        material_name = rt::none();
     };
     for_each_statement(f["file"], [&](const auto& line, long number) {
         if (line.keyword_is("v")) {
@@ -265,14 +265,14 @@ py::object read_vertices_and_grouped_faces(const Arguments<groups_reader_signatu
     });
     if (PyList_GET_SIZE(faces.ptr()) > 0) close_group();
     geometry.check_forward_references();
-    return py::make_tuple(geometry.vertices(), groups);
+    return rt::tuple_of(geometry.vertices(), groups);
 }
 
 constexpr rt::Signature library_reader_signature{positional("file", "TextIO")};
-py::object read_material_library(const Arguments<library_reader_signature>& f) {
-    py::object result = rt::steal(PyDict_New());
-    py::object material_name = py::none();
-    py::object properties = rt::steal(PyDict_New());
+Object read_material_library(const Arguments<library_reader_signature>& f) {
+    Object result = rt::steal(PyDict_New());
+    Object material_name = rt::none();
+    Object properties = rt::steal(PyDict_New());
     auto real = [](const auto& line, std::size_t i) { return rt::steal(PyFloat_FromDouble(line.real(i))); };
     for_each_statement(f["file"], [&](const auto& line, long) {
         if (line.keyword_is("newmtl")) {
@@ -285,8 +285,8 @@ py::object read_material_library(const Arguments<library_reader_signature>& f) {
         }
         for (const Name* colour : {&ka_key, &kd_key, &ks_key}) {
             if (line.keyword_is(colour->text())) {
-                py::object r = real(line, 1), g = real(line, 2), b = real(line, 3);
-                rt::set_item(properties, colour->handle(), py::make_tuple(r, g, b));
+                Object r = real(line, 1), g = real(line, 2), b = real(line, 3);
+                rt::set_item(properties, colour->handle(), rt::tuple_of(r, g, b));
                 return;
             }
         }
@@ -305,8 +305,8 @@ constexpr rt::Signature mesh_init_signature{self_parameter(), positional("vertic
                                             positional("faces", "List[List[int]]"),
                                             positional("material", "Material", defaults::none()),
                                             keyword_only("identifier", "str", defaults::none())};
-py::object mesh_init(const Arguments<mesh_init_signature>& f) {
-    py::handle self = f.self(), material = f["material"];
+Object mesh_init(const Arguments<mesh_init_signature>& f) {
+    Handle self = f.self(), material = f["material"];
     rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, stored_vertices, f["vertices"]);
@@ -317,13 +317,13 @@ py::object mesh_init(const Arguments<mesh_init_signature>& f) {
         rt::setattr(self, names::material,
                     rt::call(f.global(names::Material), default_material_text.handle()));
     }
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature mesh_from_obj_signature{cls_parameter(), positional("file", "TextIO"),
                                                 positional("material", "Material", defaults::none()),
                                                 keyword_only("identifier", "str", defaults::none())};
-py::object mesh_from_obj(const Arguments<mesh_from_obj_signature>& f) {
+Object mesh_from_obj(const Arguments<mesh_from_obj_signature>& f) {
     auto [vertices, faces] = rt::unpack<2>(rt::call(f.global(faces_reader_name), f["file"]));
     return rt::call_with_keywords(f.self(), {},
                                   {{&names::vertices, vertices},
@@ -333,43 +333,43 @@ py::object mesh_from_obj(const Arguments<mesh_from_obj_signature>& f) {
 }
 
 constexpr rt::Signature mesh_to_trimesh_signature{self_parameter()};
-py::object mesh_to_trimesh(const Arguments<mesh_to_trimesh_signature>& f) {
-    py::handle self = f.self();
-    py::object vertices = rt::getattr(self, stored_vertices);
+Object mesh_to_trimesh(const Arguments<mesh_to_trimesh_signature>& f) {
+    Handle self = f.self();
+    Object vertices = rt::getattr(self, stored_vertices);
     Py_ssize_t count = PyObject_Length(vertices.ptr());
     if (count < 0) rt::throw_current();
-    py::object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh,
+    Object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh,
                                         rt::steal(PyLong_FromSsize_t(count)));
-    py::object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
+    Object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
     return rt::call_with_keywords(mesh_class, {},
                                   {{&names::vertices, vertices},
                                    {&names::faces, rt::getattr(self, stored_faces)},
                                    {&names::visual, visual},
-                                   {&names::process, py::handle(Py_False)}});
+                                   {&names::process, Handle(Py_False)}});
 }
 
 constexpr rt::Signature assembly_init_signature{self_parameter(), positional("meshes", "List[_Mesh]"),
                                                 keyword_only("identifier", "str", defaults::none())};
-py::object assembly_init(const Arguments<assembly_init_signature>& f) {
+Object assembly_init(const Arguments<assembly_init_signature>& f) {
     rt::call_with_keywords(rt::getattr(f.super(f.self()), names::init), {},
                            {{&objects_keyword, f["meshes"]}, {&names::identifier_keyword, f["identifier"]}});
-    return py::none();
+    return rt::none();
 }
 
 // The library colour of a group: Material("mesh_material", color=Color(...))
 // from its "Kd" values times 255, truncated toward zero; null when the
 // library has no such material or the material no "Kd".
-py::object library_material(const Frame& f, py::handle materials, py::handle material_name) {
+Object library_material(const Frame& f, Handle materials, Handle material_name) {
     if (material_name.is_none() || !rt::contains(materials, material_name)) return {};
-    py::object properties = rt::get_item(materials, material_name);
+    Object properties = rt::get_item(materials, material_name);
     if (!rt::contains(properties, kd_key.handle())) return {};
-    py::object kd = rt::get_item(properties, kd_key.handle());
-    py::object full = rt::steal(PyLong_FromLong(255));
-    py::object channel[3];
+    Object kd = rt::get_item(properties, kd_key.handle());
+    Object full = rt::steal(PyLong_FromLong(255));
+    Object channel[3];
     for (Py_ssize_t k = 0; k < 3; ++k) {
         channel[k] = rt::steal(PyNumber_Long(arithmetic::multiply(rt::get_item(kd, k), full).ptr()));
     }
-    py::object color = rt::call(f.global(names::Color), channel[0], channel[1], channel[2]);
+    Object color = rt::call(f.global(names::Color), channel[0], channel[1], channel[2]);
     return rt::call_with_keywords(f.global(names::Material), {mesh_material_text.handle()},
                                   {{&color_keyword, color}});
 }
@@ -378,18 +378,18 @@ constexpr rt::Signature assembly_from_obj_signature{
     cls_parameter(), positional("file", "TextIO"), positional("material_library", "TextIO", defaults::none()),
     positional("default_material", "Material", defaults::none()),
     keyword_only("identifier", "str", defaults::none())};
-py::object assembly_from_obj(const Arguments<assembly_from_obj_signature>& f) {
+Object assembly_from_obj(const Arguments<assembly_from_obj_signature>& f) {
     auto [vertices, groups] = rt::unpack<2>(rt::call(f.global(groups_reader_name), f["file"]));
-    py::handle library = f["material_library"], default_material = f["default_material"];
-    py::object materials;
+    Handle library = f["material_library"], default_material = f["default_material"];
+    Object materials;
     if (rt::is_true(library)) materials = rt::call(f.global(library_reader_name), library);
-    py::list meshes;
-    py::object iterator = rt::steal(PyObject_GetIter(groups.ptr()));
+    List meshes;
+    Object iterator = rt::steal(PyObject_GetIter(groups.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        auto [faces, material_name] = rt::unpack<2>(py::reinterpret_steal<py::object>(next));
+        auto [faces, material_name] = rt::unpack<2>(rt::adopt(next));
         // A group that the library does not colour takes the default material.
-        py::object material = materials ? library_material(f, materials, material_name) : py::object();
-        if (!material) material = py::reinterpret_borrow<py::object>(default_material);
+        Object material = materials ? library_material(f, materials, material_name) : Object();
+        if (!material) material = rt::borrow(default_material);
         meshes.append(rt::call_with_keywords(
             f.global(mesh_name), {},
             {{&names::vertices, vertices}, {&names::faces, faces}, {&names::material, material}}));

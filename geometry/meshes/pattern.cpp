@@ -20,20 +20,20 @@ const Name to_edgelist_name{"to_edgelist"}, from_edgelist_name{"from_edgelist"},
 const Name frame_to_keyword{"frame_to"}, matrix_keyword{"matrix"};
 const Name setdefault_name{"setdefault"};
 
-py::object fresh_name(const Frame& f) {
+Object fresh_name(const Frame& f) {
     return rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
 }
 
 // {"default-identifier": base.__class__.__name__} and, when the base
 // object's identifier is truthy, "explicit-identifier": f"{identifier}-{n}".
-py::object node_labels(py::handle base, long number) {
-    py::object labels = rt::steal(PyDict_New());
-    py::object cls = rt::getattr(base, names::class_);
+Object node_labels(Handle base, long number) {
+    Object labels = rt::steal(PyDict_New());
+    Object cls = rt::getattr(base, names::class_);
     rt::set_item(labels, names::default_identifier.handle(), rt::getattr(cls, names::name));
-    py::object identifier = rt::getattr(base, names::identifier);
+    Object identifier = rt::getattr(base, names::identifier);
     if (rt::is_true(identifier)) {
-        py::object empty = rt::steal(PyUnicode_FromString(""));
-        py::object text = rt::steal(PyObject_Format(identifier.ptr(), empty.ptr()));
+        Object empty = rt::steal(PyUnicode_FromString(""));
+        Object text = rt::steal(PyObject_Format(identifier.ptr(), empty.ptr()));
         rt::set_item(labels, names::explicit_identifier.handle(),
                      rt::steal(PyUnicode_FromFormat("%U-%ld", text.ptr(), number)));
     }
@@ -41,13 +41,13 @@ py::object node_labels(py::handle base, long number) {
 }
 
 // _GLTF.add_geometry_to_scene(scene, geometry, transform=transform, **labels)
-py::object add_to_scene(const Frame& f, py::handle scene, py::handle geometry, py::handle transform,
-                        py::handle labels) {
-    py::object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
-    py::object keywords = rt::steal(PyDict_New());
+Object add_to_scene(const Frame& f, Handle scene, Handle geometry, Handle transform,
+                        Handle labels) {
+    Object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
+    Object keywords = rt::steal(PyDict_New());
     rt::set_item(keywords, names::transform.handle(), transform);
     rt::check(PyDict_Update(keywords.ptr(), labels.ptr()));
-    py::object arguments = py::make_tuple(scene, geometry);
+    Object arguments = rt::tuple_of(scene, geometry);
     return rt::steal(PyObject_Call(add_geometry.ptr(), arguments.ptr(), keywords.ptr()));
 }
 
@@ -55,24 +55,24 @@ py::object add_to_scene(const Frame& f, py::handle scene, py::handle geometry, p
 // frame named in its edges gets one fresh name, the edge attributes stay.
 // A sub-scene without edges (an empty group) still gets a root of its own,
 // so its copy is an empty node in its place.
-py::object copied_sub_scene(const Frame& f, py::handle base_geometry) {
-    py::object base_graph = rt::getattr(base_geometry, graph_name);
-    py::object new_names = rt::steal(PyDict_New());
-    auto renamed = [&](py::handle frame) {
+Object copied_sub_scene(const Frame& f, Handle base_geometry) {
+    Object base_graph = rt::getattr(base_geometry, graph_name);
+    Object new_names = rt::steal(PyDict_New());
+    auto renamed = [&](Handle frame) {
         return rt::call_method(new_names, setdefault_name, frame, fresh_name(f));
     };
-    py::list edges;
-    py::object edge_list = rt::call_method(base_graph, to_edgelist_name);
-    py::object iterator = rt::steal(PyObject_GetIter(edge_list.ptr()));
+    List edges;
+    Object edge_list = rt::call_method(base_graph, to_edgelist_name);
+    Object iterator = rt::steal(PyObject_GetIter(edge_list.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        auto [parent, child, attributes] = rt::unpack<3>(py::reinterpret_steal<py::object>(next));
-        py::object new_parent = renamed(parent);
-        py::object new_child = renamed(child);
-        edges.append(py::make_tuple(new_parent, new_child, attributes));
+        auto [parent, child, attributes] = rt::unpack<3>(rt::adopt(next));
+        Object new_parent = renamed(parent);
+        Object new_child = renamed(child);
+        edges.append(rt::tuple_of(new_parent, new_child, attributes));
     }
     if (PyErr_Occurred()) rt::throw_current();
-    py::object copied = rt::call_method(base_geometry, copy_name);
-    py::object copied_graph = rt::getattr(copied, graph_name);
+    Object copied = rt::call_method(base_geometry, copy_name);
+    Object copied_graph = rt::getattr(copied, graph_name);
     rt::call_method(copied_graph, clear_name);
     rt::call_method(copied_graph, from_edgelist_name, edges);
     rt::setattr(copied_graph, names::base_frame, renamed(rt::getattr(base_graph, names::base_frame)));
@@ -83,32 +83,32 @@ constexpr rt::Signature pattern_init_signature{self_parameter(),
                                                positional("base_object", "TransformableObject"),
                                                positional("duplicate_translation_list", "List[List[float]]"),
                                                keyword_only("identifier", "str", defaults::none())};
-py::object pattern_init(const Arguments<pattern_init_signature>& f) {
-    py::handle self = f.self(), base = f["base_object"];
-    py::list objects;
+Object pattern_init(const Arguments<pattern_init_signature>& f) {
+    Handle self = f.self(), base = f["base_object"];
+    List objects;
     objects.append(base);
-    py::object init = rt::getattr(f.super(self), names::init);
+    Object init = rt::getattr(f.super(self), names::init);
     rt::call_with_keywords(init, {objects}, {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, base_object_name, base);
-    py::object iterator = rt::steal(PyObject_GetIter(f["duplicate_translation_list"].ptr()));
+    Object iterator = rt::steal(PyObject_GetIter(f["duplicate_translation_list"].ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object entry = py::reinterpret_steal<py::object>(next);
+        Object entry = rt::adopt(next);
         // Vector(*entry)
-        py::object components = rt::steal(PySequence_Tuple(entry.ptr()));
-        py::object vector =
+        Object components = rt::steal(PySequence_Tuple(entry.ptr()));
+        Object vector =
             rt::steal(PyObject_Call(f.global(names::Vector).ptr(), components.ptr(), nullptr));
         rt::call_method(self, add_copy_name, vector);
     }
     if (PyErr_Occurred()) rt::throw_current();
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature pattern_add_copy_signature{self_parameter(),
                                                    positional("translation_vector", "Vector")};
-py::object pattern_add_copy(const Arguments<pattern_add_copy_signature>& f) {
-    py::handle self = f.self();
-    py::object base = rt::getattr(self, base_object_name);
-    py::object copy;
+Object pattern_add_copy(const Arguments<pattern_add_copy_signature>& f) {
+    Handle self = f.self();
+    Object base = rt::getattr(self, base_object_name);
+    Object copy;
     if (rt::is_instance(base, f.global(names::Group))) {
         copy = rt::call_method(base, duplicate_name);
     } else {
@@ -116,33 +116,33 @@ py::object pattern_add_copy(const Arguments<pattern_add_copy_signature>& f) {
     }
     rt::call_method(copy, translate_name, f["translation_vector"]);
     rt::call(rt::getattr(f.super(self), add_name), copy);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature pattern_to_trimesh_signature{self_parameter()};
-py::object pattern_to_trimesh(const Arguments<pattern_to_trimesh_signature>& f) {
-    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
-    py::object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, fresh_name(f)}});
-    py::object base = rt::getattr(f.self(), base_object_name);
-    py::object base_geometry = rt::call_method(base, names::to_trimesh);
-    py::object geometry_name =
+Object pattern_to_trimesh(const Arguments<pattern_to_trimesh_signature>& f) {
+    Object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
+    Object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, fresh_name(f)}});
+    Object base = rt::getattr(f.self(), base_object_name);
+    Object base_geometry = rt::call_method(base, names::to_trimesh);
+    Object geometry_name =
         add_to_scene(f, scene, base_geometry, rt::getattr(base, names::transformation), node_labels(base, 1));
 
-    py::object children = rt::getattr(f.self(), children_name);
-    py::object start = rt::steal(PyLong_FromLong(1));
-    py::object from_second = rt::steal(PySlice_New(start.ptr(), nullptr, nullptr));
-    py::object copies = rt::get_item(children, from_second);
-    py::object iterator = rt::steal(PyObject_GetIter(copies.ptr()));
+    Object children = rt::getattr(f.self(), children_name);
+    Object start = rt::steal(PyLong_FromLong(1));
+    Object from_second = rt::steal(PySlice_New(start.ptr(), nullptr, nullptr));
+    Object copies = rt::get_item(children, from_second);
+    Object iterator = rt::steal(PyObject_GetIter(copies.ptr()));
     long number = 2;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object copy = py::reinterpret_steal<py::object>(next);
-        py::object labels = node_labels(base, number++);
-        py::object scene_type = rt::getattr(f.global(names::trimesh), names::Scene);
+        Object copy = rt::adopt(next);
+        Object labels = node_labels(base, number++);
+        Object scene_type = rt::getattr(f.global(names::trimesh), names::Scene);
         if (rt::is_instance(base_geometry, scene_type)) {
-            py::object copied = copied_sub_scene(f, base_geometry);
+            Object copied = copied_sub_scene(f, base_geometry);
             add_to_scene(f, scene, copied, rt::getattr(copy, names::transformation), labels);
         } else {
-            py::object update = rt::getattr(rt::getattr(scene, graph_name), update_name);
+            Object update = rt::getattr(rt::getattr(scene, graph_name), update_name);
             rt::call_with_keywords(update, {},
                                    {{&frame_to_keyword, fresh_name(f)},
                                     {&names::geometry, geometry_name},
@@ -157,28 +157,28 @@ py::object pattern_to_trimesh(const Arguments<pattern_to_trimesh_signature>& f) 
 // Calls `body(index)` for each index of range(arguments...), the interpreter's
 // own range, so counts must be integers.
 template <class Body>
-void for_range(std::initializer_list<py::handle> arguments, Body&& body) {
-    py::object bounds = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(arguments.size())));
+void for_range(std::initializer_list<Handle> arguments, Body&& body) {
+    Object bounds = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(arguments.size())));
     Py_ssize_t i = 0;
-    for (py::handle argument : arguments) PyTuple_SET_ITEM(bounds.ptr(), i++, Py_NewRef(argument.ptr()));
-    py::object range =
+    for (Handle argument : arguments) PyTuple_SET_ITEM(bounds.ptr(), i++, Py_NewRef(argument.ptr()));
+    Object range =
         rt::steal(PyObject_Call(reinterpret_cast<PyObject*>(&PyRange_Type), bounds.ptr(), nullptr));
-    py::object iterator = rt::steal(PyObject_GetIter(range.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) body(py::reinterpret_steal<py::object>(next));
+    Object iterator = rt::steal(PyObject_GetIter(range.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) body(rt::adopt(next));
     if (PyErr_Occurred()) rt::throw_current();
 }
 
 // Calls `body(item)` for each item of a new iteration of `iterable`.
 template <class Body>
-void for_each(py::handle iterable, Body&& body) {
-    py::object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) body(py::reinterpret_steal<py::object>(next));
+void for_each(Handle iterable, Body&& body) {
+    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) body(rt::adopt(next));
     if (PyErr_Occurred()) rt::throw_current();
 }
 
-void init_pattern(const Frame& f, py::handle self, py::handle base, py::handle translations,
-                  py::handle identifier) {
-    py::object init = rt::getattr(f.super(self), names::init);
+void init_pattern(const Frame& f, Handle self, Handle base, Handle translations,
+                  Handle identifier) {
+    Object init = rt::getattr(f.super(self), names::init);
     rt::call_with_keywords(init, {base, translations}, {{&names::identifier_keyword, identifier}});
 }
 
@@ -188,19 +188,19 @@ constexpr rt::Signature linear_init_signature{self_parameter(),
                                               positional("number_of_elements", "int"),
                                               positional("spacing", "float"),
                                               keyword_only("identifier", "str", defaults::none())};
-py::object linear_init(const Arguments<linear_init_signature>& f) {
-    py::handle direction = f["direction"], spacing = f["spacing"];
-    py::list translations;
-    py::object one = rt::steal(PyLong_FromLong(1));
-    for_range({one, f["number_of_elements"]}, [&](py::handle index) {
-        py::list translation;
-        for_each(direction, [&](py::handle component) {
+Object linear_init(const Arguments<linear_init_signature>& f) {
+    Handle direction = f["direction"], spacing = f["spacing"];
+    List translations;
+    Object one = rt::steal(PyLong_FromLong(1));
+    for_range({one, f["number_of_elements"]}, [&](Handle index) {
+        List translation;
+        for_each(direction, [&](Handle component) {
             translation.append(arithmetic::multiply(arithmetic::multiply(spacing, component), index));
         });
         translations.append(translation);
     });
     init_pattern(f, f.self(), f["base_object"], translations, f["identifier"]);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature bidirectional_init_signature{self_parameter(),
@@ -212,28 +212,28 @@ constexpr rt::Signature bidirectional_init_signature{self_parameter(),
                                                      positional("spacing_1", "float"),
                                                      positional("spacing_2", "float"),
                                                      keyword_only("identifier", "str", defaults::none())};
-py::object bidirectional_init(const Arguments<bidirectional_init_signature>& f) {
-    py::handle direction_1 = f["direction_1"], direction_2 = f["direction_2"];
-    py::handle spacing_1 = f["spacing_1"], spacing_2 = f["spacing_2"];
-    py::list translations;
-    for_range({f["number_of_elements_1"]}, [&](py::handle index_1) {
-        for_range({f["number_of_elements_2"]}, [&](py::handle index_2) {
+Object bidirectional_init(const Arguments<bidirectional_init_signature>& f) {
+    Handle direction_1 = f["direction_1"], direction_2 = f["direction_2"];
+    Handle spacing_1 = f["spacing_1"], spacing_2 = f["spacing_2"];
+    List translations;
+    for_range({f["number_of_elements_1"]}, [&](Handle index_1) {
+        for_range({f["number_of_elements_2"]}, [&](Handle index_2) {
             // the base object's own position
             if (!rt::is_true(index_1) && !rt::is_true(index_2)) return;
-            py::list translation;
+            List translation;
             // zip(direction_1, direction_2): the first runs out first
-            py::object first = rt::steal(PyObject_GetIter(direction_1.ptr()));
-            py::object second = rt::steal(PyObject_GetIter(direction_2.ptr()));
+            Object first = rt::steal(PyObject_GetIter(direction_1.ptr()));
+            Object second = rt::steal(PyObject_GetIter(direction_2.ptr()));
             while (true) {
                 PyObject* c1 = PyIter_Next(first.ptr());
                 if (c1 == nullptr) break;
-                py::object component_1 = py::reinterpret_steal<py::object>(c1);
+                Object component_1 = rt::adopt(c1);
                 PyObject* c2 = PyIter_Next(second.ptr());
                 if (c2 == nullptr) break;
-                py::object component_2 = py::reinterpret_steal<py::object>(c2);
-                py::object along_1 =
+                Object component_2 = rt::adopt(c2);
+                Object along_1 =
                     arithmetic::multiply(arithmetic::multiply(spacing_1, component_1), index_1);
-                py::object along_2 =
+                Object along_2 =
                     arithmetic::multiply(arithmetic::multiply(spacing_2, component_2), index_2);
                 translation.append(arithmetic::add(along_1, along_2));
             }
@@ -242,7 +242,7 @@ py::object bidirectional_init(const Arguments<bidirectional_init_signature>& f) 
         });
     });
     init_pattern(f, f.self(), f["base_object"], translations, f["identifier"]);
-    return py::none();
+    return rt::none();
 }
 
 }  // namespace

@@ -20,29 +20,29 @@ const Name squared_magnitude_name{"squared_magnitude"}, getitem_name{"__getitem_
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 
 // [point.x, point.y, point.z], read in that order.
-py::object coordinate_list(py::handle point) {
-    py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
+Object coordinate_list(Handle point) {
+    Object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
                z = rt::getattr(point, names::z);
-    py::list row(3);
-    PyList_SET_ITEM(row.ptr(), 0, x.release().ptr());
-    PyList_SET_ITEM(row.ptr(), 1, y.release().ptr());
-    PyList_SET_ITEM(row.ptr(), 2, z.release().ptr());
+    List row(3);
+    PyList_SET_ITEM(row.ptr(), 0, x.release());
+    PyList_SET_ITEM(row.ptr(), 1, y.release());
+    PyList_SET_ITEM(row.ptr(), 2, z.release());
     return std::move(row);
 }
 
 constexpr rt::Signature triangle_init_signature{self_parameter(), positional("point1", "Point"),
                                                 positional("point2", "Point"), positional("point3", "Point")};
-py::object triangle_init(const Arguments<triangle_init_signature>& f) {
-    py::handle p1 = f["point1"], p2 = f["point2"], p3 = f["point3"];
-    py::list profile;
+Object triangle_init(const Arguments<triangle_init_signature>& f) {
+    Handle p1 = f["point1"], p2 = f["point2"], p3 = f["point3"];
+    List profile;
     profile.append(p1);
     profile.append(p2);
     profile.append(p3);
     rt::setattr(f.self(), profile_name, profile);
-    py::list vertices;
-    for (py::handle corner : {p1, p2, p3}) vertices.append(coordinate_list(corner));
+    List vertices;
+    for (Handle corner : {p1, p2, p3}) vertices.append(coordinate_list(corner));
     rt::setattr(f.self(), vertices_name, vertices);
-    return py::none();
+    return rt::none();
 }
 
 // Whether the area of exact Points is float arithmetic that can be done on
@@ -68,11 +68,11 @@ bool area_on_doubles(const Frame& f, PyTypeObject*& point_type) {
 }
 
 // The stored coordinates of an exact Point of three exact floats.
-bool float_corner(py::handle corner, PyTypeObject* point_type, double (&out)[3]) {
+bool float_corner(Handle corner, PyTypeObject* point_type, double (&out)[3]) {
     if (Py_TYPE(corner.ptr()) != point_type) return false;
     const Name* stored[3] = {&stored_x, &stored_y, &stored_z};
     for (std::size_t k = 0; k < 3; ++k) {
-        py::object value = rt::getattr(corner, *stored[k]);
+        Object value = rt::getattr(corner, *stored[k]);
         if (!PyFloat_CheckExact(value.ptr())) return false;
         out[k] = PyFloat_AS_DOUBLE(value.ptr());
     }
@@ -108,8 +108,8 @@ std::optional<double> float_area(const double (&a)[3], const double (&b)[3], con
 // |(corner 2 - corner 1) x (corner 3 - corner 1)| / 2, through the corners'
 // own vector_to, the vectors' cross and magnitude.
 constexpr rt::Signature triangle_area_signature{self_parameter()};
-py::object triangle_area(const Arguments<triangle_area_signature>& f) {
-    py::object profile = rt::getattr(f.self(), profile_name);
+Object triangle_area(const Arguments<triangle_area_signature>& f) {
+    Object profile = rt::getattr(f.self(), profile_name);
     PyTypeObject* point_type = nullptr;
     if (PyList_CheckExact(profile.ptr()) && PyList_GET_SIZE(profile.ptr()) >= 3 &&
         area_on_doubles(f, point_type)) {
@@ -124,27 +124,27 @@ py::object triangle_area(const Arguments<triangle_area_signature>& f) {
             }
         }
     }
-    py::object first = rt::get_item(profile, 0);
-    py::object side_1 = rt::call_method(first, vector_to_name, rt::get_item(profile, 1));
-    py::object side_2 = rt::call_method(rt::get_item(profile, 0), vector_to_name, rt::get_item(profile, 2));
-    py::object normal = rt::call_method(side_1, cross_name, side_2);
-    py::object two = rt::steal(PyLong_FromLong(2));
+    Object first = rt::get_item(profile, 0);
+    Object side_1 = rt::call_method(first, vector_to_name, rt::get_item(profile, 1));
+    Object side_2 = rt::call_method(rt::get_item(profile, 0), vector_to_name, rt::get_item(profile, 2));
+    Object normal = rt::call_method(side_1, cross_name, side_2);
+    Object two = rt::steal(PyLong_FromLong(2));
     return arithmetic::true_divide(rt::getattr(normal, magnitude_name), two);
 }
 
 // The rows of `vertices`, three values each.
-std::array<std::array<py::object, 3>, 3> vertex_rows(py::handle self) {
-    py::object vertices = rt::getattr(self, vertices_name);
+std::array<std::array<Object, 3>, 3> vertex_rows(Handle self) {
+    Object vertices = rt::getattr(self, vertices_name);
     auto is_triple = [](PyObject* list) { return PyList_CheckExact(list) && PyList_GET_SIZE(list) == 3; };
     if (is_triple(vertices.ptr())) {
         // The lists as the constructor made them: their items taken directly.
-        std::array<std::array<py::object, 3>, 3> rows;
+        std::array<std::array<Object, 3>, 3> rows;
         bool plain = true;
         for (Py_ssize_t r = 0; r < 3 && plain; ++r) {
             PyObject* row = PyList_GET_ITEM(vertices.ptr(), r);  // borrowed
             plain = is_triple(row);
             for (Py_ssize_t k = 0; k < 3 && plain; ++k) {
-                rows[r][k] = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(row, k));
+                rows[r][k] = rt::borrow(PyList_GET_ITEM(row, k));
             }
         }
         if (plain) return rows;
@@ -154,10 +154,10 @@ std::array<std::array<py::object, 3>, 3> vertex_rows(py::handle self) {
 }
 
 constexpr rt::Signature triangle_centroid_signature{self_parameter()};
-py::object triangle_centroid(const Arguments<triangle_centroid_signature>& f) {
+Object triangle_centroid(const Arguments<triangle_centroid_signature>& f) {
     auto rows = vertex_rows(f.self());
-    py::object three = rt::steal(PyFloat_FromDouble(3.0));
-    py::object mean[3];
+    Object three = rt::steal(PyFloat_FromDouble(3.0));
+    Object mean[3];
     for (std::size_t k = 0; k < 3; ++k) {
         PyObject* a = rows[0][k].ptr();
         PyObject* b = rows[1][k].ptr();
@@ -168,22 +168,22 @@ py::object triangle_centroid(const Arguments<triangle_centroid_signature>& f) {
             mean[k] = rt::steal(PyFloat_FromDouble(sum / 3.0));
             continue;
         }
-        py::object sum = arithmetic::add(rows[0][k], rows[1][k]);
+        Object sum = arithmetic::add(rows[0][k], rows[1][k]);
         sum = arithmetic::add(sum, rows[2][k]);
         mean[k] = arithmetic::true_divide(sum, three);
     }
-    return py::make_tuple(mean[0], mean[1], mean[2]);
+    return rt::tuple_of(mean[0], mean[1], mean[2]);
 }
 
-double as_double(py::handle value) {
-    py::object number = rt::steal(PyNumber_Float(value.ptr()));
+double as_double(Handle value) {
+    Object number = rt::steal(PyNumber_Float(value.ptr()));
     return PyFloat_AS_DOUBLE(number.ptr());
 }
 
 // The centroidal second moments of area of the triangle's x-y projection,
 // as numpy float64 scalars.
 constexpr rt::Signature triangle_moment_of_inertia_signature{self_parameter()};
-py::object triangle_moment_of_inertia(const Arguments<triangle_moment_of_inertia_signature>& f) {
+Object triangle_moment_of_inertia(const Arguments<triangle_moment_of_inertia_signature>& f) {
     auto rows = vertex_rows(f.self());
     double c[6];
     for (std::size_t k = 0; k < 3; ++k) {
@@ -191,18 +191,18 @@ py::object triangle_moment_of_inertia(const Arguments<triangle_moment_of_inertia
         c[2 * k + 1] = as_double(rows[k][1]);
     }
     meshes::SecondMoments moments = meshes::second_moments(c[0], c[1], c[2], c[3], c[4], c[5]);
-    py::object float64 = rt::getattr(f.global(names::np), names::float64);
-    py::object about_x = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_x)));
-    py::object about_y = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_y)));
-    return py::make_tuple(about_x, about_y);
+    Object float64 = rt::getattr(f.global(names::np), names::float64);
+    Object about_x = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_x)));
+    Object about_y = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_y)));
+    return rt::tuple_of(about_x, about_y);
 }
 
 constexpr rt::Signature triangle_repr_signature{self_parameter()};
-py::object triangle_repr(const Arguments<triangle_repr_signature>& f) {
+Object triangle_repr(const Arguments<triangle_repr_signature>& f) {
     auto corners = rt::unpack<3>(rt::getattr(f.self(), profile_name));
-    py::object a = rt::steal(PyObject_Str(corners[0].ptr()));
-    py::object b = rt::steal(PyObject_Str(corners[1].ptr()));
-    py::object c = rt::steal(PyObject_Str(corners[2].ptr()));
+    Object a = rt::steal(PyObject_Str(corners[0].ptr()));
+    Object b = rt::steal(PyObject_Str(corners[1].ptr()));
+    Object c = rt::steal(PyObject_Str(corners[2].ptr()));
     return rt::steal(PyUnicode_FromFormat("<Triangle (%U, %U, %U)>", a.ptr(), b.ptr(), c.ptr()));
 }
 

@@ -28,27 +28,27 @@ const Name triangle_assembly_name{"TriangleAssembly"};
 const Name skip_keyword{"skip_duplicate_vertices_check"};
 const Name eq_name{"__eq__"};
 
-using Corners = std::array<py::object, 3>;
+using Corners = std::array<Object, 3>;
 
 // The three corners of a triangle: its profile, unpacked.
-Corners corners_of(py::handle triangle) { return rt::unpack<3>(rt::getattr(triangle, profile_name)); }
+Corners corners_of(Handle triangle) { return rt::unpack<3>(rt::getattr(triangle, profile_name)); }
 
 // [float(point.x), float(point.y), float(point.z)]
-py::object float_coordinates(py::handle point) {
-    py::list row(3);
+Object float_coordinates(Handle point) {
+    List row(3);
     const Name* components[3] = {&names::x, &names::y, &names::z};
     for (std::size_t k = 0; k < 3; ++k) {
-        py::object value = rt::getattr(point, *components[k]);
-        PyList_SET_ITEM(row.ptr(), k, rt::steal(PyNumber_Float(value.ptr())).release().ptr());
+        Object value = rt::getattr(point, *components[k]);
+        PyList_SET_ITEM(row.ptr(), k, rt::steal(PyNumber_Float(value.ptr())).release());
     }
     return std::move(row);
 }
 
-py::object face(std::int64_t a, std::int64_t b, std::int64_t c) {
-    py::list indices(3);
-    PyList_SET_ITEM(indices.ptr(), 0, rt::steal(PyLong_FromLongLong(a)).release().ptr());
-    PyList_SET_ITEM(indices.ptr(), 1, rt::steal(PyLong_FromLongLong(b)).release().ptr());
-    PyList_SET_ITEM(indices.ptr(), 2, rt::steal(PyLong_FromLongLong(c)).release().ptr());
+Object face(std::int64_t a, std::int64_t b, std::int64_t c) {
+    List indices(3);
+    PyList_SET_ITEM(indices.ptr(), 0, rt::steal(PyLong_FromLongLong(a)).release());
+    PyList_SET_ITEM(indices.ptr(), 1, rt::steal(PyLong_FromLongLong(b)).release());
+    PyList_SET_ITEM(indices.ptr(), 2, rt::steal(PyLong_FromLongLong(c)).release());
     return std::move(indices);
 }
 
@@ -65,7 +65,7 @@ class ObjectMerge {
         std::int64_t found[3] = {-1, -1, -1};
         if (merging_) {
             for (std::size_t index = 0; index < slots_.size(); ++index) {
-                py::handle point = slots_[index];
+                Handle point = slots_[index];
                 auto vertex = static_cast<std::int64_t>(index);
                 if (equal(point, corners[0])) {
                     found[0] = vertex;
@@ -85,27 +85,27 @@ class ObjectMerge {
         faces_.append(face(found[0], found[1], found[2]));
     }
 
-    py::object result() const {
-        py::list vertices;
-        for (const py::object& point : slots_) vertices.append(float_coordinates(point));
-        return py::make_tuple(vertices, faces_);
+    Object result() const {
+        List vertices;
+        for (const Object& point : slots_) vertices.append(float_coordinates(point));
+        return rt::tuple_of(vertices, faces_);
     }
 
   private:
-    static bool equal(py::handle stored, py::handle corner) {
+    static bool equal(Handle stored, Handle corner) {
         return rt::is_true(rt::steal(PyObject_RichCompare(stored.ptr(), corner.ptr(), Py_EQ)));
     }
 
     std::size_t capacity_;
     bool merging_;
-    std::vector<py::object> slots_;
-    py::list faces_;
+    std::vector<Object> slots_;
+    List faces_;
 };
 
 // The global Point when it is the module's class with its own coordinate
 // properties, so that float(point.x) is float of the stored _x.
 PyTypeObject* plain_point_type(const Frame& f) {
-    py::object point = f.global(names::Point);
+    Object point = f.global(names::Point);
     if (!PyType_Check(point.ptr())) return nullptr;
     auto* type = reinterpret_cast<PyTypeObject*>(point.ptr());
     bool plain = has_module_property(type, names::x, f, "Point.x") &&
@@ -119,7 +119,7 @@ PyTypeObject* plain_point_type(const Frame& f) {
 std::optional<meshes::Tolerance> double_equality(const Frame& f, PyTypeObject* point_type) {
     if (!has_module_method(point_type, eq_name, f, "Point.__eq__")) return std::nullopt;
     if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return std::nullopt;
-    py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
+    Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     double rel, abs;
     if (!exact_double(relative.ptr(), rel) || !exact_double(absolute.ptr(), abs) || rel < 0.0 || abs < 0.0) {
         return std::nullopt;
@@ -128,31 +128,31 @@ std::optional<meshes::Tolerance> double_equality(const Frame& f, PyTypeObject* p
 }
 
 // The stored coordinates of an exact Point of plain numbers.
-bool snapshot(py::handle corner, PyTypeObject* point_type, meshes::Corner& out) {
+bool snapshot(Handle corner, PyTypeObject* point_type, meshes::Corner& out) {
     if (Py_TYPE(corner.ptr()) != point_type) return false;
-    py::object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y),
+    Object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y),
                z = rt::getattr(corner, stored_z);
     return exact_double(x.ptr(), out.x) && exact_double(y.ptr(), out.y) && exact_double(z.ptr(), out.z);
 }
 
-py::object merged_result(const std::vector<meshes::Corner>& corners, const meshes::MergedMesh& mesh) {
-    py::list vertices(mesh.stored_corners.size());
+Object merged_result(const std::vector<meshes::Corner>& corners, const meshes::MergedMesh& mesh) {
+    List vertices(mesh.stored_corners.size());
     for (std::size_t v = 0; v < mesh.stored_corners.size(); ++v) {
         const meshes::Corner& c = corners[mesh.stored_corners[v]];
-        py::list row(3);
-        PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyFloat_FromDouble(c.x)).release().ptr());
-        PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyFloat_FromDouble(c.y)).release().ptr());
-        PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyFloat_FromDouble(c.z)).release().ptr());
-        PyList_SET_ITEM(vertices.ptr(), v, row.release().ptr());
+        List row(3);
+        PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyFloat_FromDouble(c.x)).release());
+        PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyFloat_FromDouble(c.y)).release());
+        PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyFloat_FromDouble(c.z)).release());
+        PyList_SET_ITEM(vertices.ptr(), v, row.release());
     }
     std::size_t triangles = mesh.faces.size() / 3;
-    py::list faces(triangles);
+    List faces(triangles);
     for (std::size_t t = 0; t < triangles; ++t) {
         PyList_SET_ITEM(
             faces.ptr(), t,
-            face(mesh.faces[3 * t], mesh.faces[3 * t + 1], mesh.faces[3 * t + 2]).release().ptr());
+            face(mesh.faces[3 * t], mesh.faces[3 * t + 1], mesh.faces[3 * t + 2]).release());
     }
-    return py::make_tuple(vertices, faces);
+    return rt::tuple_of(vertices, faces);
 }
 
 // (vertices, faces) of `triangles`. The triangles are read in order; while
@@ -160,7 +160,7 @@ py::object merged_result(const std::vector<meshes::Corner>& corners, const meshe
 // to the kernel (they run no Python code, so doing them after the reads changes
 // nothing), and at the first corner that does not, the object merge takes
 // over from the triangles read so far.
-py::object vertices_and_faces(const Frame& f, py::handle triangles, bool merging) {
+Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
     Py_ssize_t count = PyObject_Length(triangles.ptr());
     if (count < 0) rt::throw_current();
     auto capacity = static_cast<std::size_t>(3 * count);
@@ -170,13 +170,13 @@ py::object vertices_and_faces(const Frame& f, py::handle triangles, bool merging
 
     std::vector<Corners> read;
     std::vector<meshes::Corner> coordinates;
-    py::object iterator = rt::steal(PyObject_GetIter(triangles.ptr()));
+    Object iterator = rt::steal(PyObject_GetIter(triangles.ptr()));
     bool on_doubles = point_type != nullptr && (!merging || tolerance.has_value());
     while (on_doubles) {
         PyObject* next = PyIter_Next(iterator.ptr());
         if (next == nullptr) break;
-        Corners corners = corners_of(py::reinterpret_steal<py::object>(next));
-        for (const py::object& corner : corners) {
+        Corners corners = corners_of(rt::adopt(next));
+        for (const Object& corner : corners) {
             meshes::Corner c;
             on_doubles = on_doubles && snapshot(corner, point_type, c);
             coordinates.push_back(c);
@@ -193,7 +193,7 @@ py::object vertices_and_faces(const Frame& f, py::handle triangles, bool merging
     ObjectMerge merge(capacity, merging);
     for (const Corners& corners : read) merge.add(corners);
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        merge.add(corners_of(py::reinterpret_steal<py::object>(next)));
+        merge.add(corners_of(rt::adopt(next)));
     }
     if (PyErr_Occurred()) rt::throw_current();
     return merge.result();
@@ -204,8 +204,8 @@ constexpr rt::Signature assembly_init_signature{
     keyword_only("material", "Material", defaults::none()),
     keyword_only("skip_duplicate_vertices_check", "bool", defaults::boolean(false)),
     keyword_only("identifier", "str", defaults::none())};
-py::object assembly_init(const Arguments<assembly_init_signature>& f) {
-    py::handle self = f.self(), material = f["material"];
+Object assembly_init(const Arguments<assembly_init_signature>& f) {
+    Handle self = f.self(), material = f["material"];
     rt::setattr(self, triangles_name, f["triangles"]);
     if (rt::is_true(material)) {
         rt::setattr(self, names::material, material);
@@ -216,52 +216,52 @@ py::object assembly_init(const Arguments<assembly_init_signature>& f) {
     rt::setattr(self, skip_name, f["skip_duplicate_vertices_check"]);
     rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature assembly_vertices_and_faces_signature{self_parameter()};
-py::object assembly_vertices_and_faces(const Arguments<assembly_vertices_and_faces_signature>& f) {
-    py::object triangles = rt::getattr(f.self(), triangles_name);
+Object assembly_vertices_and_faces(const Arguments<assembly_vertices_and_faces_signature>& f) {
+    Object triangles = rt::getattr(f.self(), triangles_name);
     bool skip = rt::is_true(rt::getattr(f.self(), skip_name));
     return vertices_and_faces(f, triangles, !skip);
 }
 
 constexpr rt::Signature assembly_to_trimesh_signature{self_parameter()};
-py::object assembly_to_trimesh(const Arguments<assembly_to_trimesh_signature>& f) {
+Object assembly_to_trimesh(const Arguments<assembly_to_trimesh_signature>& f) {
     auto [vertices, faces] = rt::unpack<2>(rt::call_method(f.self(), get_vertices_and_faces_name));
     Py_ssize_t count = PyObject_Length(vertices.ptr());
     if (count < 0) rt::throw_current();
-    py::object material = rt::getattr(f.self(), names::material);
-    py::object visual = rt::call_method(material, names::to_trimesh, rt::steal(PyLong_FromSsize_t(count)));
-    py::object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
+    Object material = rt::getattr(f.self(), names::material);
+    Object visual = rt::call_method(material, names::to_trimesh, rt::steal(PyLong_FromSsize_t(count)));
+    Object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
     return rt::call_with_keywords(mesh_class, {},
                                   {{&names::vertices, vertices},
                                    {&names::faces, faces},
                                    {&names::visual, visual},
-                                   {&names::process, py::handle(Py_False)}});
+                                   {&names::process, Handle(Py_False)}});
 }
 
 // A new list holding `unique_points` and, unless an item already equals it
 // (the first such item wins), `point` at its end; with the point's index.
 constexpr rt::Signature add_point_signature{positional("unique_points", "List[Point]"),
                                             positional("point", "Point")};
-py::object add_point(const Arguments<add_point_signature>& f) {
-    py::handle point = f["point"];
-    py::object points = rt::steal(PySequence_List(f["unique_points"].ptr()));
+Object add_point(const Arguments<add_point_signature>& f) {
+    Handle point = f["point"];
+    Object points = rt::steal(PySequence_List(f["unique_points"].ptr()));
     for (Py_ssize_t index = 0; index < PyList_GET_SIZE(points.ptr()); ++index) {
-        py::object existing = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(points.ptr(), index));
+        Object existing = rt::borrow(PyList_GET_ITEM(points.ptr(), index));
         if (rt::is_true(rt::steal(PyObject_RichCompare(existing.ptr(), point.ptr(), Py_EQ)))) {
-            return py::make_tuple(points, rt::steal(PyLong_FromSsize_t(index)));
+            return rt::tuple_of(points, rt::steal(PyLong_FromSsize_t(index)));
         }
     }
     rt::check(PyList_Append(points.ptr(), point.ptr()));
-    return py::make_tuple(points, rt::steal(PyLong_FromSsize_t(PyList_GET_SIZE(points.ptr()) - 1)));
+    return rt::tuple_of(points, rt::steal(PyLong_FromSsize_t(PyList_GET_SIZE(points.ptr()) - 1)));
 }
 
 constexpr rt::Signature get_vertices_faces_signature{positional("triangles", "List[Triangle]")};
-py::object get_vertices_faces(const Arguments<get_vertices_faces_signature>& f) {
-    py::object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {f["triangles"]},
-                                                 {{&skip_keyword, py::handle(Py_False)}});
+Object get_vertices_faces(const Arguments<get_vertices_faces_signature>& f) {
+    Object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {f["triangles"]},
+                                                 {{&skip_keyword, Handle(Py_False)}});
     return rt::call_method(assembly, get_vertices_and_faces_name);
 }
 

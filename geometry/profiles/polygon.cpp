@@ -35,32 +35,32 @@ const Name sum_name{"sum"}, reverse_name{"reverse"};
 // Calls `body(item)` for each item of `iterable`, as a `for` loop does;
 // `body` returns false to leave the loop early.
 template <class Body>
-void for_each(py::handle iterable, Body&& body) {
-    py::object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
+void for_each(Handle iterable, Body&& body) {
+    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        if (!body(py::reinterpret_steal<py::object>(next))) return;
+        if (!body(rt::adopt(next))) return;
     }
     if (PyErr_Occurred()) rt::throw_current();
 }
 
-bool equal(py::handle a, py::handle b) {
+bool equal(Handle a, Handle b) {
     return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ)));
 }
-bool unequal(py::handle a, py::handle b) {
+bool unequal(Handle a, Handle b) {
     return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_NE)));
 }
 
 // `sequence + [item]`, by the sequence's own addition.
-py::object joined_with(py::handle sequence, py::handle item) {
-    py::object tail = rt::steal(PyList_New(1));
+Object joined_with(Handle sequence, Handle item) {
+    Object tail = rt::steal(PyList_New(1));
     PyList_SET_ITEM(tail.ptr(), 0, Py_NewRef(item.ptr()));
     return rt::binary(PyNumber_Add, sequence, tail);
 }
 
-py::object new_list() { return rt::steal(PyList_New(0)); }
-void append(py::handle list, py::handle item) { rt::check(PyList_Append(list.ptr(), item.ptr())); }
+Object new_list() { return rt::steal(PyList_New(0)); }
+void append(Handle list, Handle item) { rt::check(PyList_Append(list.ptr(), item.ptr())); }
 
-py::object long_object(long value) { return rt::steal(PyLong_FromLong(value)); }
+Object long_object(long value) { return rt::steal(PyLong_FromLong(value)); }
 
 // ---- construction and validation ----
 
@@ -71,54 +71,54 @@ constexpr rt::Signature polygon_init_signature{
     keyword_only("material", "Material", defaults::none()),
     keyword_only("skip_duplicate_vertices_check", "bool", defaults::boolean(false)),
     keyword_only("identifier", "str", defaults::none())};
-py::object polygon_init(const Arguments<polygon_init_signature>& f) {
-    py::handle self = f.self(), material = f["material"];
+Object polygon_init(const Arguments<polygon_init_signature>& f) {
+    Handle self = f.self(), material = f["material"];
     rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, points_name, rt::steal(PySequence_List(f["points"].ptr())));
     if (rt::is_true(material)) {
         rt::setattr(self, names::material, material);
     } else {
-        rt::setattr(self, names::material, rt::call(f.global(names::Material), py::str("default-material")));
+        rt::setattr(self, names::material, rt::call(f.global(names::Material), rt::string("default-material")));
     }
     rt::setattr(self, surface_orientation_name, f["surface_orientation"]);
     rt::setattr(self, skip_check_name, f["skip_duplicate_vertices_check"]);
     rt::call_method(self, verify_name);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
 
-py::object polygon_verify(const Arguments<self_signature>& f) {
-    py::handle self = f.self();
-    if (polygon_fast::verify(f, self)) return py::none();
+Object polygon_verify(const Arguments<self_signature>& f) {
+    Handle self = f.self();
+    if (polygon_fast::verify(f, self)) return rt::none();
     rt::call_method(self, check_duplicates_name);
-    py::object points = rt::getattr(self, points_name);
+    Object points = rt::getattr(self, points_name);
     if (!rt::is_true(rt::call_method(self, is_simple_name, points))) {
         rt::raise(PyExc_ValueError,
                   "Constructed polygon has self-intersecting lines, which is not supported.");
     }
     points = rt::getattr(self, points_name);
-    py::object line = rt::call(f.global(line_name), rt::get_item(points, 0), rt::get_item(points, 1));
+    Object line = rt::call(f.global(line_name), rt::get_item(points, 0), rt::get_item(points, 1));
     // all(line.collinear(point) for point in self.points[2:])
-    py::object rest = rt::steal(PySequence_GetSlice(rt::getattr(self, points_name).ptr(), 2, PY_SSIZE_T_MAX));
+    Object rest = rt::steal(PySequence_GetSlice(rt::getattr(self, points_name).ptr(), 2, PY_SSIZE_T_MAX));
     bool all_collinear = true;
-    for_each(rest, [&](py::handle point) {
+    for_each(rest, [&](Handle point) {
         all_collinear = rt::is_true(rt::call_method(line, collinear_name, point));
         return all_collinear;
     });
     if (all_collinear) rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature polygon_is_simple_signature{positional("points", "list[Point]")};
-py::object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
-    py::handle points = f["points"];
-    py::object closed = rt::steal(PySequence_List(points.ptr()));
+Object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
+    Handle points = f["points"];
+    Object closed = rt::steal(PySequence_List(points.ptr()));
     append(closed, rt::get_item(points, 0));
-    py::object edges = new_list();
-    py::object line = f.global(line_name);
-    for_each(rt::call(f.global(current_next_name), closed), [&](py::handle pair) {
+    Object edges = new_list();
+    Object line = f.global(line_name);
+    for_each(rt::call(f.global(current_next_name), closed), [&](Handle pair) {
         auto [start, end] = rt::unpack<2>(pair);
         append(edges, rt::call(line, start, end));
         return true;
@@ -127,29 +127,29 @@ py::object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
     for (Py_ssize_t i = 0; i < count; ++i) {
         for (Py_ssize_t j = 0; j < count; ++j) {
             // the list holds its edges, and nothing here changes it
-            py::handle e1 = PyList_GET_ITEM(edges.ptr(), i), e2 = PyList_GET_ITEM(edges.ptr(), j);
+            Handle e1 = PyList_GET_ITEM(edges.ptr(), i), e2 = PyList_GET_ITEM(edges.ptr(), j);
             if (e1.ptr() == e2.ptr()) continue;
-            py::object meeting = rt::call(f.global(bounded_lines_name), e1, e2);
+            Object meeting = rt::call(f.global(bounded_lines_name), e1, e2);
             if (meeting.is_none()) continue;
             bool follows = equal(rt::getattr(e1, end_point_name), rt::getattr(e2, start_point_name));
             bool precedes = equal(rt::getattr(e2, end_point_name), rt::getattr(e1, start_point_name));
-            if (!follows && !precedes) return py::bool_(false);
+            if (!follows && !precedes) return rt::boolean(false);
         }
     }
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
-py::object polygon_has_clockwise_circumference(const Arguments<self_signature>& f) {
-    py::object points = rt::getattr(f.self(), points_name);
-    py::object closed = joined_with(points, rt::get_item(rt::getattr(f.self(), points_name), 0));
+Object polygon_has_clockwise_circumference(const Arguments<self_signature>& f) {
+    Object points = rt::getattr(f.self(), points_name);
+    Object closed = joined_with(points, rt::get_item(rt::getattr(f.self(), points_name), 0));
     return rt::call(f.global(circumference_is_clockwise_name), closed);
 }
 
 // ---- section properties ----
 
-py::object polygon_cross_sectional_area(const Arguments<self_signature>& f) {
-    py::object areas = new_list();
-    for_each(rt::call_method(f.self(), triangles_name), [&](py::handle triangle) {
+Object polygon_cross_sectional_area(const Arguments<self_signature>& f) {
+    Object areas = new_list();
+    for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
         append(areas, rt::call_method(triangle, area_name));
         return true;
     });
@@ -157,46 +157,46 @@ py::object polygon_cross_sectional_area(const Arguments<self_signature>& f) {
 }
 
 // triangle.centroid[index], the property read afresh.
-py::object centroid_at(py::handle triangle, Py_ssize_t index) {
+Object centroid_at(Handle triangle, Py_ssize_t index) {
     return rt::get_item(rt::getattr(triangle, centroid_name), index);
 }
 
-py::object polygon_centroid(const Arguments<self_signature>& f) {
+Object polygon_centroid(const Arguments<self_signature>& f) {
     Sum x, y, total;
     x.add(0.0);
     y.add(0.0);
     total.add(0.0);
-    for_each(rt::call_method(f.self(), triangles_name), [&](py::handle triangle) {
-        py::object a = rt::call_method(triangle, area_name);
+    for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
+        Object a = rt::call_method(triangle, area_name);
         x.add(arithmetic::multiply(centroid_at(triangle, 0), a));
         y.add(arithmetic::multiply(centroid_at(triangle, 1), a));
         total.add(a);
         return true;
     });
-    py::object area = total.result();
-    return py::make_tuple(arithmetic::true_divide(x.result(), area),
+    Object area = total.result();
+    return rt::tuple_of(arithmetic::true_divide(x.result(), area),
                           arithmetic::true_divide(y.result(), area));
 }
 
-py::object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
+Object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
     auto [cx, cy] = rt::unpack<2>(rt::getattr(f.self(), centroid_name));
     Sum ix, iy;
     ix.add(0.0);
     iy.add(0.0);
-    for_each(rt::call_method(f.self(), triangles_name), [&](py::handle triangle) {
-        py::object a = rt::call_method(triangle, area_name);
+    for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
+        Object a = rt::call_method(triangle, area_name);
         // Ix += (ty - cy) ** 2 * a + ix;  Iy += (tx - cx) ** 2 * a + iy
-        py::object dy = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 1), cy));
-        py::object term_x = arithmetic::add(arithmetic::multiply(dy, a),
+        Object dy = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 1), cy));
+        Object term_x = arithmetic::add(arithmetic::multiply(dy, a),
                                             rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 0));
         ix.add(term_x);
-        py::object dx = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 0), cx));
-        py::object term_y = arithmetic::add(arithmetic::multiply(dx, a),
+        Object dx = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 0), cx));
+        Object term_y = arithmetic::add(arithmetic::multiply(dx, a),
                                             rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 1));
         iy.add(term_y);
         return true;
     });
-    return py::make_tuple(ix.result(), iy.result());
+    return rt::tuple_of(ix.result(), iy.result());
 }
 
 // ---- extrusion ----
@@ -206,16 +206,16 @@ constexpr rt::Signature polygon_extrude_signature{
     keyword_only("profile_rotation", "float", defaults::integer(0)),
     keyword_only("material", "Material", defaults::none()),
     keyword_only("identifier", "str", defaults::none())};
-py::object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
-    py::handle self = f.self();
-    py::object profile = new_list();
-    py::object point_class = f.global(names::Point);
-    for_each(rt::getattr(self, points_name), [&](py::handle corner) {
+Object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
+    Handle self = f.self();
+    Object profile = new_list();
+    Object point_class = f.global(names::Point);
+    for_each(rt::getattr(self, points_name), [&](Handle corner) {
         append(profile, rt::call(point_class, rt::getattr(corner, names::x), rt::getattr(corner, names::y)));
         return true;
     });
     // the same Point object closes the profile
-    py::object closed = joined_with(profile, rt::get_item(profile, 0));
+    Object closed = joined_with(profile, rt::get_item(profile, 0));
     if (!rt::is_true(rt::call_method(self, has_clockwise_name))) rt::call_method(closed, reverse_name);
     return rt::call_with_keywords(
         f.global(extrusion_name), {closed, f["line"], f["profile_rotation"]},
@@ -226,26 +226,26 @@ py::object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
 
 constexpr rt::Signature three_points_signature{positional("p1", "Point"), positional("p2", "Point"),
                                                positional("p3", "Point")};
-py::object polygon_convex_angle_when_ccw(const Arguments<three_points_signature>& f) {
-    py::handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"];
+Object polygon_convex_angle_when_ccw(const Arguments<three_points_signature>& f) {
+    Handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"];
     using names::x, names::y;
     // (p2.x - p1.x) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.x - p1.x)
-    py::object left = arithmetic::subtract(rt::getattr(p2, x), rt::getattr(p1, x));
+    Object left = arithmetic::subtract(rt::getattr(p2, x), rt::getattr(p1, x));
     left = arithmetic::multiply(left, arithmetic::subtract(rt::getattr(p3, y), rt::getattr(p1, y)));
-    py::object right = arithmetic::subtract(rt::getattr(p2, y), rt::getattr(p1, y));
+    Object right = arithmetic::subtract(rt::getattr(p2, y), rt::getattr(p1, y));
     right = arithmetic::multiply(right, arithmetic::subtract(rt::getattr(p3, x), rt::getattr(p1, x)));
-    py::object crossp = arithmetic::subtract(left, right);
+    Object crossp = arithmetic::subtract(left, right);
     return rt::steal(PyObject_RichCompare(crossp.ptr(), long_object(0).ptr(), Py_GE));
 }
 
 constexpr rt::Signature four_points_signature{positional("p1", "Point"), positional("p2", "Point"),
                                               positional("p3", "Point"), positional("p", "Point")};
-py::object polygon_on_triangle(const Arguments<four_points_signature>& f) {
-    py::handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"], p = f["p"];
-    std::array<std::pair<py::handle, py::handle>, 3> edges{{{p1, p2}, {p2, p3}, {p3, p1}}};
-    py::object result;
+Object polygon_on_triangle(const Arguments<four_points_signature>& f) {
+    Handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"], p = f["p"];
+    std::array<std::pair<Handle, Handle>, 3> edges{{{p1, p2}, {p2, p3}, {p3, p1}}};
+    Object result;
     for (const auto& [start, end] : edges) {
-        py::object on_line = f.global(on_bounded_line_name);
+        Object on_line = f.global(on_bounded_line_name);
         result = rt::call(on_line, p, rt::call(f.global(line_name), start, end));
         if (rt::is_true(result)) break;
     }
@@ -253,62 +253,62 @@ py::object polygon_on_triangle(const Arguments<four_points_signature>& f) {
 }
 
 // a * b + c * d, the operands as given
-py::object sum_of_products(py::handle a, py::handle b, py::handle c, py::handle d) {
+Object sum_of_products(Handle a, Handle b, Handle c, Handle d) {
     return arithmetic::add(arithmetic::multiply(a, b), arithmetic::multiply(c, d));
 }
 
-py::object polygon_in_triangle(const Arguments<four_points_signature>& f) {
-    py::handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"], p = f["p"];
+Object polygon_in_triangle(const Arguments<four_points_signature>& f) {
+    Handle p1 = f["p1"], p2 = f["p2"], p3 = f["p3"], p = f["p"];
     using names::x, names::y;
-    auto X = [](py::handle point) { return rt::getattr(point, x); };
-    auto Y = [](py::handle point) { return rt::getattr(point, y); };
-    py::object eps = rt::steal(PyFloat_FromDouble(1e-7));
+    auto X = [](Handle point) { return rt::getattr(point, x); };
+    auto Y = [](Handle point) { return rt::getattr(point, y); };
+    Object eps = rt::steal(PyFloat_FromDouble(1e-7));
     using arithmetic::subtract;
-    py::object d = sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p1), X(p3)), subtract(X(p3), X(p2)),
+    Object d = sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p1), X(p3)), subtract(X(p3), X(p2)),
                                    subtract(Y(p1), Y(p3)));
-    py::object alpha = arithmetic::true_divide(sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p), X(p3)),
+    Object alpha = arithmetic::true_divide(sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p), X(p3)),
                                                                subtract(X(p3), X(p2)), subtract(Y(p), Y(p3))),
                                                arithmetic::add(d, eps));
-    py::object beta = arithmetic::true_divide(sum_of_products(subtract(Y(p3), Y(p1)), subtract(X(p), X(p3)),
+    Object beta = arithmetic::true_divide(sum_of_products(subtract(Y(p3), Y(p1)), subtract(X(p), X(p3)),
                                                               subtract(X(p1), X(p3)), subtract(Y(p), Y(p3))),
                                               arithmetic::add(d, eps));
-    py::object one = long_object(1), zero = long_object(0);
-    py::object gamma = subtract(subtract(one, alpha), beta);
-    for (py::handle coefficient : {py::handle(alpha), py::handle(beta), py::handle(gamma)}) {
+    Object one = long_object(1), zero = long_object(0);
+    Object gamma = subtract(subtract(one, alpha), beta);
+    for (Handle coefficient : {Handle(alpha), Handle(beta), Handle(gamma)}) {
         if (rt::is_true(rt::steal(PyObject_RichCompare(coefficient.ptr(), one.ptr(), Py_GE))) ||
             rt::is_true(rt::steal(PyObject_RichCompare(coefficient.ptr(), zero.ptr(), Py_LE)))) {
-            return py::bool_(false);
+            return rt::boolean(false);
         }
     }
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
 // ---- ear clipping ----
 
 constexpr rt::Signature polygon_get_ear_signature{self_parameter(),
                                                   positional("circumference", "list[Point]")};
-py::object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
-    py::handle self = f.self(), circumference = f["circumference"];
-    py::object closed = joined_with(circumference, rt::get_item(circumference, 0));
+Object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
+    Handle self = f.self(), circumference = f["circumference"];
+    Object closed = joined_with(circumference, rt::get_item(circumference, 0));
     if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
         rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
     }
     Py_ssize_t n = rt::check(static_cast<int>(PyObject_Length(circumference.ptr())));
     if (n < 3) rt::raise(PyExc_ValueError, "Insufficient number of points on circumference, minimum of 3");
-    py::object triangle = f.global(triangle_name);
+    Object triangle = f.global(triangle_name);
     if (n == 3) {
-        py::object ear = rt::call(triangle, rt::get_item(circumference, 0), rt::get_item(circumference, 1),
+        Object ear = rt::call(triangle, rt::get_item(circumference, 0), rt::get_item(circumference, 1),
                                   rt::get_item(circumference, 2));
-        return py::make_tuple(ear, new_list());
+        return rt::tuple_of(ear, new_list());
     }
-    py::object remaining = rt::steal(PySequence_List(circumference.ptr()));
+    Object remaining = rt::steal(PySequence_List(circumference.ptr()));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        py::object previous = rt::get_item(circumference, i - 1);  // i - 1 = -1 reads the last corner
-        py::object tip = rt::get_item(circumference, i);
-        py::object next = rt::get_item(circumference, (i + 1) % n);
+        Object previous = rt::get_item(circumference, i - 1);  // i - 1 = -1 reads the last corner
+        Object tip = rt::get_item(circumference, i);
+        Object next = rt::get_item(circumference, (i + 1) % n);
         if (!rt::is_true(rt::call_method(self, convex_name, previous, tip, next))) continue;
         bool blocked = false;
-        for_each(circumference, [&](py::handle p) {
+        for_each(circumference, [&](Handle p) {
             if (unequal(p, previous) && unequal(p, tip) && unequal(p, next)) {
                 blocked = rt::is_true(rt::call_method(self, in_triangle_name, previous, tip, next, p)) ||
                           rt::is_true(rt::call_method(self, on_triangle_name, previous, tip, next, p));
@@ -317,20 +317,20 @@ py::object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
         });
         if (blocked) continue;
         rt::delete_item(remaining, long_object(i));
-        return py::make_tuple(rt::call(triangle, previous, tip, next), remaining);
+        return rt::tuple_of(rt::call(triangle, previous, tip, next), remaining);
     }
     rt::raise(PyExc_ValueError, "No ear found, unexpected error");
 }
 
-py::object polygon_triangulate_by_earclipping(const Arguments<self_signature>& f) {
-    py::handle self = f.self();
-    py::object triangles = new_list();
+Object polygon_triangulate_by_earclipping(const Arguments<self_signature>& f) {
+    Handle self = f.self();
+    Object triangles = new_list();
     if (polygon_fast::triangulate(f, self, triangles)) return triangles;
-    py::object points = rt::getattr(self, points_name);
-    py::object ring = rt::steal(PySequence_List(points.ptr()));
+    Object points = rt::getattr(self, points_name);
+    Object ring = rt::steal(PySequence_List(points.ptr()));
     if (rt::is_true(rt::call_method(self, has_clockwise_name))) rt::check(PyList_Reverse(ring.ptr()));
     while (rt::check(static_cast<int>(PyObject_Length(ring.ptr()))) > 2) {
-        py::object closed = joined_with(ring, rt::get_item(ring, 0));
+        Object closed = joined_with(ring, rt::get_item(ring, 0));
         if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
             rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
         }
@@ -341,58 +341,58 @@ py::object polygon_triangulate_by_earclipping(const Arguments<self_signature>& f
     return triangles;
 }
 
-py::object polygon_triangle_vertices_and_faces(const Arguments<self_signature>& f) {
-    py::handle self = f.self();
-    py::object triangles = rt::call_method(self, triangulate_name);
-    py::object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {triangles},
+Object polygon_triangle_vertices_and_faces(const Arguments<self_signature>& f) {
+    Handle self = f.self();
+    Object triangles = rt::call_method(self, triangulate_name);
+    Object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {triangles},
                                                  {{&skip_check_keyword, rt::getattr(self, skip_check_name)}});
     auto [vertices, faces] = rt::unpack<2>(rt::call_method(assembly, get_vertices_and_faces_name));
     if (rt::is_true(rt::getattr(self, surface_orientation_name)) &&
         !rt::is_true(rt::call_method(self, has_clockwise_name))) {
-        py::object reversed_faces = new_list();
-        py::object backwards = rt::steal(PySlice_New(nullptr, nullptr, long_object(-1).ptr()));
-        for_each(faces, [&](py::handle face) {
+        Object reversed_faces = new_list();
+        Object backwards = rt::steal(PySlice_New(nullptr, nullptr, long_object(-1).ptr()));
+        for_each(faces, [&](Handle face) {
             append(reversed_faces, rt::get_item(face, backwards));
             return true;
         });
         faces = reversed_faces;
     }
-    return py::make_tuple(vertices, faces);
+    return rt::tuple_of(vertices, faces);
 }
 
-py::object polygon_triangles(const Arguments<self_signature>& f) {
+Object polygon_triangles(const Arguments<self_signature>& f) {
     return rt::call_method(f.self(), triangulate_name);
 }
 
-py::object polygon_check_duplicate_points(const Arguments<self_signature>& f) {
-    py::object points = rt::steal(PySequence_List(rt::getattr(f.self(), points_name).ptr()));
+Object polygon_check_duplicate_points(const Arguments<self_signature>& f) {
+    Object points = rt::steal(PySequence_List(rt::getattr(f.self(), points_name).ptr()));
     Py_ssize_t n = PyList_GET_SIZE(points.ptr());
     for (Py_ssize_t i = 0; i < n; ++i) {
         for (Py_ssize_t j = 0; j < n; ++j) {
             if (i == j) continue;
             // `points` is a private copy: its items stay alive
-            py::handle a = PyList_GET_ITEM(points.ptr(), i), b = PyList_GET_ITEM(points.ptr(), j);
+            Handle a = PyList_GET_ITEM(points.ptr(), i), b = PyList_GET_ITEM(points.ptr(), j);
             if (equal(a, b)) {
-                py::object text = rt::steal(PyObject_Format(a.ptr(), py::str("").ptr()));
+                Object text = rt::steal(PyObject_Format(a.ptr(), rt::string("").ptr()));
                 rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
             }
         }
     }
-    return py::none();
+    return rt::none();
 }
 
-py::object polygon_to_trimesh(const Arguments<self_signature>& f) {
-    py::handle self = f.self();
+Object polygon_to_trimesh(const Arguments<self_signature>& f) {
+    Handle self = f.self();
     auto [vertices, faces] = rt::unpack<2>(rt::call_method(self, vertices_and_faces_name));
-    py::object count =
+    Object count =
         rt::steal(PyLong_FromSsize_t(rt::check(static_cast<int>(PyObject_Length(vertices.ptr())))));
-    py::object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh, count);
-    py::object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
+    Object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh, count);
+    Object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
     return rt::call_with_keywords(mesh_class, {},
                                   {{&names::vertices, vertices},
                                    {&names::faces, faces},
                                    {&names::visual, visual},
-                                   {&names::process, py::bool_(false)}});
+                                   {&names::process, rt::boolean(false)}});
 }
 
 constexpr const char* polygon_init_doc = R"(

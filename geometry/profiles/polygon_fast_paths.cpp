@@ -20,7 +20,7 @@ const Name line_name{"Line"}, itertools_name{"itertools"}, tee_name{"tee"};
 // ---- is everything as the module body made it? ----
 
 // A native function that this module's definitions made under `qualname`.
-bool is_module_function(PyObject* object, py::handle globals, py::handle qualname) {
+bool is_module_function(PyObject* object, Handle globals, Handle qualname) {
     if (object == nullptr || !rt::is_native_function(object)) return false;
     auto* function = reinterpret_cast<rt::NativeFunction*>(object);
     if (function->func_globals != globals.ptr()) return false;
@@ -29,20 +29,20 @@ bool is_module_function(PyObject* object, py::handle globals, py::handle qualnam
 }
 
 // `accessor.name` when it is set and not None, else null.
-py::object part_of(py::handle accessor, const Name& name) {
-    py::object part = rt::getattr(accessor, name);
-    return part.is_none() ? py::object() : part;
+Object part_of(Handle accessor, const Name& name) {
+    Object part = rt::getattr(accessor, name);
+    return part.is_none() ? Object() : part;
 }
 
 // An entry of a class dict: a plain value (accepted), or a function, property,
 // staticmethod or classmethod, whose functions must all be the module's own.
-bool entry_as_defined(py::handle value, py::handle globals, py::handle qualname) {
+bool entry_as_defined(Handle value, Handle globals, Handle qualname) {
     PyObject* object = value.ptr();
     if (rt::is_native_function(object)) return is_module_function(object, globals, qualname);
     if (PyFunction_Check(object) || PyCFunction_Check(object) || PyMethod_Check(object)) return false;
     if (PyObject_TypeCheck(object, &PyProperty_Type)) {
         for (const Name* part : {&fget_name, &fset_name, &fdel_name}) {
-            py::object function = part_of(value, *part);
+            Object function = part_of(value, *part);
             if (function && !is_module_function(function.ptr(), globals, qualname)) return false;
         }
         return true;
@@ -55,19 +55,19 @@ bool entry_as_defined(py::handle value, py::handle globals, py::handle qualname)
 
 // Every class of `type`'s MRO but object holds, as functions, only the
 // module's own, each under the name it was defined with.
-bool hierarchy_as_defined(PyTypeObject* type, py::handle globals) {
+bool hierarchy_as_defined(PyTypeObject* type, Handle globals) {
     PyObject* mro = type->tp_mro;  // borrowed; owner is the type
     if (mro == nullptr) return false;
     for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(mro); ++k) {
         auto* base = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, k));
         if (base == &PyBaseObject_Type) continue;
         if (!(base->tp_flags & Py_TPFLAGS_HEAPTYPE)) return false;
-        py::object dict = rt::steal(PyType_GetDict(base));
-        py::object base_qualname = rt::steal(PyType_GetQualName(base));
+        Object dict = rt::steal(PyType_GetDict(base));
+        Object base_qualname = rt::steal(PyType_GetQualName(base));
         PyObject *key, *value;  // borrowed; owner is the dict
         Py_ssize_t position = 0;
         while (PyDict_Next(dict.ptr(), &position, &key, &value)) {
-            py::object qualname = rt::steal(PyUnicode_FromFormat("%U.%U", base_qualname.ptr(), key));
+            Object qualname = rt::steal(PyUnicode_FromFormat("%U.%U", base_qualname.ptr(), key));
             if (!entry_as_defined(value, globals, qualname)) return false;
         }
     }
@@ -82,16 +82,16 @@ class VerifiedClass {
 
     // `cls` is a class named `name`, defining each required member itself,
     // made by this module's definitions and unchanged since.
-    bool matches(py::handle cls, const char* name, py::handle globals) {
+    bool matches(Handle cls, const char* name, Handle globals) {
         if (!PyType_Check(cls.ptr())) return false;
         auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
         if (type == type_ && version_ != 0 && type->tp_version_tag == version_ &&
             generation_ == rt::interpreter_generation) {
             return true;
         }
-        py::object qualname = rt::steal(PyType_GetQualName(type));
+        Object qualname = rt::steal(PyType_GetQualName(type));
         if (PyUnicode_CompareWithASCIIString(qualname.ptr(), name) != 0) return false;
-        py::object dict = rt::steal(PyType_GetDict(type));
+        Object dict = rt::steal(PyType_GetDict(type));
         for (const char* member : required_) {
             if (PyDict_GetItemString(dict.ptr(), member) == nullptr) return false;
         }
@@ -155,14 +155,14 @@ const Name shadowable_builtins[] = {Name{"next"}, Name{"zip"}, Name{"sum"}};
 const Name point_name{"Point"}, vector_name{"Vector"}, numpy_name{"numpy"};
 
 // globals[name], borrowed (the module dict holds it), or null.
-PyObject* global_entry(py::handle globals, const Name& name) {
+PyObject* global_entry(Handle globals, const Name& name) {
     PyObject* value = PyDict_GetItemWithError(globals.ptr(), name.get());
     if (value == nullptr && PyErr_Occurred()) rt::throw_current();
     return value;
 }
 
 bool globals_hold(const Frame& f, std::span<const Name> functions) {
-    py::handle globals = f.globals();
+    Handle globals = f.globals();
     for (const Name& name : functions) {
         if (!is_module_function(global_entry(globals, name), globals, name)) return false;
     }
@@ -171,7 +171,7 @@ bool globals_hold(const Frame& f, std::span<const Name> functions) {
 
 // The classes, modules and names around the line functions are the module's own.
 bool surroundings_as_defined(const Frame& f) {
-    py::handle globals = f.globals();
+    Handle globals = f.globals();
     for (const Name& name : shadowable_builtins) {
         if (global_entry(globals, name) != nullptr) return false;
     }
@@ -185,7 +185,7 @@ bool surroundings_as_defined(const Frame& f) {
         !line_class_check.matches(line, "Line", globals)) {
         return false;
     }
-    py::object math = f.global(names::math);
+    Object math = f.global(names::math);
     if (!math_isclose.matches(rt::getattr(math, names::isclose)) ||
         !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
         return false;
@@ -195,32 +195,32 @@ bool surroundings_as_defined(const Frame& f) {
         if (PyErr_Occurred()) rt::throw_current();
         return false;
     }
-    py::object numpy_module = py::reinterpret_steal<py::object>(numpy);
+    Object numpy_module = rt::adopt(numpy);
     if (f.global(names::np).ptr() != numpy) return false;
     PyObject* itertools = PyImport_GetModule(itertools_name.get());  // strong or null
     if (itertools == nullptr) {
         if (PyErr_Occurred()) rt::throw_current();
         return false;
     }
-    py::object itertools_module = py::reinterpret_steal<py::object>(itertools);
+    Object itertools_module = rt::adopt(itertools);
     return f.global(tee_name).ptr() == rt::getattr(itertools_module, tee_name).ptr();
 }
 
 bool tolerances_of(const Frame& f, kernel::Tolerances& tolerances) {
-    py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
+    Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     return exact_double(relative.ptr(), tolerances.relative) &&
            exact_double(absolute.ptr(), tolerances.absolute) && std::isfinite(tolerances.relative) &&
            std::isfinite(tolerances.absolute) && tolerances.relative >= 0.0 && tolerances.absolute >= 0.0;
 }
 
 // `self` is an exact, unchanged Polygon whose methods no instance attribute shadows.
-bool polygon_as_defined(const Frame& f, py::handle self) {
-    py::handle cls = f.defining_class();
+bool polygon_as_defined(const Frame& f, Handle self) {
+    Handle cls = f.defining_class();
     if (reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())) != cls.ptr()) return false;
     if (!polygon_class_check.matches(cls, "Polygon", f.globals())) return false;
     PyObject* dict = PyObject_GenericGetDict(self.ptr(), nullptr);  // strong
     if (dict == nullptr) rt::throw_current();
-    py::object instance_dict = py::reinterpret_steal<py::object>(dict);
+    Object instance_dict = rt::adopt(dict);
     for (const Name& name : polygon_methods) {
         if (global_entry(instance_dict, name) != nullptr) return false;
     }
@@ -247,16 +247,16 @@ bool plain_coordinate(PyObject* value, double& out) {
 }
 
 // The corners of `points` (an exact list of exact Points) on doubles.
-bool snapshot(const Frame& f, py::handle points, std::vector<kernel::Corner>& corners) {
+bool snapshot(const Frame& f, Handle points, std::vector<kernel::Corner>& corners) {
     if (!PyList_CheckExact(points.ptr())) return false;
     PyObject* point_class = global_entry(f.globals(), point_name);  // borrowed; checked above
     Py_ssize_t n = PyList_GET_SIZE(points.ptr());
     corners.resize(static_cast<std::size_t>(n));
     for (Py_ssize_t k = 0; k < n; ++k) {
-        py::handle point = PyList_GET_ITEM(points.ptr(), k);  // the list is not changed while we read
+        Handle point = PyList_GET_ITEM(points.ptr(), k);  // the list is not changed while we read
         if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class) return false;
         kernel::Corner& corner = corners[static_cast<std::size_t>(k)];
-        py::object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
+        Object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
                    z = rt::getattr(point, names::z);
         if (!plain_coordinate(x.ptr(), corner.x) || !plain_coordinate(y.ptr(), corner.y) ||
             !plain_coordinate(z.ptr(), corner.z)) {
@@ -270,19 +270,19 @@ bool snapshot(const Frame& f, py::handle points, std::vector<kernel::Corner>& co
 // nothing that runs later can change the items it holds), their doubles and
 // the tolerances.
 struct Ring {
-    py::object points;
+    Object points;
     std::vector<kernel::Corner> corners;
     kernel::Tolerances tolerances;
 };
 
 // Fills `ring` when the polygon, its surroundings and the line functions the
 // caller relies on are the module's own; false otherwise.
-bool take_ring(const Frame& f, py::handle self, std::span<const Name> functions, Ring& ring) {
+bool take_ring(const Frame& f, Handle self, std::span<const Name> functions, Ring& ring) {
     if (!polygon_as_defined(f, self) || !surroundings_as_defined(f) || !globals_hold(f, functions) ||
         !tolerances_of(f, ring.tolerances)) {
         return false;
     }
-    py::object points = rt::getattr(self, points_name);
+    Object points = rt::getattr(self, points_name);
     if (!PyList_CheckExact(points.ptr())) return false;
     ring.points = rt::steal(PySequence_List(points.ptr()));
     return snapshot(f, ring.points, ring.corners);
@@ -290,10 +290,10 @@ bool take_ring(const Frame& f, py::handle self, std::span<const Name> functions,
 
 }  // namespace
 
-bool verify(const Frame& f, py::handle self) {
+bool verify(const Frame& f, Handle self) {
     Ring ring;
     if (!take_ring(f, self, crossing_functions, ring)) return false;
-    const py::object& points = ring.points;
+    const Object& points = ring.points;
     const std::vector<kernel::Corner>& corners = ring.corners;
     const kernel::Tolerances& tolerances = ring.tolerances;
     kernel::Validation validation = kernel::verify(corners, tolerances);
@@ -301,9 +301,9 @@ bool verify(const Frame& f, py::handle self) {
         case kernel::Verdict::valid:
             return true;
         case kernel::Verdict::duplicate: {
-            py::handle point =
+            Handle point =
                 PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index));
-            py::object text = rt::steal(PyObject_Format(point.ptr(), py::str("").ptr()));
+            Object text = rt::steal(PyObject_Format(point.ptr(), rt::string("").ptr()));
             rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
         }
         case kernel::Verdict::self_intersecting:
@@ -317,10 +317,10 @@ bool verify(const Frame& f, py::handle self) {
     return false;
 }
 
-bool triangulate(const Frame& f, py::handle self, py::handle triangles) {
+bool triangulate(const Frame& f, Handle self, Handle triangles) {
     Ring ring;
     if (!take_ring(f, self, segment_functions, ring) || ring.corners.empty()) return false;
-    const py::object& points = ring.points;
+    const Object& points = ring.points;
     const std::vector<kernel::Corner>& corners = ring.corners;
     const kernel::Tolerances& tolerances = ring.tolerances;
     for (const kernel::Corner& corner : corners) {
@@ -331,11 +331,11 @@ bool triangulate(const Frame& f, py::handle self, py::handle triangles) {
     if (outcome == kernel::Outcome::general_path) return false;
     // The ears cut before a failure are made as the object path makes them,
     // so a failing Triangle raises first, as it would there.
-    py::object triangle = f.global(triangle_name);
+    Object triangle = f.global(triangle_name);
     for (const auto& ear : ears) {
-        py::handle a = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[0]));
-        py::handle b = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[1]));
-        py::handle c = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[2]));
+        Handle a = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[0]));
+        Handle b = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[1]));
+        Handle c = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[2]));
         rt::check(PyList_Append(triangles.ptr(), rt::call(triangle, a, b, c).ptr()));
     }
     if (outcome == kernel::Outcome::not_counter_clockwise) {
@@ -346,7 +346,7 @@ bool triangulate(const Frame& f, py::handle self, py::handle triangles) {
     return true;
 }
 
-bool orientation(const Frame& f, py::handle circumference, bool& clockwise) {
+bool orientation(const Frame& f, Handle circumference, bool& clockwise) {
     kernel::Tolerances tolerances;
     if (!PyList_CheckExact(circumference.ptr()) || PyList_GET_SIZE(circumference.ptr()) == 0 ||
         !surroundings_as_defined(f) || !tolerances_of(f, tolerances)) {

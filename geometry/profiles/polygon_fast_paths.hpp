@@ -11,14 +11,14 @@ namespace quarnel::geometry::polygon_fast {
 
 // `self._verify()`: returns true when the polygon is valid; raises the
 // check's error when it is not.
-bool verify(const Frame& f, py::handle self);
+bool verify(const Frame& f, Handle self);
 
 // `self._triangulate_by_earclipping()`: appends the ears to `triangles` (a
 // new empty list) and returns true, or raises the ear search's error.
-bool triangulate(const Frame& f, py::handle self, py::handle triangles);
+bool triangulate(const Frame& f, Handle self, Handle triangles);
 
 // `circumference_is_clockwise(circumference)`: sets `clockwise` and returns
 // true, or raises the function's error.
-bool orientation(const Frame& f, py::handle circumference, bool& clockwise);
+bool orientation(const Frame& f, Handle circumference, bool& clockwise);
 
 }  // namespace quarnel::geometry::polygon_fast

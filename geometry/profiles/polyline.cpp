@@ -23,24 +23,24 @@ const Name fget{"fget"}, fset{"fset"}, func{"__func__"}, ndarray{"ndarray"};
 
 // ----------------------------------------------------------------- helpers
 
-py::object points_of(py::handle polyline) { return rt::getattr(polyline, names::points); }
+Object points_of(Handle polyline) { return rt::getattr(polyline, names::points); }
 
-py::object as_list(py::handle sequence) {
-    if (PyList_CheckExact(sequence.ptr())) return py::reinterpret_borrow<py::object>(sequence);
+Object as_list(Handle sequence) {
+    if (PyList_CheckExact(sequence.ptr())) return rt::borrow(sequence);
     return rt::steal(PySequence_List(sequence.ptr()));
 }
 
-bool equal(py::handle a, py::handle b) {
+bool equal(Handle a, Handle b) {
     return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ)) != 0;
 }
 
-py::object new_polyline(const Frame& f, py::handle points) {
+Object new_polyline(const Frame& f, Handle points) {
     return rt::call(f.global(names::Polyline), points);
 }
 
-std::optional<py::object> line_or_nothing(const Frame& f, py::handle a, py::handle b) {
+std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b) {
     PyObject* line = PyObject_CallFunctionObjArgs(f.global(names::Line).ptr(), a.ptr(), b.ptr(), nullptr);
-    if (line != nullptr) return py::reinterpret_steal<py::object>(line);
+    if (line != nullptr) return rt::adopt(line);
     if (!PyErr_ExceptionMatches(PyExc_ValueError)) rt::throw_current();
     PyErr_Clear();
     return std::nullopt;
@@ -64,14 +64,14 @@ bool plain_number(PyObject* value, PyTypeObject* float64, double& out) {
 }
 
 PyTypeObject* float64_type(const Frame& f) {
-    py::object type = rt::getattr(f.global(names::np), names::float64);
+    Object type = rt::getattr(f.global(names::np), names::float64);
     return PyType_Check(type.ptr()) ? reinterpret_cast<PyTypeObject*>(type.ptr()) : nullptr;
 }
 
 // Every function in the class's own namespace (plain, static, class method
 // or property accessor) is a native function of this module: nothing was
 // replaced on the class since the module made it.
-bool own_function_object(const Frame& f, py::handle value) {
+bool own_function_object(const Frame& f, Handle value) {
     if (value.is_none()) return true;
     if (!rt::is_native_function(value)) return false;
     return reinterpret_cast<rt::NativeFunction*>(value.ptr())->func_globals == f.globals().ptr();
@@ -107,11 +107,11 @@ struct ClassMemo {
 // The module global `name` is a class that the module made and nobody has
 // changed since (remembered by the class's version tag).
 bool own_class(const Frame& f, const Name& name, ClassMemo& verified) {
-    py::object value = f.global(name);
+    Object value = f.global(name);
     if (!PyType_Check(value.ptr())) return false;
     auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
     if (verified.generation == rt::interpreter_generation && verified.memo.holds(type)) return true;
-    py::object init = rt::steal(PyObject_GetAttrString(value.ptr(), "__init__"));
+    Object init = rt::steal(PyObject_GetAttrString(value.ptr(), "__init__"));
     if (!own_function_object(f, init) || !own_namespace(f, type)) return false;
     verified.memo.remember(type);
     verified.generation = rt::interpreter_generation;
@@ -122,12 +122,12 @@ ClassMemo point_memo, vector_memo, line_memo;
 
 }  // namespace
 
-std::optional<kernel::Coordinates> coordinates_of(const Frame& f, py::handle point) {
-    py::object point_class = f.global(names::Point);
+std::optional<kernel::Coordinates> coordinates_of(const Frame& f, Handle point) {
+    Object point_class = f.global(names::Point);
     if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
     PyTypeObject* float64 = float64_type(f);
     kernel::Coordinates c;
-    py::object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
+    Object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
                z = rt::getattr(point, stored_z);
     if (!plain_number(x.ptr(), float64, c.x) || !plain_number(y.ptr(), float64, c.y) ||
         !plain_number(z.ptr(), float64, c.z))
@@ -136,21 +136,21 @@ std::optional<kernel::Coordinates> coordinates_of(const Frame& f, py::handle poi
     return c;
 }
 
-std::optional<Snapshot> snapshot(const Frame& f, py::handle points) {
+std::optional<Snapshot> snapshot(const Frame& f, Handle points) {
     if (!PyList_CheckExact(points.ptr())) return std::nullopt;
-    py::object point_class = f.global(names::Point);
+    Object point_class = f.global(names::Point);
     PyTypeObject* float64 = float64_type(f);
     Snapshot result;
     Py_ssize_t n = length(points);
     result.coordinates.reserve(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        py::handle point = item(points, i);
+        Handle point = item(points, i);
         if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
         // The instance dict holds the coordinates; a point without a dict is
         // not one the constructor made.
         PyObject* dict = PyObject_GenericGetDict(point.ptr(), nullptr);
         if (dict == nullptr) rt::throw_current();
-        py::object owned = py::reinterpret_steal<py::object>(dict);
+        Object owned = rt::adopt(dict);
         kernel::Coordinates c;
         PyObject* x = PyDict_GetItemWithError(dict, stored_x.get());
         PyObject* y = x ? PyDict_GetItemWithError(dict, stored_y.get()) : nullptr;
@@ -169,14 +169,14 @@ std::optional<Snapshot> snapshot(const Frame& f, py::handle points) {
     return result;
 }
 
-std::optional<double> plain_value(const Frame& f, py::handle value) {
+std::optional<double> plain_value(const Frame& f, Handle value) {
     double result;
     if (!plain_number(value.ptr(), float64_type(f), result)) return std::nullopt;
     return result;
 }
 
 std::optional<kernel::Tolerances> tolerances(const Frame& f) {
-    py::object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
+    Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     kernel::Tolerances t;
     if (!plain_number(relative.ptr(), nullptr, t.relative) ||
         !plain_number(absolute.ptr(), nullptr, t.absolute))
@@ -187,18 +187,18 @@ std::optional<kernel::Tolerances> tolerances(const Frame& f) {
     return t;
 }
 
-bool inherits_own_member(const Frame& f, py::handle object, const Name& name) {
+bool inherits_own_member(const Frame& f, Handle object, const Name& name) {
     PyObject* member = _PyType_Lookup(Py_TYPE(object.ptr()), name.get());  // borrowed
     if (member == nullptr) return false;
     if (PyObject_TypeCheck(member, &PyProperty_Type)) {
-        py::object getter = rt::getattr(member, fget);
+        Object getter = rt::getattr(member, fget);
         return rt::is_native_function(getter) && own_function_object(f, getter);
     }
     return rt::is_native_function(member) && own_function_object(f, member);
 }
 
 bool own_function(const Frame& f, const Name& name) {
-    py::object value = f.global(name);
+    Object value = f.global(name);
     if (!rt::is_native_function(value) || !own_function_object(f, value)) return false;
     PyObject* qualname = reinterpret_cast<rt::NativeFunction*>(value.ptr())->func_qualname;
     return PyUnicode_CompareWithASCIIString(qualname, name.text()) == 0;
@@ -220,13 +220,13 @@ constexpr rt::Signature polyline_init_signature{
     self_parameter(), positional("points", "List[Point]"),
     keyword_only("color", "Color", defaults::expression(black_color)),
     keyword_only("identifier", "str", defaults::none())};
-py::object polyline_init(const Arguments<polyline_init_signature>& f) {
-    py::handle self = f.self();
+Object polyline_init(const Arguments<polyline_init_signature>& f) {
+    Handle self = f.self();
     rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, names::orig_points, f["points"]);
     rt::setattr(self, names::color, f["color"]);
-    return py::none();
+    return rt::none();
 }
 
 // ------------------------------------------------------------ the points
@@ -235,22 +235,22 @@ const Name dot_name{"dot"};
 
 // Reads the matrix for one point: (x, y, z, 1), multiplied as a column, the
 // fourth component dropped, the first three (numpy doubles) made a Point.
-py::object transformed_point(const Frame& f, py::handle self, py::handle stored) {
-    py::object values = rt::steal(PySequence_List(stored.ptr()));
-    py::object one = rt::steal(PyLong_FromLong(1));
+Object transformed_point(const Frame& f, Handle self, Handle stored) {
+    Object values = rt::steal(PySequence_List(stored.ptr()));
+    Object one = rt::steal(PyLong_FromLong(1));
     rt::check(PyList_Append(values.ptr(), one.ptr()));
-    py::object homogeneous = rt::steal(PyList_AsTuple(values.ptr()));
-    py::object matrix = rt::getattr(self, names::transformation);
-    py::object product = rt::call_method(matrix, dot_name, homogeneous);
-    py::object first_three = rt::steal(PySequence_GetSlice(product.ptr(), 0, 3));
-    py::object arguments = rt::steal(PySequence_Tuple(first_three.ptr()));
+    Object homogeneous = rt::steal(PyList_AsTuple(values.ptr()));
+    Object matrix = rt::getattr(self, names::transformation);
+    Object product = rt::call_method(matrix, dot_name, homogeneous);
+    Object first_three = rt::steal(PySequence_GetSlice(product.ptr(), 0, 3));
+    Object arguments = rt::steal(PySequence_Tuple(first_three.ptr()));
     return rt::steal(PyObject_Call(f.global(names::Point).ptr(), arguments.ptr(), nullptr));
 }
 
 // The matrix as 16 doubles in row order, when it is an exact numpy array of
 // 4x4 float64 values.
-std::optional<std::array<double, 16>> matrix_values(const Frame& f, py::handle matrix) {
-    py::object array_type = rt::getattr(f.global(names::np), ndarray);
+std::optional<std::array<double, 16>> matrix_values(const Frame& f, Handle matrix) {
+    Object array_type = rt::getattr(f.global(names::np), ndarray);
     if (reinterpret_cast<PyObject*>(Py_TYPE(matrix.ptr())) != array_type.ptr()) return std::nullopt;
     Py_buffer view;
     if (PyObject_GetBuffer(matrix.ptr(), &view, PyBUF_RECORDS_RO) != 0) {
@@ -279,18 +279,18 @@ std::optional<std::array<double, 16>> matrix_values(const Frame& f, py::handle m
 // The stored coordinates of one item, when iterating it would give them
 // directly: an exact tuple of three plain numbers, or a point of the
 // module's own, unchanged Point class.
-bool stored_coordinates(py::handle stored, py::handle point_class, PyTypeObject* float64,
+bool stored_coordinates(Handle stored, Handle point_class, PyTypeObject* float64,
                         kernel::Coordinates& c) {
     PyObject* item = stored.ptr();
     PyObject *x, *y, *z;
-    py::object dict;
+    Object dict;
     if (PyTuple_CheckExact(item)) {
         if (PyTuple_GET_SIZE(item) != 3) return false;
         x = PyTuple_GET_ITEM(item, 0), y = PyTuple_GET_ITEM(item, 1), z = PyTuple_GET_ITEM(item, 2);
     } else if (reinterpret_cast<PyObject*>(Py_TYPE(item)) == point_class.ptr()) {
         PyObject* instance_dict = PyObject_GenericGetDict(item, nullptr);
         if (instance_dict == nullptr) rt::throw_current();
-        dict = py::reinterpret_steal<py::object>(instance_dict);
+        dict = rt::adopt(instance_dict);
         x = PyDict_GetItemWithError(instance_dict, stored_x.get());
         y = x ? PyDict_GetItemWithError(instance_dict, stored_y.get()) : nullptr;
         z = y ? PyDict_GetItemWithError(instance_dict, stored_z.get()) : nullptr;
@@ -310,11 +310,11 @@ bool stored_coordinates(py::handle stored, py::handle point_class, PyTypeObject*
 
 // A new numpy float64 scalar: the type is float's subclass with float's
 // layout, so its value is a float's.
-py::object float64_scalar(PyTypeObject* float64, double value) {
+Object float64_scalar(PyTypeObject* float64, double value) {
     PyObject* scalar = float64->tp_alloc(float64, 0);
     if (scalar == nullptr) rt::throw_current();
     reinterpret_cast<PyFloatObject*>(scalar)->ob_fval = value;
-    return py::reinterpret_steal<py::object>(scalar);
+    return rt::adopt(scalar);
 }
 
 // `points` on doubles: for a matrix that only translates (every product then
@@ -323,17 +323,17 @@ py::object float64_scalar(PyTypeObject* float64, double value) {
 // `which` picks the points to make: all of them (-1), or only the first (0)
 // or the last (1) for start_point and end_point, every item still checked
 // so that an item `points` would fail on still makes the general path fail.
-std::optional<py::list> points_on_doubles(const Frame& f, py::handle self, int which = -1) {
+std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -1) {
     auto matrix = matrix_values(f, rt::getattr(self, names::transformation));
     if (!matrix || !lines::is_translation(matrix->data())) return std::nullopt;
-    py::object stored = rt::getattr(self, names::orig_points);
+    Object stored = rt::getattr(self, names::orig_points);
     if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
     if (!own_class(f, names::Point, point_memo)) return std::nullopt;
     PyTypeObject* float64 = float64_type(f);
     if (float64 == nullptr || !PyType_IsSubtype(float64, &PyFloat_Type) ||
         float64->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyFloatObject)))
         return std::nullopt;
-    py::object point_class = f.global(names::Point);
+    Object point_class = f.global(names::Point);
     Py_ssize_t n = PySequence_Fast_GET_SIZE(stored.ptr());
     PyObject** items = PySequence_Fast_ITEMS(stored.ptr());
     std::vector<lines::Point3> world(static_cast<std::size_t>(n));
@@ -346,7 +346,7 @@ std::optional<py::list> points_on_doubles(const Frame& f, py::handle self, int w
         if (world.empty()) return std::nullopt;  // the general read raises IndexError
         world = {which == 0 ? world.front() : world.back()};
     }
-    py::list result;
+    List result;
     for (const lines::Point3& p : world) {
         result.append(rt::call(point_class, float64_scalar(float64, p.x), float64_scalar(float64, p.y),
                                float64_scalar(float64, p.z)));
@@ -355,14 +355,14 @@ std::optional<py::list> points_on_doubles(const Frame& f, py::handle self, int w
 }
 
 constexpr rt::Signature polyline_points_signature{self_parameter()};
-py::object polyline_points(const Arguments<polyline_points_signature>& f) {
-    py::handle self = f.self();
+Object polyline_points(const Arguments<polyline_points_signature>& f) {
+    Handle self = f.self();
     if (auto points = points_on_doubles(f, self)) return std::move(*points);
-    py::object stored = rt::getattr(self, names::orig_points);
-    py::object iterator = rt::steal(PyObject_GetIter(stored.ptr()));
-    py::list result;
+    Object stored = rt::getattr(self, names::orig_points);
+    Object iterator = rt::steal(PyObject_GetIter(stored.ptr()));
+    List result;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object p = py::reinterpret_steal<py::object>(next);
+        Object p = rt::adopt(next);
         result.append(transformed_point(f, self, p));
     }
     if (PyErr_Occurred()) rt::throw_current();
@@ -372,13 +372,13 @@ py::object polyline_points(const Arguments<polyline_points_signature>& f) {
 const Name x_key{"x"}, y_key{"y"};
 
 constexpr rt::Signature polyline_deserialize_signature{cls_parameter(), positional("points", "List[dict]")};
-py::object polyline_deserialize(const Arguments<polyline_deserialize_signature>& f) {
-    py::object iterator = rt::steal(PyObject_GetIter(f["points"].ptr()));
-    py::list result;
+Object polyline_deserialize(const Arguments<polyline_deserialize_signature>& f) {
+    Object iterator = rt::steal(PyObject_GetIter(f["points"].ptr()));
+    List result;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object entry = py::reinterpret_steal<py::object>(next);
-        py::object x = rt::get_item(entry, x_key.handle());
-        py::object y = rt::get_item(entry, y_key.handle());
+        Object entry = rt::adopt(next);
+        Object x = rt::get_item(entry, x_key.handle());
+        Object y = rt::get_item(entry, y_key.handle());
         result.append(rt::call(f.global(names::Point), x, y));
     }
     if (PyErr_Occurred()) rt::throw_current();
@@ -386,16 +386,16 @@ py::object polyline_deserialize(const Arguments<polyline_deserialize_signature>&
 }
 
 constexpr rt::Signature polyline_from_lines_signature{cls_parameter(), positional("lines", "Sequence[Line]")};
-py::object polyline_from_lines(const Arguments<polyline_from_lines_signature>& f) {
-    py::object iterator = rt::steal(PyObject_GetIter(f["lines"].ptr()));
-    py::list collected;
+Object polyline_from_lines(const Arguments<polyline_from_lines_signature>& f) {
+    Object iterator = rt::steal(PyObject_GetIter(f["lines"].ptr()));
+    List collected;
     long i = 0;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object line = py::reinterpret_steal<py::object>(next);
+        Object line = rt::adopt(next);
         if (i == 0) {
             collected.append(rt::getattr(line, names::start_point));
         } else {
-            py::handle last = item(collected, length(collected) - 1);
+            Handle last = item(collected, length(collected) - 1);
             if (!equal(last, rt::getattr(line, names::start_point))) {
                 rt::raise(PyExc_ValueError,
                           "Start point of line %ld does not coincide with end point of previous line.", i);
@@ -409,21 +409,21 @@ py::object polyline_from_lines(const Arguments<polyline_from_lines_signature>& f
 }
 
 constexpr rt::Signature polyline_is_equal_to_signature{self_parameter(), positional("other", "'Polyline'")};
-py::object polyline_is_equal_to(const Arguments<polyline_is_equal_to_signature>& f) {
-    py::object mine = points_of(f.self()), theirs = points_of(f["other"]);
+Object polyline_is_equal_to(const Arguments<polyline_is_equal_to_signature>& f) {
+    Object mine = points_of(f.self()), theirs = points_of(f["other"]);
     Py_ssize_t n = PyObject_Size(mine.ptr());
     if (n < 0) rt::throw_current();
     Py_ssize_t m = PyObject_Size(theirs.ptr());
     if (m < 0) rt::throw_current();
-    if (n != m) return py::bool_(false);
+    if (n != m) return rt::boolean(false);
     for (Py_ssize_t i = 0; i < n; ++i) {
-        if (!equal(rt::get_item(mine, i), rt::get_item(theirs, i))) return py::bool_(false);
+        if (!equal(rt::get_item(mine, i), rt::get_item(theirs, i))) return rt::boolean(false);
     }
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
 constexpr rt::Signature polyline_start_point_signature{self_parameter()};
-py::object polyline_start_point(const Arguments<polyline_start_point_signature>& f) {
+Object polyline_start_point(const Arguments<polyline_start_point_signature>& f) {
     if (inherits_own_member(f, f.self(), names::points)) {
         if (auto first = points_on_doubles(f, f.self(), 0)) return rt::get_item(*first, 0);
     }
@@ -431,7 +431,7 @@ py::object polyline_start_point(const Arguments<polyline_start_point_signature>&
 }
 
 constexpr rt::Signature polyline_end_point_signature{self_parameter()};
-py::object polyline_end_point(const Arguments<polyline_end_point_signature>& f) {
+Object polyline_end_point(const Arguments<polyline_end_point_signature>& f) {
     if (inherits_own_member(f, f.self(), names::points)) {
         if (auto last = points_on_doubles(f, f.self(), 1)) return rt::get_item(*last, 0);
     }
@@ -439,10 +439,10 @@ py::object polyline_end_point(const Arguments<polyline_end_point_signature>& f) 
 }
 
 constexpr rt::Signature polyline_lines_signature{self_parameter()};
-py::object polyline_lines(const Arguments<polyline_lines_signature>& f) {
-    py::object points = as_list(points_of(f.self()));
-    py::list result;
-    for_each_pair(f, points, [&](Py_ssize_t, py::handle a, py::handle b) {
+Object polyline_lines(const Arguments<polyline_lines_signature>& f) {
+    Object points = as_list(points_of(f.self()));
+    List result;
+    for_each_pair(f, points, [&](Py_ssize_t, Handle a, Handle b) {
         if (auto line = line_or_nothing(f, a, b)) result.append(*line);
     });
     return result;
@@ -450,12 +450,12 @@ py::object polyline_lines(const Arguments<polyline_lines_signature>& f) {
 
 // The first extreme met of one coordinate; a value that compares neither
 // way (nan) never replaces it.
-py::object extreme(py::handle self, const Name& coordinate, int comparison) {
-    py::object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
-    py::object result = py::none();
+Object extreme(Handle self, const Name& coordinate, int comparison) {
+    Object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
+    Object result = rt::none();
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object point = py::reinterpret_steal<py::object>(next);
-        py::object value = rt::getattr(point, coordinate);
+        Object point = rt::adopt(next);
+        Object value = rt::getattr(point, coordinate);
         if (result.is_none() || rt::check(PyObject_RichCompareBool(value.ptr(), result.ptr(), comparison))) {
             result = value;
         }
@@ -465,39 +465,39 @@ py::object extreme(py::handle self, const Name& coordinate, int comparison) {
 }
 
 constexpr rt::Signature polyline_extent_signature{self_parameter()};
-py::object polyline_x_min(const Arguments<polyline_extent_signature>& f) {
+Object polyline_x_min(const Arguments<polyline_extent_signature>& f) {
     return extreme(f.self(), names::x, Py_LT);
 }
-py::object polyline_x_max(const Arguments<polyline_extent_signature>& f) {
+Object polyline_x_max(const Arguments<polyline_extent_signature>& f) {
     return extreme(f.self(), names::x, Py_GT);
 }
-py::object polyline_y_min(const Arguments<polyline_extent_signature>& f) {
+Object polyline_y_min(const Arguments<polyline_extent_signature>& f) {
     return extreme(f.self(), names::y, Py_LT);
 }
-py::object polyline_y_max(const Arguments<polyline_extent_signature>& f) {
+Object polyline_y_max(const Arguments<polyline_extent_signature>& f) {
     return extreme(f.self(), names::y, Py_GT);
 }
-py::object polyline_z_min(const Arguments<polyline_extent_signature>& f) {
+Object polyline_z_min(const Arguments<polyline_extent_signature>& f) {
     return extreme(f.self(), names::z, Py_LT);
 }
-py::object polyline_z_max(const Arguments<polyline_extent_signature>& f) {
+Object polyline_z_max(const Arguments<polyline_extent_signature>& f) {
     return extreme(f.self(), names::z, Py_GT);
 }
 
 constexpr rt::Signature polyline_get_reversed_polyline_signature{self_parameter()};
-py::object polyline_get_reversed_polyline(const Arguments<polyline_get_reversed_polyline_signature>& f) {
-    py::object points = rt::steal(PySequence_List(points_of(f.self()).ptr()));
+Object polyline_get_reversed_polyline(const Arguments<polyline_get_reversed_polyline_signature>& f) {
+    Object points = rt::steal(PySequence_List(points_of(f.self()).ptr()));
     rt::check(PyList_Reverse(points.ptr()));
     return new_polyline(f, points);
 }
 
 constexpr rt::Signature polyline_serialize_signature{self_parameter()};
-py::object polyline_serialize(const Arguments<polyline_serialize_signature>& f) {
-    py::object iterator = rt::steal(PyObject_GetIter(points_of(f.self()).ptr()));
-    py::list result;
+Object polyline_serialize(const Arguments<polyline_serialize_signature>& f) {
+    Object iterator = rt::steal(PyObject_GetIter(points_of(f.self()).ptr()));
+    List result;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object point = py::reinterpret_steal<py::object>(next);
-        py::object entry = rt::steal(PyDict_New());
+        Object point = rt::adopt(next);
+        Object entry = rt::steal(PyDict_New());
         rt::check(PyDict_SetItem(entry.ptr(), x_key.get(), rt::getattr(point, names::x).ptr()));
         rt::check(PyDict_SetItem(entry.ptr(), y_key.get(), rt::getattr(point, names::y).ptr()));
         result.append(entry);
@@ -507,9 +507,9 @@ py::object polyline_serialize(const Arguments<polyline_serialize_signature>& f) 
 }
 
 constexpr rt::Signature polyline_filter_duplicate_points_signature{self_parameter()};
-py::object polyline_filter_duplicate_points(const Arguments<polyline_filter_duplicate_points_signature>& f) {
-    py::object points = as_list(points_of(f.self()));
-    py::list result;
+Object polyline_filter_duplicate_points(const Arguments<polyline_filter_duplicate_points_signature>& f) {
+    Object points = as_list(points_of(f.self()));
+    List result;
     result.append(rt::get_item(points, 0));  // IndexError for no points
     for (Py_ssize_t i = 1; i < length(points); ++i) {
         if (!equal(item(points, i), item(points, i - 1))) result.append(item(points, i));
@@ -518,8 +518,8 @@ py::object polyline_filter_duplicate_points(const Arguments<polyline_filter_dupl
 }
 
 // math.isclose(c, prev) with its default tolerances, through the module's math.
-bool default_isclose(const Frame& f, py::handle a, py::handle b) {
-    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
+bool default_isclose(const Frame& f, Handle a, Handle b) {
+    Object isclose = rt::getattr(f.global(names::math), names::isclose);
     double x, y;
     if (math_isclose.matches(isclose) && plain_number(a.ptr(), nullptr, x) &&
         plain_number(b.ptr(), nullptr, y)) {
@@ -528,56 +528,56 @@ bool default_isclose(const Frame& f, py::handle a, py::handle b) {
     return rt::is_true(rt::call(isclose, a, b));
 }
 
-py::object monotonic(const Frame& f, py::handle self, const Name& coordinate, py::handle strict) {
-    py::object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
-    py::object previous;
+Object monotonic(const Frame& f, Handle self, const Name& coordinate, Handle strict) {
+    Object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
+    Object previous;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object point = py::reinterpret_steal<py::object>(next);
-        py::object c = rt::getattr(point, coordinate);
+        Object point = rt::adopt(next);
+        Object c = rt::getattr(point, coordinate);
         if (previous) {
             bool below = false;
             if (rt::is_true(strict)) {
                 if (default_isclose(f, c, previous) ||
                     rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)))
-                    return py::bool_(false);
+                    return rt::boolean(false);
             } else {
                 below = rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)) != 0;
-                if (below && !default_isclose(f, c, previous)) return py::bool_(false);
+                if (below && !default_isclose(f, c, previous)) return rt::boolean(false);
             }
         }
         previous = c;
     }
     if (PyErr_Occurred()) rt::throw_current();
-    return py::bool_(true);
+    return rt::boolean(true);
 }
 
 constexpr rt::Signature polyline_monotonic_signature{self_parameter(),
                                                      positional("strict", "bool", defaults::boolean(true))};
-py::object polyline_is_monotonic_ascending_x(const Arguments<polyline_monotonic_signature>& f) {
+Object polyline_is_monotonic_ascending_x(const Arguments<polyline_monotonic_signature>& f) {
     return monotonic(f, f.self(), names::x, f["strict"]);
 }
-py::object polyline_is_monotonic_ascending_y(const Arguments<polyline_monotonic_signature>& f) {
+Object polyline_is_monotonic_ascending_y(const Arguments<polyline_monotonic_signature>& f) {
     return monotonic(f, f.self(), names::y, f["strict"]);
 }
 
 // trimesh.load_path(points as tuples, colors=[(*color, 255)]) on the stored,
 // untransformed points: the exporter applies the matrix as the node transform.
 constexpr rt::Signature polyline_to_trimesh_signature{self_parameter()};
-py::object polyline_to_trimesh(const Arguments<polyline_to_trimesh_signature>& f) {
-    py::handle self = f.self();
-    py::object iterator = rt::steal(PyObject_GetIter(rt::getattr(self, names::orig_points).ptr()));
-    py::list vertices;
+Object polyline_to_trimesh(const Arguments<polyline_to_trimesh_signature>& f) {
+    Handle self = f.self();
+    Object iterator = rt::steal(PyObject_GetIter(rt::getattr(self, names::orig_points).ptr()));
+    List vertices;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object p = py::reinterpret_steal<py::object>(next);
+        Object p = rt::adopt(next);
         vertices.append(rt::steal(PySequence_Tuple(p.ptr())));
     }
     if (PyErr_Occurred()) rt::throw_current();
-    py::object components = rt::steal(PySequence_List(rt::getattr(self, names::color).ptr()));
-    py::object opaque = rt::steal(PyLong_FromLong(255));
+    Object components = rt::steal(PySequence_List(rt::getattr(self, names::color).ptr()));
+    Object opaque = rt::steal(PyLong_FromLong(255));
     rt::check(PyList_Append(components.ptr(), opaque.ptr()));
-    py::list palette;
+    List palette;
     palette.append(rt::steal(PyList_AsTuple(components.ptr())));
-    py::object loader = rt::getattr(f.global(names::trimesh), load_path);
+    Object loader = rt::getattr(f.global(names::trimesh), load_path);
     return rt::call_with_keywords(loader, {vertices}, {{&colors, palette}});
 }
 

@@ -36,24 +36,24 @@ inline const Name current_next{"_current_next"};
 }  // namespace names
 
 // `polyline.points` read as an attribute, so a subclass's own property counts.
-py::object points_of(py::handle polyline);
+Object points_of(Handle polyline);
 
 // A list of the sequence's items (the list itself when it is one).
-py::object as_list(py::handle sequence);
+Object as_list(Handle sequence);
 
-inline Py_ssize_t length(py::handle list) { return PyList_GET_SIZE(list.ptr()); }
-inline py::handle item(py::handle list, Py_ssize_t i) { return PyList_GET_ITEM(list.ptr(), i); }
+inline Py_ssize_t length(Handle list) { return PyList_GET_SIZE(list.ptr()); }
+inline Handle item(Handle list, Py_ssize_t i) { return PyList_GET_ITEM(list.ptr(), i); }
 
 // a == b, as `if a == b:` takes it.
-bool equal(py::handle a, py::handle b);
+bool equal(Handle a, Handle b);
 
 // Polyline(points): the module's plain class, looked up now.
-py::object new_polyline(const Frame& f, py::handle points);
+Object new_polyline(const Frame& f, Handle points);
 
 // Line(a, b) through the module's Line; empty when the constructor refuses
 // the pair with ValueError (a subclass of it included), as the callers'
 // `except ValueError` does.
-std::optional<py::object> line_or_nothing(const Frame& f, py::handle a, py::handle b);
+std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b);
 
 // The world coordinates of a list of points, when every item is a point of
 // the module's own Point class holding floats (numpy's included) or small
@@ -61,15 +61,15 @@ std::optional<py::object> line_or_nothing(const Frame& f, py::handle a, py::hand
 struct Snapshot {
     std::vector<kernel::Coordinates> coordinates;
 };
-std::optional<kernel::Coordinates> coordinates_of(const Frame& f, py::handle point);
-std::optional<Snapshot> snapshot(const Frame& f, py::handle points);
+std::optional<kernel::Coordinates> coordinates_of(const Frame& f, Handle point);
+std::optional<Snapshot> snapshot(const Frame& f, Handle points);
 std::optional<kernel::Tolerances> tolerances(const Frame& f);
 // The value of an exact float, a numpy float64 or a small exact int.
-std::optional<double> plain_value(const Frame& f, py::handle value);
+std::optional<double> plain_value(const Frame& f, Handle value);
 
 // True when `object`'s class takes `name` from the module's own Polyline
 // table (not overridden by a subclass or replaced on the class).
-bool inherits_own_member(const Frame& f, py::handle object, const Name& name);
+bool inherits_own_member(const Frame& f, Handle object, const Name& name);
 // True when the module global `name` is still the module's own function.
 bool own_function(const Frame& f, const Name& name);
 // True when the module globals Point, Vector and Line are the module's own
@@ -82,17 +82,17 @@ bool own_line_algebra(const Frame& f);
 // own function the pairs are read by index, which is what it yields.
 bool own_pairs(const Frame& f);
 template <class Body>
-void for_each_pair(const Frame& f, py::handle points, Body&& body) {
+void for_each_pair(const Frame& f, Handle points, Body&& body) {
     if (own_pairs(f)) {
         for (Py_ssize_t i = 0; i + 1 < length(points); ++i) body(i, item(points, i), item(points, i + 1));
         return;
     }
-    py::object iterator = rt::steal(PyObject_GetIter(rt::call(f.global(names::current_next), points).ptr()));
+    Object iterator = rt::steal(PyObject_GetIter(rt::call(f.global(names::current_next), points).ptr()));
     Py_ssize_t i = 0;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object pair = py::reinterpret_steal<py::object>(next);
+        Object pair = rt::adopt(next);
         auto [a, b] = rt::unpack<2>(pair);
-        body(i++, py::handle(a), py::handle(b));
+        body(i++, Handle(a), Handle(b));
     }
     if (PyErr_Occurred()) rt::throw_current();
 }

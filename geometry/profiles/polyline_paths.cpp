@@ -21,12 +21,12 @@ const Name getitem_name{"__getitem__"}, sort_name{"sort"}, key_name{"key"};
 
 // Reorders `items` as items.sort(key=...) would with these keys: stable, by
 // `<` alone (the list's own sort does the comparing).
-void sort_by_keys(py::list& items, py::list& keys) {
+void sort_by_keys(List& items, List& keys) {
     Py_ssize_t n = length(items);
-    py::list order;
+    List order;
     for (Py_ssize_t i = 0; i < n; ++i) order.append(rt::steal(PyLong_FromSsize_t(i)));
     rt::call_with_keywords(rt::getattr(order, sort_name), {}, {{&key_name, rt::getattr(keys, getitem_name)}});
-    py::list sorted;
+    List sorted;
     for (Py_ssize_t i = 0; i < n; ++i) {
         Py_ssize_t position = PyLong_AsSsize_t(item(order, i).ptr());
         sorted.append(item(items, position));
@@ -35,11 +35,11 @@ void sort_by_keys(py::list& items, py::list& keys) {
 }
 
 // start.vector_to(point).squared_magnitude
-py::object squared_distance(py::handle start, py::handle point) {
+Object squared_distance(Handle start, Handle point) {
     return rt::getattr(rt::call_method(start, names::vector_to, point), names::squared_magnitude);
 }
 
-bool last_equals(py::handle list, py::handle value) {
+bool last_equals(Handle list, Handle value) {
     Py_ssize_t n = length(list);
     return n > 0 && equal(value, item(list, n - 1));
 }
@@ -48,7 +48,7 @@ bool last_equals(py::handle list, py::handle value) {
 
 // One crossing found for the segment S: kept unless it repeats the last
 // crossing kept so far or the last one found for S.
-void collect_crossing(py::handle p, py::list& result, py::list& candidates) {
+void collect_crossing(Handle p, List& result, List& candidates) {
     if (p.is_none()) return;
     if (last_equals(result, p)) return;
     if (last_equals(candidates, p)) return;
@@ -56,11 +56,11 @@ void collect_crossing(py::handle p, py::list& result, py::list& candidates) {
 }
 
 // S's crossings, in order of their distance from S's start, join the result.
-void finish_segment(py::handle segment, py::list& candidates, py::list& result) {
+void finish_segment(Handle segment, List& candidates, List& result) {
     if (length(candidates) == 0) return;
     if (length(candidates) > 1) {
-        py::object start = rt::getattr(segment, names::start_point);
-        py::list keys;
+        Object start = rt::getattr(segment, names::start_point);
+        List keys;
         for (Py_ssize_t i = 0; i < length(candidates); ++i)
             keys.append(squared_distance(start, item(candidates, i)));
         sort_by_keys(candidates, keys);
@@ -68,20 +68,20 @@ void finish_segment(py::handle segment, py::list& candidates, py::list& result) 
     for (Py_ssize_t i = 0; i < length(candidates); ++i) result.append(item(candidates, i));
 }
 
-py::object bounded_crossing(py::handle function, py::handle s, py::handle t) {
-    py::object yes = py::bool_(true);
+Object bounded_crossing(Handle function, Handle s, Handle t) {
+    Object yes = rt::boolean(true);
     return rt::call_with_keywords(function, {s, t}, {{&names::inclusive, yes}});
 }
 
-py::object intersections_general(const Frame& f, py::handle self, py::handle other) {
-    py::list result;
-    py::object own_lines = as_list(rt::getattr(self, names::lines));
+Object intersections_general(const Frame& f, Handle self, Handle other) {
+    List result;
+    Object own_lines = as_list(rt::getattr(self, names::lines));
     for (Py_ssize_t i = 0; i < length(own_lines); ++i) {
-        py::handle segment = item(own_lines, i);
-        py::list candidates;
-        py::object other_lines = as_list(rt::getattr(other, names::lines));
+        Handle segment = item(own_lines, i);
+        List candidates;
+        Object other_lines = as_list(rt::getattr(other, names::lines));
         for (Py_ssize_t j = 0; j < length(other_lines); ++j) {
-            py::object function = f.global(names::calculate_intersection_bounded_lines);
+            Object function = f.global(names::calculate_intersection_bounded_lines);
             collect_crossing(bounded_crossing(function, segment, item(other_lines, j)), result, candidates);
         }
         finish_segment(segment, candidates, result);
@@ -93,7 +93,7 @@ py::object intersections_general(const Frame& f, py::handle self, py::handle oth
 // only when a pair needs them.
 class Segments {
   public:
-    Segments(const Frame& f, py::handle points, const Snapshot& snapshot, const kernel::Tolerances& t)
+    Segments(const Frame& f, Handle points, const Snapshot& snapshot, const kernel::Tolerances& t)
         : frame_(f),
           points_(points),
           coordinates_(snapshot.coordinates),
@@ -106,7 +106,7 @@ class Segments {
     const kernel::Coordinates& b(std::size_t k) const { return coordinates_[starts_[k] + 1]; }
     kernel::Box box(std::size_t k) const { return kernel::segment_box(a(k), b(k)); }
 
-    py::handle line(std::size_t k) {
+    Handle line(std::size_t k) {
         if (!lines_[k]) {
             auto i = static_cast<Py_ssize_t>(starts_[k]);
             auto made = line_or_nothing(frame_, item(points_, i), item(points_, i + 1));
@@ -119,25 +119,25 @@ class Segments {
 
   private:
     const Frame& frame_;
-    py::handle points_;
+    Handle points_;
     const std::vector<kernel::Coordinates>& coordinates_;
     std::vector<std::size_t> starts_;
-    std::vector<py::object> lines_;
+    std::vector<Object> lines_;
 };
 
-py::object intersections_fast(const Frame& f, py::handle own_points, py::handle other_points,
+Object intersections_fast(const Frame& f, Handle own_points, Handle other_points,
                               const Snapshot& own, const Snapshot& other, const kernel::Tolerances& t) {
     Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
     std::vector<kernel::Box> boxes;
     for (std::size_t k = 0; k < theirs.size(); ++k) boxes.push_back(theirs.box(k));
     kernel::BoxIndex index(std::move(boxes));
-    py::object function = f.global(names::calculate_intersection_bounded_lines);
-    py::list result;
+    Object function = f.global(names::calculate_intersection_bounded_lines);
+    List result;
     std::vector<std::size_t> near;
     for (std::size_t k = 0; k < mine.size(); ++k) {
         index.meeting(mine.box(k), near);
         if (near.empty()) continue;
-        py::list candidates;
+        List candidates;
         for (std::size_t j : near) {
             collect_crossing(bounded_crossing(function, mine.line(k), theirs.line(j)), result, candidates);
         }
@@ -148,7 +148,7 @@ py::object intersections_fast(const Frame& f, py::handle own_points, py::handle 
 
 // Both polylines read their segments through the module's own `lines` and
 // `points`, and the crossing function is the module's own.
-bool intersections_may_prune(const Frame& f, py::handle self, py::handle other) {
+bool intersections_may_prune(const Frame& f, Handle self, Handle other) {
     return inherits_own_member(f, self, names::lines) && inherits_own_member(f, self, names::points) &&
            inherits_own_member(f, other, names::lines) && inherits_own_member(f, other, names::points) &&
            own_function(f, names::calculate_intersection_bounded_lines) && own_line_algebra(f);
@@ -156,10 +156,10 @@ bool intersections_may_prune(const Frame& f, py::handle self, py::handle other) 
 
 constexpr rt::Signature intersections_with_polyline_signature{self_parameter(),
                                                               positional("other_polyline", "'Polyline'")};
-py::object polyline_intersections_with_polyline(const Arguments<intersections_with_polyline_signature>& f) {
-    py::handle self = f.self(), other = f["other_polyline"];
+Object polyline_intersections_with_polyline(const Arguments<intersections_with_polyline_signature>& f) {
+    Handle self = f.self(), other = f["other_polyline"];
     if (intersections_may_prune(f, self, other)) {
-        py::object own_points = points_of(self), other_points = points_of(other);
+        Object own_points = points_of(self), other_points = points_of(other);
         auto own = snapshot(f, own_points);
         auto theirs = own ? snapshot(f, other_points) : std::nullopt;
         if (theirs) return intersections_fast(f, own_points, other_points, *own, *theirs, *tolerances(f));
@@ -169,13 +169,13 @@ py::object polyline_intersections_with_polyline(const Arguments<intersections_wi
 
 // ---------------------------------------------------- intersections_with_x_location
 
-void append_unless_last(py::list& result, py::handle point) {
+void append_unless_last(List& result, Handle point) {
     if (!last_equals(result, point)) result.append(point);
 }
 
 // One pair (a, b) of consecutive points and its candidate crossing.
-void collect_x_location(const Frame& f, py::handle a, py::handle b, py::handle candidate, py::handle x,
-                        py::list& result) {
+void collect_x_location(const Frame& f, Handle a, Handle b, Handle candidate, Handle x,
+                        List& result) {
     if (!candidate.is_none()) {
         append_unless_last(result, candidate);
         return;
@@ -187,22 +187,22 @@ void collect_x_location(const Frame& f, py::handle a, py::handle b, py::handle c
     }
 }
 
-py::object x_candidate(const Frame& f, py::handle a, py::handle b, py::handle probe) {
+Object x_candidate(const Frame& f, Handle a, Handle b, Handle probe) {
     auto segment = line_or_nothing(f, a, b);
-    if (!segment) return py::none();
+    if (!segment) return rt::none();
     return rt::call(f.global(names::calculate_intersection_bounded_line_extended_line), *segment, probe);
 }
 
 constexpr rt::Signature intersections_with_x_location_signature{self_parameter(), positional("x", "float")};
-py::object polyline_intersections_with_x_location(
+Object polyline_intersections_with_x_location(
     const Arguments<intersections_with_x_location_signature>& f) {
-    py::handle self = f.self(), x = f["x"];
-    py::object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
-    py::object point_class = f.global(names::Point);
-    py::object probe =
+    Handle self = f.self(), x = f["x"];
+    Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
+    Object point_class = f.global(names::Point);
+    Object probe =
         rt::call(f.global(names::Line), rt::call(point_class, x, zero), rt::call(point_class, x, one));
-    py::object points = as_list(points_of(self));
-    py::list result;
+    Object points = as_list(points_of(self));
+    List result;
     kernel::Coordinates probe_at{};
     std::optional<Snapshot> coordinates;
     std::optional<kernel::Tolerances> t;
@@ -214,7 +214,7 @@ py::object polyline_intersections_with_x_location(
             t = tolerances(f);
         }
     }
-    for_each_pair(f, points, [&](Py_ssize_t i, py::handle a, py::handle b) {
+    for_each_pair(f, points, [&](Py_ssize_t i, Handle a, Handle b) {
         // far from x, a pair gives no crossing and does not lie on x
         if (coordinates &&
             !kernel::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
@@ -229,11 +229,11 @@ py::object polyline_intersections_with_x_location(
 
 // The coordinates that Point(*point) would hold, for a Point of the module's
 // own class or an exact tuple of two or three plain numbers.
-std::optional<kernel::Coordinates> point_argument(const Frame& f, py::handle point) {
+std::optional<kernel::Coordinates> point_argument(const Frame& f, Handle point) {
     if (PyTuple_CheckExact(point.ptr())) {
         Py_ssize_t n = PyTuple_GET_SIZE(point.ptr());
         if (n != 2 && n != 3) return std::nullopt;
-        py::list wrapped;
+        List wrapped;
         double values[3] = {0, 0, 0};
         for (Py_ssize_t i = 0; i < n; ++i) {
             PyObject* value = PyTuple_GET_ITEM(point.ptr(), i);
@@ -254,19 +254,19 @@ std::optional<kernel::Coordinates> point_argument(const Frame& f, py::handle poi
     return coordinates_of(f, point);
 }
 
-bool on_segment(const Frame& f, py::handle point, py::handle line) {
+bool on_segment(const Frame& f, Handle point, Handle line) {
     return rt::is_true(rt::call(f.global(names::point_is_on_bounded_line), point, line));
 }
 
 // The pruned walk over the segments, when everything it relies on is the
 // module's own; empty when the general walk must run.
-std::optional<bool> point_is_on_polyline_fast(const Frame& f, py::handle self, py::handle point) {
+std::optional<bool> point_is_on_polyline_fast(const Frame& f, Handle self, Handle point) {
     if (!inherits_own_member(f, self, names::lines) || !own_function(f, names::point_is_on_bounded_line) ||
         !own_line_algebra(f))
         return std::nullopt;
     auto p = point_argument(f, point);
     if (!p) return std::nullopt;
-    py::object points = points_of(self);
+    Object points = points_of(self);
     auto coordinates = snapshot(f, points);
     if (!coordinates) return std::nullopt;
     kernel::Tolerances t = *tolerances(f);
@@ -279,42 +279,42 @@ std::optional<bool> point_is_on_polyline_fast(const Frame& f, py::handle self, p
 }
 
 constexpr rt::Signature point_is_on_polyline_signature{self_parameter(), positional("point", "Point")};
-py::object polyline_point_is_on_polyline(const Arguments<point_is_on_polyline_signature>& f) {
-    py::handle self = f.self(), point = f["point"];
-    if (auto answer = point_is_on_polyline_fast(f, self, point)) return py::bool_(*answer);
-    py::object lines = as_list(rt::getattr(self, names::lines));
+Object polyline_point_is_on_polyline(const Arguments<point_is_on_polyline_signature>& f) {
+    Handle self = f.self(), point = f["point"];
+    if (auto answer = point_is_on_polyline_fast(f, self, point)) return rt::boolean(*answer);
+    Object lines = as_list(rt::getattr(self, names::lines));
     for (Py_ssize_t i = 0; i < length(lines); ++i) {
-        if (on_segment(f, point, item(lines, i))) return py::bool_(true);
+        if (on_segment(f, point, item(lines, i))) return rt::boolean(true);
     }
-    return py::bool_(false);
+    return rt::boolean(false);
 }
 
 // ---------------------------------------------------- get_polyline_between
 
-py::object empty_polyline(const Frame& f) { return new_polyline(f, py::list()); }
+Object empty_polyline(const Frame& f) { return new_polyline(f, List()); }
 
-bool on_polyline(py::handle polyline, py::handle point) {
+bool on_polyline(Handle polyline, Handle point) {
     return rt::is_true(rt::call_method(polyline, names::point_is_on_polyline, point));
 }
 
 constexpr rt::Signature get_polyline_between_signature{
     self_parameter(), positional("start_point", "Point"), positional("end_point", "Point"),
     positional("inclusive", "bool", defaults::boolean(false))};
-py::object polyline_get_polyline_between(const Arguments<get_polyline_between_signature>& f) {
-    py::handle self = f.self(), start = f["start_point"], end = f["end_point"];
+Object polyline_get_polyline_between(const Arguments<get_polyline_between_signature>& f) {
+    Handle self = f.self(), start = f["start_point"], end = f["end_point"];
     if (!on_polyline(self, start)) rt::raise(PyExc_ValueError, "start_point not on given polyline");
     if (!on_polyline(self, end)) rt::raise(PyExc_ValueError, "end_point not on given polyline");
-    py::object after_start = rt::get_item(rt::call_method(self, names::split, start), 1);
+    Object after_start = rt::get_item(rt::call_method(self, names::split, start), 1);
     PyObject* parts = PyObject_CallMethodOneArg(after_start.ptr(), names::split.get(), end.ptr());
     if (parts == nullptr) {
         if (!PyErr_ExceptionMatches(PyExc_ValueError)) rt::throw_current();
         PyErr_Clear();
         return empty_polyline(f);
     }
-    py::object between = rt::get_item(py::reinterpret_steal<py::object>(parts), 0);
+    Object between = rt::get_item(rt::adopt(parts), 0);
     if (!rt::is_true(f["inclusive"])) {
-        py::object points = points_of(between);
-        py::object inner = rt::steal(PySequence_GetSlice(points.ptr(), 1, -1));
+        Object points = points_of(between);
+        Object inner = rt::steal(PySequence_GetSlice(points.ptr(), 1, -1));
         return new_polyline(f, inner);
     }
     return between;
@@ -325,12 +325,12 @@ py::object polyline_get_polyline_between(const Arguments<get_polyline_between_si
 // One shared stretch of a segment of this polyline: its two ends, the same
 // Point object twice for a stretch of zero length.
 struct Stretch {
-    py::object start, end;
+    Object start, end;
 };
 
 // What own_line.find_overlap(other_line) gives, as a stretch.
-std::optional<Stretch> stretch_of(const Frame& f, py::handle own_line, py::handle other_line) {
-    py::object overlap = rt::call_method(own_line, names::find_overlap, other_line);
+std::optional<Stretch> stretch_of(const Frame& f, Handle own_line, Handle other_line) {
+    Object overlap = rt::call_method(own_line, names::find_overlap, other_line);
     if (overlap.is_none()) return std::nullopt;
     if (rt::is_instance(overlap, f.global(names::Point))) return Stretch{overlap, overlap};
     if (rt::is_instance(overlap, f.global(names::Line))) {
@@ -345,7 +345,7 @@ class Runs {
     explicit Runs(const Frame& f) : frame_(f) {}
 
     // The stretches of one segment, from `own_start`, in the order found.
-    void add_segment(py::handle own_start, std::vector<Stretch> local) {
+    void add_segment(Handle own_start, std::vector<Stretch> local) {
         if (local.empty()) return;
         sort_by_distance(own_start, local);
         if (!run_.empty() && !equal(local.front().start, run_.back().end)) close();
@@ -362,16 +362,16 @@ class Runs {
         }
     }
 
-    py::object finish() {
+    Object finish() {
         if (!run_.empty()) close();
         return std::move(result_);
     }
 
   private:
     // Stable, by the squared distance from the segment's start to each end.
-    static void sort_by_distance(py::handle own_start, std::vector<Stretch>& local) {
+    static void sort_by_distance(Handle own_start, std::vector<Stretch>& local) {
         if (local.size() < 2) return;
-        py::list items, keys;
+        List items, keys;
         for (std::size_t k = 0; k < local.size(); ++k) {
             items.append(rt::steal(PyLong_FromSize_t(k)));
             keys.append(squared_distance(own_start, local[k].end));
@@ -384,7 +384,7 @@ class Runs {
     }
 
     void close() {
-        py::list points;
+        List points;
         points.append(run_.front().start);
         for (const Stretch& stretch : run_) points.append(stretch.end);
         result_.append(new_polyline(frame_, points));
@@ -393,18 +393,18 @@ class Runs {
 
     const Frame& frame_;
     std::vector<Stretch> run_;
-    py::list result_;
+    List result_;
 };
 
-py::object find_overlaps_general(const Frame& f, py::handle self, py::handle other) {
+Object find_overlaps_general(const Frame& f, Handle self, Handle other) {
     Runs runs(f);
-    py::object own_points = as_list(points_of(self));
-    for_each_pair(f, own_points, [&](Py_ssize_t, py::handle own_start, py::handle own_end) {
+    Object own_points = as_list(points_of(self));
+    for_each_pair(f, own_points, [&](Py_ssize_t, Handle own_start, Handle own_end) {
         auto own_line = line_or_nothing(f, own_start, own_end);
         if (!own_line) return;
         std::vector<Stretch> local;
-        py::object other_points = as_list(points_of(other));
-        for_each_pair(f, other_points, [&](Py_ssize_t, py::handle other_start, py::handle other_end) {
+        Object other_points = as_list(points_of(other));
+        for_each_pair(f, other_points, [&](Py_ssize_t, Handle other_start, Handle other_end) {
             auto other_line = line_or_nothing(f, other_start, other_end);
             if (!other_line) return;
             if (auto stretch = stretch_of(f, *own_line, *other_line)) local.push_back(std::move(*stretch));
@@ -427,7 +427,7 @@ kernel::Box overlap_extent(const kernel::Coordinates& a, const kernel::Coordinat
     return {box.x_min - margin, box.x_max + margin, 0.0, 0.0};
 }
 
-py::object find_overlaps_fast(const Frame& f, py::handle own_points, py::handle other_points,
+Object find_overlaps_fast(const Frame& f, Handle own_points, Handle other_points,
                               const Snapshot& own, const Snapshot& other, const kernel::Tolerances& t) {
     Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
     std::vector<kernel::Box> extents;
@@ -450,11 +450,11 @@ py::object find_overlaps_fast(const Frame& f, py::handle own_points, py::handle 
 }
 
 constexpr rt::Signature find_overlaps_signature{self_parameter(), positional("other", "'Polyline'")};
-py::object polyline_find_overlaps(const Arguments<find_overlaps_signature>& f) {
-    py::handle self = f.self(), other = f["other"];
+Object polyline_find_overlaps(const Arguments<find_overlaps_signature>& f) {
+    Handle self = f.self(), other = f["other"];
     if (inherits_own_member(f, self, names::points) && inherits_own_member(f, other, names::points) &&
         own_line_algebra(f)) {
-        py::object own_points = points_of(self), other_points = points_of(other);
+        Object own_points = points_of(self), other_points = points_of(other);
         auto own = snapshot(f, own_points);
         auto theirs = own ? snapshot(f, other_points) : std::nullopt;
         if (theirs) return find_overlaps_fast(f, own_points, other_points, *own, *theirs, *tolerances(f));
@@ -464,14 +464,14 @@ py::object polyline_find_overlaps(const Arguments<find_overlaps_signature>& f) {
 
 // ---------------------------------------------------- joining
 
-py::object point_of(py::handle polyline, const Name& end) { return rt::getattr(polyline, end); }
+Object point_of(Handle polyline, const Name& end) { return rt::getattr(polyline, end); }
 
-bool ends_equal(py::handle a, const Name& a_end, py::handle b, const Name& b_end) {
+bool ends_equal(Handle a, const Name& a_end, Handle b, const Name& b_end) {
     return equal(point_of(a, a_end), point_of(b, b_end));
 }
 
-py::object concatenate(const Frame& f, py::handle first, py::handle second) {
-    py::object first_points = points_of(first), second_points = points_of(second);
+Object concatenate(const Frame& f, Handle first, Handle second) {
+    Object first_points = points_of(first), second_points = points_of(second);
     if (rt::is_true(first_points) && rt::is_true(second_points) &&
         !ends_equal(first, names::end_point, second, names::start_point)) {
         rt::raise(
@@ -480,21 +480,21 @@ py::object concatenate(const Frame& f, py::handle first, py::handle second) {
             "point of the second");
     }
     if (rt::is_true(first_points)) {
-        py::object points = rt::steal(PySequence_List(first_points.ptr()));
-        py::object rest = rt::steal(PySequence_GetSlice(second_points.ptr(), 1, PY_SSIZE_T_MAX));
-        py::object joined = rt::steal(PySequence_InPlaceConcat(points.ptr(), rest.ptr()));
+        Object points = rt::steal(PySequence_List(first_points.ptr()));
+        Object rest = rt::steal(PySequence_GetSlice(second_points.ptr(), 1, PY_SSIZE_T_MAX));
+        Object joined = rt::steal(PySequence_InPlaceConcat(points.ptr(), rest.ptr()));
         return new_polyline(f, joined);
     }
     return new_polyline(f, rt::steal(PySequence_List(second_points.ptr())));
 }
 
 // Polyline._concatenate, looked up through the module's Polyline.
-py::object plus(const Frame& f, py::handle combined, py::handle piece) {
-    py::object method = rt::getattr(f.global(names::Polyline), names::concatenate);
+Object plus(const Frame& f, Handle combined, Handle piece) {
+    Object method = rt::getattr(f.global(names::Polyline), names::concatenate);
     return rt::call(method, combined, piece);
 }
 
-py::object part(py::handle polyline, py::handle at, Py_ssize_t which) {
+Object part(Handle polyline, Handle at, Py_ssize_t which) {
     return rt::get_item(rt::call_method(polyline, names::split, at), which);
 }
 
@@ -505,12 +505,12 @@ py::object part(py::handle polyline, py::handle at, Py_ssize_t which) {
 
 constexpr rt::Signature concatenate_signature{positional("polyline_1", "'Polyline'"),
                                               positional("polyline_2", "'Polyline'")};
-py::object polyline_concatenate(const Arguments<concatenate_signature>& f) {
+Object polyline_concatenate(const Arguments<concatenate_signature>& f) {
     return concatenate(f, f["polyline_1"], f["polyline_2"]);
 }
 
 // Two polylines meeting end to end (when they share no single stretch).
-py::object combine_end_to_end(const Frame& f, py::handle s, py::handle t, Py_ssize_t count) {
+Object combine_end_to_end(const Frame& f, Handle s, Handle t, Py_ssize_t count) {
     if (!rt::is_true(points_of(s)) || !rt::is_true(points_of(t)) ||
         ends_equal(s, names::end_point, t, names::start_point))
         return plus(f, s, t);
@@ -524,14 +524,14 @@ py::object combine_end_to_end(const Frame& f, py::handle s, py::handle t, Py_ssi
 }
 
 constexpr rt::Signature combine_with_signature{self_parameter(), positional("other", "'Polyline'")};
-py::object polyline_combine_with(const Arguments<combine_with_signature>& f) {
-    py::handle s = f.self(), t = f["other"];
-    py::object overlaps = rt::call_method(s, names::find_overlaps, t);
+Object polyline_combine_with(const Arguments<combine_with_signature>& f) {
+    Handle s = f.self(), t = f["other"];
+    Object overlaps = rt::call_method(s, names::find_overlaps, t);
     Py_ssize_t count = PyObject_Size(overlaps.ptr());
     if (count < 0) rt::throw_current();
     if (count != 1) return combine_end_to_end(f, s, t, count);
-    py::object o = rt::get_item(overlaps, 0);
-    py::object combined = empty_polyline(f);
+    Object o = rt::get_item(overlaps, 0);
+    Object combined = empty_polyline(f);
     const Name &start = names::start_point, &end = names::end_point;
     if (ends_equal(o, end, s, end) && !ends_equal(o, start, s, start)) {  // O at the end of S only
         combined = plus(f, combined, part(s, point_of(o, start), 0));
@@ -561,8 +561,8 @@ py::object polyline_combine_with(const Arguments<combine_with_signature>& f) {
         combined = plus(f, combined, o);
         combined = plus(f, combined, part(s, point_of(o, end), 1));
     } else if (ends_equal(o, start, s, start) && ends_equal(o, end, s, end)) {  // O covers S
-        py::object first = rt::get_item(rt::call_method(t, names::find_overlaps, o), 0);
-        py::object source = py::reinterpret_borrow<py::object>(t);
+        Object first = rt::get_item(rt::call_method(t, names::find_overlaps, o), 0);
+        Object source = rt::borrow(t);
         if (!rt::is_true(rt::call_method(first, names::is_equal_to, o))) {
             source = rt::call_method(t, names::get_reversed_polyline);  // T runs against S
         }
@@ -577,21 +577,21 @@ py::object polyline_combine_with(const Arguments<combine_with_signature>& f) {
 
 // point_is_on_bounded_line of the split point and the pair's segment; a pair
 // of coinciding points holds the split point when it is that point.
-bool pair_holds(const Frame& f, py::handle point, py::handle start, py::handle end) {
+bool pair_holds(const Frame& f, Handle point, Handle start, Handle end) {
     auto line = line_or_nothing(f, start, end);
     if (!line) return equal(start, point);
     return on_segment(f, point, *line);
 }
 
 constexpr rt::Signature split_signature{self_parameter(), positional("point", "Point")};
-py::object polyline_split(const Arguments<split_signature>& f) {
-    py::handle self = f.self(), point = f["point"];
+Object polyline_split(const Arguments<split_signature>& f) {
+    Handle self = f.self(), point = f["point"];
     if (!on_polyline(self, point)) {
-        py::object points = points_of(self);
+        Object points = points_of(self);
         rt::raise(PyExc_ValueError, "Trying to split a polyline on point %S that is not on the polyline %S",
                   point.ptr(), points.ptr());
     }
-    py::object points = as_list(points_of(self));
+    Object points = as_list(points_of(self));
     // The pairs that certainly do not hold the point skip the segment test.
     std::optional<Snapshot> coordinates;
     std::optional<kernel::Coordinates> p;
@@ -600,9 +600,9 @@ py::object polyline_split(const Arguments<split_signature>& f) {
         if (p) coordinates = snapshot(f, points);
     }
     kernel::Tolerances t = coordinates ? *tolerances(f) : kernel::Tolerances{};
-    py::list before, after;
+    List before, after;
     bool found = false;
-    for_each_pair(f, points, [&](Py_ssize_t i, py::handle start, py::handle end) {
+    for_each_pair(f, points, [&](Py_ssize_t i, Handle start, Handle end) {
         if (i == 0) before.append(start);
         bool holds;
         if (coordinates) {
@@ -631,12 +631,12 @@ py::object polyline_split(const Arguments<split_signature>& f) {
         }
         (found ? after : before).append(end);
     });
-    return py::make_tuple(new_polyline(f, before), new_polyline(f, after));
+    return rt::tuple_of(new_polyline(f, before), new_polyline(f, after));
 }
 
 // ---------------------------------------------------- lowest or highest profile
 
-bool less(py::handle a, py::handle b) {
+bool less(Handle a, Handle b) {
     return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0;
 }
 
@@ -646,7 +646,7 @@ bool less(py::handle a, py::handle b) {
 // would append: the pairs far from x are dropped as in the method itself.
 class FirstAtX {
   public:
-    FirstAtX(const Frame& f, py::handle second) : frame_(f), second_(second) {
+    FirstAtX(const Frame& f, Handle second) : frame_(f), second_(second) {
         if (!inherits_own_member(f, second, names::intersections_with_x_location) ||
             !inherits_own_member(f, second, names::points) ||
             !own_function(f, names::calculate_intersection_bounded_line_extended_line) ||
@@ -657,54 +657,54 @@ class FirstAtX {
         if (coordinates_) tolerances_ = *tolerances(f);
     }
 
-    py::object operator()(py::handle x) {
+    Object operator()(Handle x) {
         auto value = coordinates_ ? plain_value(frame_, x) : std::nullopt;
         if (!value || !std::isfinite(*value)) {
-            py::object crossings = rt::call_method(second_, names::intersections_with_x_location, x);
+            Object crossings = rt::call_method(second_, names::intersections_with_x_location, x);
             return rt::get_item(crossings, 0);
         }
-        py::object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
-        py::object point_class = frame_.global(names::Point);
-        py::object probe = rt::call(frame_.global(names::Line), rt::call(point_class, x, zero),
+        Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
+        Object point_class = frame_.global(names::Point);
+        Object probe = rt::call(frame_.global(names::Line), rt::call(point_class, x, zero),
                                     rt::call(point_class, x, one));
         const auto& c = coordinates_->coordinates;
         for (Py_ssize_t i = 0; i + 1 < length(points_); ++i) {
             auto k = static_cast<std::size_t>(i);
             if (!kernel::may_reach_x(c[k], c[k + 1], *value, tolerances_)) continue;
-            py::handle a = item(points_, i), b = item(points_, i + 1);
-            py::list found;
+            Handle a = item(points_, i), b = item(points_, i + 1);
+            List found;
             collect_x_location(frame_, a, b, x_candidate(frame_, a, b, probe), x, found);
-            if (length(found) > 0) return py::reinterpret_borrow<py::object>(item(found, 0));
+            if (length(found) > 0) return rt::borrow(item(found, 0));
         }
-        return rt::get_item(py::list(), 0);  // the IndexError of an empty result
+        return rt::get_item(List(), 0);  // the IndexError of an empty result
     }
 
   private:
     const Frame& frame_;
-    py::handle second_;
-    py::object points_;
+    Handle second_;
+    Object points_;
     std::optional<Snapshot> coordinates_;
     kernel::Tolerances tolerances_{};
 };
 
 // The section chosen by the first vertex of `first` whose height differs
 // from `second` at its x; empty when every vertex agrees.
-std::optional<py::object> decided_by(const Frame& f, py::handle first, py::handle second, py::handle lowest) {
-    py::object iterator = rt::steal(PyObject_GetIter(points_of(first).ptr()));
+std::optional<Object> decided_by(const Frame& f, Handle first, Handle second, Handle lowest) {
+    Object iterator = rt::steal(PyObject_GetIter(points_of(first).ptr()));
     std::optional<FirstAtX> first_at_x;
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        py::object v = py::reinterpret_steal<py::object>(next);
+        Object v = rt::adopt(next);
         if (!first_at_x) first_at_x.emplace(f, second);  // second's points are read at the first vertex
-        py::object y_other = rt::getattr((*first_at_x)(rt::getattr(v, names::x)), names::y);
-        py::object y = rt::getattr(v, names::y);
+        Object y_other = rt::getattr((*first_at_x)(rt::getattr(v, names::x)), names::y);
+        Object y = rt::getattr(v, names::y);
         if (isclose_absolute(f, y, y_other)) continue;  // equal heights decide nothing
         bool below = less(y, y_other), above = less(y_other, y);
         if (rt::is_true(lowest)) {
-            if (below) return py::reinterpret_borrow<py::object>(first);
-            if (above) return py::reinterpret_borrow<py::object>(second);
+            if (below) return rt::borrow(first);
+            if (above) return rt::borrow(second);
         } else {
-            if (above) return py::reinterpret_borrow<py::object>(first);
-            if (below) return py::reinterpret_borrow<py::object>(second);
+            if (above) return rt::borrow(first);
+            if (below) return rt::borrow(second);
         }
     }
     if (PyErr_Occurred()) rt::throw_current();
@@ -713,31 +713,31 @@ std::optional<py::object> decided_by(const Frame& f, py::handle first, py::handl
 
 constexpr rt::Signature find_lowest_or_highest_profile_signature{
     positional("p1", "'Polyline'"), positional("p2", "'Polyline'"), positional("lowest", "bool")};
-py::object polyline_find_lowest_or_highest_profile(
+Object polyline_find_lowest_or_highest_profile(
     const Arguments<find_lowest_or_highest_profile_signature>& f) {
-    py::handle p1 = f["p1"], p2 = f["p2"], lowest = f["lowest"];
+    Handle p1 = f["p1"], p2 = f["p2"], lowest = f["lowest"];
     if (auto chosen = decided_by(f, p1, p2, lowest)) return *chosen;
     if (auto chosen = decided_by(f, p2, p1, lowest)) return *chosen;
-    return py::reinterpret_borrow<py::object>(p1);
+    return rt::borrow(p1);
 }
 
-py::object crossings_at(py::handle profile, py::handle x) {
+Object crossings_at(Handle profile, Handle x) {
     return rt::call_method(profile, names::intersections_with_x_location, x);
 }
 
-py::object between(py::handle part, py::handle a, py::handle b) {
-    py::object yes = py::bool_(true);
+Object between(Handle part, Handle a, Handle b) {
+    Object yes = rt::boolean(true);
     return rt::call_method(part, names::get_polyline_between, a, b, yes);
 }
 
 constexpr rt::Signature get_lowest_or_highest_profile_x_signature{
     cls_parameter(), positional("profile_1", "'Polyline'"), positional("profile_2", "'Polyline'"),
     positional("lowest", "bool")};
-py::object polyline_get_lowest_or_highest_profile_x(
+Object polyline_get_lowest_or_highest_profile_x(
     const Arguments<get_lowest_or_highest_profile_x_signature>& f) {
-    py::handle cls = f.self(), profile_1 = f["profile_1"], profile_2 = f["profile_2"], lowest = f["lowest"];
-    py::object no = py::bool_(false);
-    auto monotonic = [&](py::handle profile) {
+    Handle cls = f.self(), profile_1 = f["profile_1"], profile_2 = f["profile_2"], lowest = f["lowest"];
+    Object no = rt::boolean(false);
+    auto monotonic = [&](Handle profile) {
         return rt::is_true(rt::call_with_keywords(rt::getattr(profile, names::is_monotonic_ascending_x), {},
                                                   {{&names::strict, no}}));
     };
@@ -747,37 +747,37 @@ py::object polyline_get_lowest_or_highest_profile_x(
         rt::raise(PyExc_ValueError, "profile_2 is not monotonic ascending in x direction");
     if (!rt::is_true(points_of(profile_1)) || !rt::is_true(points_of(profile_2))) return empty_polyline(f);
 
-    py::object min_1 = rt::getattr(profile_1, names::x_min), min_2 = rt::getattr(profile_2, names::x_min);
-    py::object x_min = rt::check(PyObject_RichCompareBool(min_2.ptr(), min_1.ptr(), Py_GT)) ? min_2 : min_1;
-    py::object max_1 = rt::getattr(profile_1, names::x_max), max_2 = rt::getattr(profile_2, names::x_max);
-    py::object x_max = less(max_2, max_1) ? max_2 : max_1;
+    Object min_1 = rt::getattr(profile_1, names::x_min), min_2 = rt::getattr(profile_2, names::x_min);
+    Object x_min = rt::check(PyObject_RichCompareBool(min_2.ptr(), min_1.ptr(), Py_GT)) ? min_2 : min_1;
+    Object max_1 = rt::getattr(profile_1, names::x_max), max_2 = rt::getattr(profile_2, names::x_max);
+    Object x_max = less(max_2, max_1) ? max_2 : max_1;
 
-    py::object start_1 = rt::get_item(crossings_at(profile_1, x_min), -1);
-    py::object end_1 = rt::get_item(crossings_at(profile_1, x_max), 0);
-    py::object start_2 = rt::get_item(crossings_at(profile_2, x_min), -1);
-    py::object end_2 = rt::get_item(crossings_at(profile_2, x_max), 0);
-    py::object part_1 = between(profile_1, start_1, end_1);
-    py::object part_2 = between(profile_2, start_2, end_2);
-    py::object crossings = as_list(rt::call_method(part_1, names::intersections_with_polyline, part_2));
+    Object start_1 = rt::get_item(crossings_at(profile_1, x_min), -1);
+    Object end_1 = rt::get_item(crossings_at(profile_1, x_max), 0);
+    Object start_2 = rt::get_item(crossings_at(profile_2, x_min), -1);
+    Object end_2 = rt::get_item(crossings_at(profile_2, x_max), 0);
+    Object part_1 = between(profile_1, start_1, end_1);
+    Object part_2 = between(profile_2, start_2, end_2);
+    Object crossings = as_list(rt::call_method(part_1, names::intersections_with_polyline, part_2));
 
-    auto ends = [&](py::handle first, py::handle last) {
-        py::list list;
+    auto ends = [&](Handle first, Handle last) {
+        List list;
         list.append(first);
         for (Py_ssize_t i = 0; i < length(crossings); ++i) list.append(item(crossings, i));
         list.append(last);
         return list;
     };
-    py::list ends_1 = ends(start_1, end_1), ends_2 = ends(start_2, end_2);
-    py::object result = rt::call(cls, py::list());
-    py::object choose = rt::getattr(cls, names::find_lowest_or_highest_profile);
+    List ends_1 = ends(start_1, end_1), ends_2 = ends(start_2, end_2);
+    Object result = rt::call(cls, List());
+    Object choose = rt::getattr(cls, names::find_lowest_or_highest_profile);
     for (Py_ssize_t i = 0; i <= length(crossings); ++i) {
-        py::handle a1 = item(ends_1, i), b1 = item(ends_1, i + 1), a2 = item(ends_2, i),
+        Handle a1 = item(ends_1, i), b1 = item(ends_1, i + 1), a2 = item(ends_2, i),
                    b2 = item(ends_2, i + 1);
-        std::optional<py::object> section_1, section_2;
+        std::optional<Object> section_1, section_2;
         if (!equal(a1, b1)) section_1 = between(part_1, a1, b1);
         if (!equal(a2, b2)) section_2 = between(part_2, a2, b2);
         if (!section_1 || !section_2) continue;
-        py::object chosen = rt::call(choose, *section_1, *section_2, lowest);
+        Object chosen = rt::call(choose, *section_1, *section_2, lowest);
         result = rt::call_method(result, names::combine_with, chosen);
     }
     return result;

@@ -13,35 +13,35 @@ const Name current_next_name{"_current_next"};
 
 // `if not math.isclose(value, 0):` with the default tolerances, which let
 // only an exact zero pass.
-bool is_zero_by_isclose(const Frame& f, py::handle value) {
-    py::object isclose = rt::getattr(f.global(names::math), names::isclose);
+bool is_zero_by_isclose(const Frame& f, Handle value) {
+    Object isclose = rt::getattr(f.global(names::math), names::isclose);
     double number;
     if (math_isclose.matches(isclose) && exact_double(value.ptr(), number)) return number == 0.0;
-    py::object zero = rt::steal(PyLong_FromLong(0));
+    Object zero = rt::steal(PyLong_FromLong(0));
     return rt::is_true(rt::call(isclose, value, zero));
 }
 
 // Calls `body(item)` for each item that iterating `iterable` gives.
 template <class Body>
-void for_each(py::handle iterable, Body&& body) {
-    py::object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
+void for_each(Handle iterable, Body&& body) {
+    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
     while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        body(py::reinterpret_steal<py::object>(next));
+        body(rt::adopt(next));
     }
     if (PyErr_Occurred()) rt::throw_current();
 }
 
 constexpr rt::Signature circumference_is_clockwise_signature{positional("circumference", "List[Point]")};
-py::object circumference_is_clockwise(const Arguments<circumference_is_clockwise_signature>& f) {
-    py::handle circumference = f["circumference"];
+Object circumference_is_clockwise(const Arguments<circumference_is_clockwise_signature>& f) {
+    Handle circumference = f["circumference"];
     bool clockwise = false;
-    if (polygon_fast::orientation(f, circumference, clockwise)) return py::bool_(clockwise);
-    py::object first = rt::get_item(circumference, 0);
-    py::object last = rt::get_item(circumference, -1);
+    if (polygon_fast::orientation(f, circumference, clockwise)) return rt::boolean(clockwise);
+    Object first = rt::get_item(circumference, 0);
+    Object last = rt::get_item(circumference, -1);
     if (!rt::is_true(rt::steal(PyObject_RichCompare(first.ptr(), last.ptr(), Py_EQ)))) {
         rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
     }
-    for_each(circumference, [&](py::handle point) {
+    for_each(circumference, [&](Handle point) {
         if (!is_zero_by_isclose(f, rt::getattr(point, names::z))) {
             rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
         }
@@ -49,22 +49,22 @@ py::object circumference_is_clockwise(const Arguments<circumference_is_clockwise
     // total = 0.0; total += (b.x - a.x) * (b.y + a.y) for each pair
     Sum total;
     total.add(0.0);
-    py::object pairs = rt::call(f.global(current_next_name), circumference);
-    for_each(pairs, [&](py::handle pair) {
+    Object pairs = rt::call(f.global(current_next_name), circumference);
+    for_each(pairs, [&](Handle pair) {
         auto [a, b] = rt::unpack<2>(pair);
-        py::object dx = arithmetic::subtract(rt::getattr(b, names::x), rt::getattr(a, names::x));
-        py::object sy = arithmetic::add(rt::getattr(b, names::y), rt::getattr(a, names::y));
+        Object dx = arithmetic::subtract(rt::getattr(b, names::x), rt::getattr(a, names::x));
+        Object sy = arithmetic::add(rt::getattr(b, names::y), rt::getattr(a, names::y));
         total.add(arithmetic::multiply(dx, sy));
     });
-    py::object zero = rt::steal(PyLong_FromLong(0));
+    Object zero = rt::steal(PyLong_FromLong(0));
     return rt::steal(PyObject_RichCompare(total.result().ptr(), zero.ptr(), Py_GE));
 }
 
 // a, b = tee(lst); next(b, None); return zip(a, b)
 constexpr rt::Signature current_next_signature{positional("lst", "List[T]")};
-py::object current_next(const Arguments<current_next_signature>& f) {
+Object current_next(const Arguments<current_next_signature>& f) {
     auto [current, following] = rt::unpack<2>(rt::call(f.global(tee_name), f["lst"]));
-    rt::call(f.global(next_name), following, py::none());
+    rt::call(f.global(next_name), following, rt::none());
     return rt::call(f.global(zip_name), current, following);
 }
 

@@ -35,13 +35,13 @@ constexpr rt::Signature arc_init_signature{self_parameter(),
                                            keyword_only("n_segments", "int", defaults::integer(30)),
                                            keyword_only("color", "Color", defaults::expression(black_color)),
                                            keyword_only("identifier", "str", defaults::none())};
-py::object arc_init(const Arguments<arc_init_signature>& f) {
-    py::handle self = f.self();
+Object arc_init(const Arguments<arc_init_signature>& f) {
+    Handle self = f.self();
     init_transformable(f, self, f["identifier"]);
-    py::object point_class = f.global(names::Point);
-    py::object centre = star_call(point_class, f["centre_point"]);
-    py::object start = star_call(point_class, f["start_point"]);
-    py::object end = star_call(point_class, f["end_point"]);
+    Object point_class = f.global(names::Point);
+    Object centre = star_call(point_class, f["centre_point"]);
+    Object start = star_call(point_class, f["start_point"]);
+    Object end = star_call(point_class, f["end_point"]);
     Number squared_radius_start =
         rt::getattr(rt::call_method(centre, sn::vector_to, start), sn::squared_magnitude);
     Number squared_radius_end =
@@ -53,7 +53,7 @@ py::object arc_init(const Arguments<arc_init_signature>& f) {
             "centre.");
     }
     Number zero = Number::integer(0);
-    for (py::handle point : {centre, start, end}) {
+    for (Handle point : {centre, start, end}) {
         if (!default_isclose(f, rt::getattr(point, names::z), zero)) {
             rt::raise(PyExc_ValueError, "Arc can only be drawn in xy plane (z=0)");
         }
@@ -67,55 +67,55 @@ py::object arc_init(const Arguments<arc_init_signature>& f) {
     rt::setattr(self, sn::short_arc_field, f["short_arc"]);
     rt::setattr(self, n_segments_field, f["n_segments"]);
     rt::setattr(self, sn::color, f["color"]);
-    return py::none();
+    return rt::none();
 }
 
-py::object placed(const Frame& f, py::handle self, const Name& stored) {
+Object placed(const Frame& f, Handle self, const Name& stored) {
     return transformed_point(f, rt::getattr(self, names::transformation), rt::getattr(self, stored));
 }
 
 constexpr rt::Signature arc_self_signature{self_parameter()};
 using ArcSelf = Arguments<arc_self_signature>;
 
-py::object arc_centre_point(const ArcSelf& f) { return placed(f, f.self(), orig_centre); }
-py::object arc_start_point(const ArcSelf& f) { return placed(f, f.self(), orig_start); }
-py::object arc_end_point(const ArcSelf& f) { return placed(f, f.self(), orig_end); }
+Object arc_centre_point(const ArcSelf& f) { return placed(f, f.self(), orig_centre); }
+Object arc_start_point(const ArcSelf& f) { return placed(f, f.self(), orig_start); }
+Object arc_end_point(const ArcSelf& f) { return placed(f, f.self(), orig_end); }
 
-py::object arc_radius(const ArcSelf& f) {
-    py::object centre = rt::getattr(f.self(), sn::centre_point);
-    py::object start = rt::getattr(f.self(), sn::start_point);
+Object arc_radius(const ArcSelf& f) {
+    Object centre = rt::getattr(f.self(), sn::centre_point);
+    Object start = rt::getattr(f.self(), sn::start_point);
     return rt::getattr(rt::call_method(centre, sn::vector_to, start), sn::magnitude);
 }
 
-py::object arc_n_segments(const ArcSelf& f) { return rt::getattr(f.self(), n_segments_field); }
-py::object arc_short_arc(const ArcSelf& f) { return rt::getattr(f.self(), sn::short_arc_field); }
+Object arc_n_segments(const ArcSelf& f) { return rt::getattr(f.self(), n_segments_field); }
+Object arc_short_arc(const ArcSelf& f) { return rt::getattr(f.self(), sn::short_arc_field); }
 
 // (theta1, theta2): the end point's angle about the centre, then the start point's.
-py::object arc_theta1_theta2(const ArcSelf& f) {
-    py::handle self = f.self();
-    py::object c = rt::getattr(self, sn::centre_point);
-    py::object s = rt::getattr(self, sn::start_point);
-    py::object e = rt::getattr(self, sn::end_point);
-    auto y = [](py::handle p) { return Number(rt::getattr(p, names::y)); };
-    auto x = [](py::handle p) { return Number(rt::getattr(p, names::x)); };
+Object arc_theta1_theta2(const ArcSelf& f) {
+    Handle self = f.self();
+    Object c = rt::getattr(self, sn::centre_point);
+    Object s = rt::getattr(self, sn::start_point);
+    Object e = rt::getattr(self, sn::end_point);
+    auto y = [](Handle p) { return Number(rt::getattr(p, names::y)); };
+    auto x = [](Handle p) { return Number(rt::getattr(p, names::x)); };
     Number theta1 = math_call(f, sn::atan2, y(e) - y(c), x(e) - x(c));
     Number theta2 = math_call(f, sn::atan2, y(s) - y(c), x(s) - x(c));
     return tuple_of({theta1.object(), theta2.object()});
 }
 
-py::object arc_theta1(const ArcSelf& f) { return rt::get_item(rt::getattr(f.self(), theta1_theta2), 0); }
-py::object arc_theta2(const ArcSelf& f) { return rt::get_item(rt::getattr(f.self(), theta1_theta2), 1); }
+Object arc_theta1(const ArcSelf& f) { return rt::get_item(rt::getattr(f.self(), theta1_theta2), 0); }
+Object arc_theta2(const ArcSelf& f) { return rt::get_item(rt::getattr(f.self(), theta1_theta2), 1); }
 
-py::object arc_geometries(const ArcSelf& f) {
-    py::handle self = f.self();
-    py::object s = rt::getattr(self, sn::start_point);
-    py::object e = rt::getattr(self, sn::end_point);
-    py::object c = rt::getattr(self, sn::centre_point);
+Object arc_geometries(const ArcSelf& f) {
+    Handle self = f.self();
+    Object s = rt::getattr(self, sn::start_point);
+    Object e = rt::getattr(self, sn::end_point);
+    Object c = rt::getattr(self, sn::centre_point);
     return tuple_of({s, e, c});
 }
 
 // |theta1 - theta2| kept on the arc's side of pi, else its complement to a full turn.
-py::object arc_angle(const ArcSelf& f) {
+Object arc_angle(const ArcSelf& f) {
     auto [theta1, theta2] = rt::unpack<2>(rt::getattr(f.self(), theta1_theta2));
     Number diff = absolute(Number(theta1) - Number(theta2));
     Number pi = math_pi(f);
@@ -126,7 +126,7 @@ py::object arc_angle(const ArcSelf& f) {
     return (diff > pi ? diff : full_turn - diff).object();
 }
 
-py::object arc_length(const ArcSelf& f) {
+Object arc_length(const ArcSelf& f) {
     Number angle = rt::getattr(f.self(), angle_name);
     return (angle * Number(rt::getattr(f.self(), sn::radius))).object();
 }
@@ -149,12 +149,12 @@ Number positive_azimuth(const Frame& f, const Number& phi) {
 
 // Whether `global` is the module's own function made from `spec`.
 bool is_own_function(const Frame& f, const Name& name, const rt::FunctionSpec& spec) {
-    py::object value = f.global(name);
+    Object value = f.global(name);
     return rt::is_native_function(value) && reinterpret_cast<rt::NativeFunction*>(value.ptr())->spec == &spec;
 }
 
 // Whether `point_class` is the module's Point with its own get_local_coordinates.
-bool is_own_point_class(py::handle point_class) {
+bool is_own_point_class(Handle point_class) {
     if (!PyType_Check(point_class.ptr())) return false;
     PyObject* method =
         _PyType_Lookup(reinterpret_cast<PyTypeObject*>(point_class.ptr()), get_local_coordinates.get());
@@ -165,9 +165,9 @@ bool is_own_point_class(py::handle point_class) {
 }
 
 // The three float coordinates of an exact instance of `point_class`, as tuple(point) gives them.
-std::optional<kernels::Coordinates> float_coordinates(py::handle point, py::handle point_class) {
+std::optional<kernels::Coordinates> float_coordinates(Handle point, Handle point_class) {
     if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
-    py::object values = rt::steal(PySequence_Tuple(point.ptr()));
+    Object values = rt::steal(PySequence_Tuple(point.ptr()));
     if (PyTuple_GET_SIZE(values.ptr()) != 3) return std::nullopt;
     double c[3];
     for (Py_ssize_t i = 0; i < 3; ++i) {
@@ -179,7 +179,7 @@ std::optional<kernels::Coordinates> float_coordinates(py::handle point, py::hand
     return kernels::Coordinates{c[0], c[1], c[2]};
 }
 
-bool is_numpy(py::handle module) {
+bool is_numpy(Handle module) {
     if (!PyModule_CheckExact(module.ptr())) return false;
     const char* name = PyModule_GetName(module.ptr());
     if (name == nullptr) {
@@ -191,7 +191,7 @@ bool is_numpy(py::handle module) {
 
 // The points of discretize(num) by the kernel, or nullopt where the general
 // path must run. Reads the arc's points and flag as the general path does.
-std::optional<py::object> discretize_on_doubles(const Frame& f, py::handle self, py::handle num) {
+std::optional<Object> discretize_on_doubles(const Frame& f, Handle self, Handle num) {
     if (!PyLong_CheckExact(num.ptr())) return std::nullopt;
     long count = PyLong_AsLong(num.ptr());
     if (count == -1 && PyErr_Occurred()) {
@@ -199,16 +199,16 @@ std::optional<py::object> discretize_on_doubles(const Frame& f, py::handle self,
         return std::nullopt;
     }
     if (count < 2 || count > 1'000'000) return std::nullopt;
-    py::object point_class = f.global(names::Point);
-    py::object np = f.global(names::np);
+    Object point_class = f.global(names::Point);
+    Object np = f.global(names::np);
     if (!is_own_point_class(point_class) || !is_numpy(np) ||
         !is_own_function(f, spherical_to_cartesian, spherical_to_cartesian_function) ||
         !is_own_function(f, cartesian_to_spherical_name, cartesian_to_spherical_function)) {
         return std::nullopt;
     }
-    py::object c = rt::getattr(self, sn::centre_point);
-    py::object s = rt::getattr(self, sn::start_point);
-    py::object e = rt::getattr(self, sn::end_point);
+    Object c = rt::getattr(self, sn::centre_point);
+    Object s = rt::getattr(self, sn::start_point);
+    Object e = rt::getattr(self, sn::end_point);
     auto centre = float_coordinates(c, point_class), start = float_coordinates(s, point_class);
     auto end = float_coordinates(e, point_class);
     if (!centre || !start || !end) return std::nullopt;
@@ -221,33 +221,33 @@ std::optional<py::object> discretize_on_doubles(const Frame& f, py::handle self,
     std::vector<kernels::Coordinates> coordinates =
         kernels::discretize_arc(*centre, *start, *end, short_arc, static_cast<std::size_t>(count));
     // The general path's coordinates are numpy float64 scalars.
-    py::object float64 = rt::getattr(np, names::float64);
-    py::list points;
+    Object float64 = rt::getattr(np, names::float64);
+    List points;
     for (const kernels::Coordinates& p : coordinates) {
-        points.append(rt::call(point_class, rt::call(float64, py::float_(p.x)),
-                               rt::call(float64, py::float_(p.y)), rt::call(float64, py::float_(p.z))));
+        points.append(rt::call(point_class, rt::call(float64, rt::floating(p.x)),
+                               rt::call(float64, rt::floating(p.y)), rt::call(float64, rt::floating(p.z))));
     }
-    return py::object(points);
+    return Object(points);
 }
 
 constexpr rt::Signature arc_discretize_signature{self_parameter(),
                                                  positional("num", "int", defaults::integer(2))};
-py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
-    py::handle self = f.self();
+Object arc_discretize(const Arguments<arc_discretize_signature>& f) {
+    Handle self = f.self();
     Number num = f["num"];
     if (num < Number::integer(2)) rt::raise(PyExc_ValueError, "Provides at least two points (start and end)");
-    if (std::optional<py::object> points = discretize_on_doubles(f, self, num.object())) return *points;
-    py::object c = rt::getattr(self, sn::centre_point);
-    py::object true_value = py::reinterpret_borrow<py::object>(Py_True);
-    auto local_spherical = [&](py::handle point) {
+    if (std::optional<Object> points = discretize_on_doubles(f, self, num.object())) return *points;
+    Object c = rt::getattr(self, sn::centre_point);
+    Object true_value = rt::borrow(Py_True);
+    auto local_spherical = [&](Handle point) {
         return rt::call_with_keywords(rt::getattr(point, get_local_coordinates), {},
                                       {{&local_origin, c}, {&spherical, true_value}});
     };
-    py::object start_local = local_spherical(rt::getattr(self, sn::start_point));
-    py::object end_local = local_spherical(rt::getattr(self, sn::end_point));
-    py::object np = f.global(names::np);
-    py::object rows = tuple_of({num.object(), Number::integer(1).object()});
-    py::object coordinates = rt::call(rt::getattr(np, tile), start_local, rows);
+    Object start_local = local_spherical(rt::getattr(self, sn::start_point));
+    Object end_local = local_spherical(rt::getattr(self, sn::end_point));
+    Object np = f.global(names::np);
+    Object rows = tuple_of({num.object(), Number::integer(1).object()});
+    Object coordinates = rt::call(rt::getattr(np, tile), start_local, rows);
     Number start_phi = positive_azimuth(f, rt::get_item(start_local, 2));
     Number end_phi = positive_azimuth(f, rt::get_item(end_local, 2));
     Number diff_total = end_phi - start_phi;
@@ -270,7 +270,7 @@ py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     Number d_angle = diff_total / (num - Number::integer(1));
     Py_ssize_t count = PyNumber_AsSsize_t(rt::steal(PyNumber_Index(num.ptr())).ptr(), PyExc_OverflowError);
     if (count == -1 && PyErr_Occurred()) rt::throw_current();
-    py::list angles;
+    List angles;
     for (Py_ssize_t i = 0; i < count; ++i) {
         Number azimuth =
             i == 0 ? start_phi
@@ -283,15 +283,15 @@ py::object arc_discretize(const Arguments<arc_discretize_signature>& f) {
         }
         angles.append(azimuth.object());
     }
-    py::object column =
+    Object column =
         tuple_of({rt::steal(PySlice_New(nullptr, nullptr, nullptr)), Number::integer(2).object()});
     rt::set_item(coordinates, column, angles);
-    py::list points;
-    py::object centre_coordinates =
+    List points;
+    Object centre_coordinates =
         rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
-    for_each(coordinates, [&](py::handle row) {
-        py::object cartesian = rt::call(f.global(spherical_to_cartesian), row);
-        py::object global = rt::binary(PyNumber_Add, cartesian, centre_coordinates);
+    for_each(coordinates, [&](Handle row) {
+        Object cartesian = rt::call(f.global(spherical_to_cartesian), row);
+        Object global = rt::binary(PyNumber_Add, cartesian, centre_coordinates);
         points.append(rt::call(f.global(names::Point), rt::get_item(global, 0), rt::get_item(global, 1),
                                rt::get_item(global, 2)));
     });
@@ -302,8 +302,8 @@ constexpr rt::Signature arc_revolve_signature{
     self_parameter(), keyword_only("rotation_angle", "float", defaults::none()),
     keyword_only("material", "Material", defaults::none()),
     keyword_only("identifier", "str", defaults::none()), var_keyword("kwargs", "Any")};
-py::object arc_revolve(const Arguments<arc_revolve_signature>& f) {
-    py::handle self = f.self();
+Object arc_revolve(const Arguments<arc_revolve_signature>& f) {
+    Handle self = f.self();
     if (rt::is_true(rt::getattr(self, sn::short_arc_field))) {
         Number start_x = rt::getattr(rt::getattr(self, sn::start_point), names::x);
         Number end_x = rt::getattr(rt::getattr(self, sn::end_point), names::x);
@@ -311,7 +311,7 @@ py::object arc_revolve(const Arguments<arc_revolve_signature>& f) {
             rt::raise(PyExc_ValueError, "Arc cannot be revolved when it intersects the y-axis");
         }
     }
-    py::object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
+    Object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
                                          {&names::material, f["material"]},
                                          {&names::identifier_keyword, f["identifier"]}},
                                         f["kwargs"]);
@@ -319,24 +319,23 @@ py::object arc_revolve(const Arguments<arc_revolve_signature>& f) {
 }
 
 // The path of an untransformed copy: the placement is the exporter's.
-py::object arc_to_trimesh(const ArcSelf& f) {
-    py::handle self = f.self();
-    py::object short_arc = rt::getattr(self, sn::short_arc);
-    py::object n_segments = rt::getattr(self, sn::n_segments);
-    py::object color = rt::getattr(self, sn::color);
-    py::object arc = rt::call_with_keywords(
+Object arc_to_trimesh(const ArcSelf& f) {
+    Handle self = f.self();
+    Object short_arc = rt::getattr(self, sn::short_arc);
+    Object n_segments = rt::getattr(self, sn::n_segments);
+    Object color = rt::getattr(self, sn::color);
+    Object arc = rt::call_with_keywords(
         f.global(sn::Arc),
         {rt::getattr(self, orig_centre), rt::getattr(self, orig_start), rt::getattr(self, orig_end)},
         {{&sn::short_arc, short_arc}, {&sn::n_segments, n_segments}, {&sn::color, color}});
     Number count = Number(rt::getattr(arc, sn::n_segments)) + Number::integer(1);
-    py::object points =
+    Object points =
         rt::call_with_keywords(rt::getattr(arc, sn::discretize), {}, {{&num_keyword, count.object()}});
-    py::list path;
-    for_each(points, [&](py::handle point) { path.append(rt::steal(PySequence_Tuple(point.ptr()))); });
-    py::object rgb = rt::steal(PySequence_List(rt::getattr(arc, sn::color).ptr()));
-    py::list rgba(rgb);
-    rgba.append(py::int_(255));
-    py::list colour_list;
+    List path;
+    for_each(points, [&](Handle point) { path.append(rt::steal(PySequence_Tuple(point.ptr()))); });
+    List rgba(rt::steal(PySequence_List(rt::getattr(arc, sn::color).ptr())));
+    rgba.append(rt::integer(255));
+    List colour_list;
     colour_list.append(rt::steal(PySequence_Tuple(rgba.ptr())));
     return rt::call_with_keywords(rt::getattr(f.global(names::trimesh), load_path), {path},
                                   {{&colors, colour_list}});

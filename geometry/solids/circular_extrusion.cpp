@@ -20,19 +20,19 @@ constexpr rt::Signature circular_extrusion_init_signature{
     keyword_only("shell_thickness", "float", defaults::none()),
     keyword_only("material", "Material", defaults::none()),
     keyword_only("identifier", "str", defaults::none())};
-py::object circular_extrusion_init(const Arguments<circular_extrusion_init_signature>& f) {
-    py::handle self = f.self();
+Object circular_extrusion_init(const Arguments<circular_extrusion_init_signature>& f) {
+    Handle self = f.self();
     init_transformable(f, self, f["identifier"]);
-    py::handle thickness = f["shell_thickness"];
+    Handle thickness = f["shell_thickness"];
     if (!thickness.is_none()) {
         if (Number(thickness) < Number::integer(0)) {
             rt::raise(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be smaller than 0");
         }
         Number radius = Number(f["diameter"]) / Number::integer(2);
         if (Number(thickness) > radius) {
-            py::object empty = py::str("");
-            py::object shown_thickness = rt::steal(PyObject_Format(thickness.ptr(), empty.ptr()));
-            py::object shown_radius = rt::steal(PyObject_Format(radius.ptr(), empty.ptr()));
+            Object empty = rt::string("");
+            Object shown_thickness = rt::steal(PyObject_Format(thickness.ptr(), empty.ptr()));
+            Object shown_radius = rt::steal(PyObject_Format(radius.ptr(), empty.ptr()));
             PyErr_Format(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be larger than its radius (%U/%U)",
                          shown_thickness.ptr(), shown_radius.ptr());
             rt::throw_current();
@@ -43,24 +43,24 @@ py::object circular_extrusion_init(const Arguments<circular_extrusion_init_signa
     rt::setattr(self, names::material, material_or_default(f, f["material"]));
     rt::setattr(self, shell_thickness_field, thickness);
     rt::call_method(self, generate_transformation_matrix);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
 using Self = Arguments<self_signature>;
 
-py::object circular_extrusion_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
-py::object circular_extrusion_length(const Self& f) {
+Object circular_extrusion_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
+Object circular_extrusion_length(const Self& f) {
     return rt::getattr(rt::getattr(f.self(), sn::line), sn::length);
 }
-py::object circular_extrusion_diameter(const Self& f) { return rt::getattr(f.self(), diameter_field); }
-py::object circular_extrusion_radius(const Self& f) {
+Object circular_extrusion_diameter(const Self& f) { return rt::getattr(f.self(), diameter_field); }
+Object circular_extrusion_radius(const Self& f) {
     return (Number(rt::getattr(f.self(), diameter_field)) / Number::integer(2)).object();
 }
-py::object circular_extrusion_shell_thickness(const Self& f) { return rt::getattr(f.self(), shell_thickness_field); }
+Object circular_extrusion_shell_thickness(const Self& f) { return rt::getattr(f.self(), shell_thickness_field); }
 
 // The full disc of the outer diameter, whatever the shell thickness.
-py::object circular_extrusion_cross_sectional_area(const Self& f) {
+Object circular_extrusion_cross_sectional_area(const Self& f) {
     Number radius = rt::getattr(f.self(), sn::radius);
     return (math_pi(f) * power(radius, Number::integer(2))).object();
 }
@@ -68,50 +68,50 @@ py::object circular_extrusion_cross_sectional_area(const Self& f) {
 // Local +y onto the line's direction: a quarter turn about x brings +y onto
 // +z, minus the elevation about x tilts it up, the heading about y turns it;
 // the translation column is then the line's midpoint.
-py::object circular_extrusion_generate_transformation_matrix(const Self& f) {
-    py::handle self = f.self();
-    py::object line = rt::getattr(self, sn::line);
-    py::object start = rt::getattr(line, sn::start_point);
-    py::object end = rt::getattr(line, sn::end_point);
-    py::object direction = rt::call_method(start, sn::vector_to, end);
+Object circular_extrusion_generate_transformation_matrix(const Self& f) {
+    Handle self = f.self();
+    Object line = rt::getattr(self, sn::line);
+    Object start = rt::getattr(line, sn::start_point);
+    Object end = rt::getattr(line, sn::end_point);
+    Object direction = rt::call_method(start, sn::vector_to, end);
     Number dx = rt::getattr(direction, names::x), dy = rt::getattr(direction, names::y);
     Number dz = rt::getattr(direction, names::z);
     Number alpha = math_call(f, sn::atan2, dx, dz);
     Number two = Number::integer(2);
     Number length_xz = math_call(f, names::sqrt, power(dx, two) + power(dz, two));
     Number beta = math_call(f, sn::atan2, dy, length_xz);
-    py::object rotation_matrix = f.global(sn::rotation_matrix);
-    py::object x_axis = py::make_tuple(1, 0, 0), y_axis = py::make_tuple(0, 1, 0);
-    py::object extra_rot = rt::call(rotation_matrix, (math_pi(f) / two).object(), x_axis);
-    py::object rot0 = rt::call(rotation_matrix, alpha.object(), y_axis);
-    py::object rot1 = rt::call(rotation_matrix, (-beta).object(), x_axis);
-    py::object product = rt::binary(PyNumber_MatrixMultiply, rot0, rot1);
+    Object rotation_matrix = f.global(sn::rotation_matrix);
+    Object x_axis = rt::tuple_of(1, 0, 0), y_axis = rt::tuple_of(0, 1, 0);
+    Object extra_rot = rt::call(rotation_matrix, (math_pi(f) / two).object(), x_axis);
+    Object rot0 = rt::call(rotation_matrix, alpha.object(), y_axis);
+    Object rot1 = rt::call(rotation_matrix, (-beta).object(), x_axis);
+    Object product = rt::binary(PyNumber_MatrixMultiply, rot0, rot1);
     product = rt::binary(PyNumber_MatrixMultiply, product, extra_rot);
     rt::setattr(self, names::transformation, product);
-    py::object half = rt::binary(PyNumber_Multiply, py::float_(0.5), direction);
-    py::object translation = rt::binary(PyNumber_Add, star_call(f.global(names::Vector), start), half);
-    py::object column = tuple_of({rt::steal(PySlice_New(py::int_(0).ptr(), py::int_(3).ptr(), nullptr)), py::int_(3)});
+    Object half = rt::binary(PyNumber_Multiply, rt::floating(0.5), direction);
+    Object translation = rt::binary(PyNumber_Add, star_call(f.global(names::Vector), start), half);
+    Object column = tuple_of({rt::steal(PySlice_New(rt::integer(0).ptr(), rt::integer(3).ptr(), nullptr)), rt::integer(3)});
     rt::set_item(rt::getattr(self, names::transformation), column, rt::steal(PySequence_Tuple(translation.ptr())));
-    return py::none();
+    return rt::none();
 }
 
 // The tube between the inner and outer radius, as long as the line, centred
 // on the origin along +y.
-py::object circular_extrusion_to_trimesh(const Self& f) {
-    py::handle self = f.self();
-    py::object height = rt::getattr(rt::getattr(self, sn::line), sn::length);
+Object circular_extrusion_to_trimesh(const Self& f) {
+    Handle self = f.self();
+    Object height = rt::getattr(rt::getattr(self, sn::line), sn::length);
     Number r_max = rt::getattr(self, sn::radius);
-    py::object thickness = rt::getattr(self, shell_thickness_field);
-    py::object r_min = thickness.is_none() ? py::float_(0.0) : (r_max - Number(thickness)).object();
-    py::object trimesh = f.global(names::trimesh);
-    py::object z_to_y = z_to_y_rotation(f);
-    py::object mesh = rt::call_with_keywords(rt::getattr(rt::getattr(trimesh, sn::creation), annulus),
+    Object thickness = rt::getattr(self, shell_thickness_field);
+    Object r_min = thickness.is_none() ? rt::floating(0.0) : (r_max - Number(thickness)).object();
+    Object trimesh = f.global(names::trimesh);
+    Object z_to_y = z_to_y_rotation(f);
+    Object mesh = rt::call_with_keywords(rt::getattr(rt::getattr(trimesh, sn::creation), annulus),
                                              {r_min, r_max.object()},
                                              {{&height_keyword, height}, {&names::transform, z_to_y}});
     Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
     if (count < 0) rt::throw_current();
     rt::setattr(mesh, names::visual,
-                rt::call_method(rt::getattr(self, names::material), names::to_trimesh, py::int_(count)));
+                rt::call_method(rt::getattr(self, names::material), names::to_trimesh, rt::integer(count)));
     return mesh;
 }
 
@@ -120,8 +120,8 @@ py::object circular_extrusion_to_trimesh(const Self& f) {
 const Name line_material_name{"line"}, color_keyword{"color"};
 
 // Point(0, 0, 0), made once when the class body runs.
-py::object origin_point(rt::DefinitionContext& context) {
-    py::object zero = py::int_(0);
+Object origin_point(rt::DefinitionContext& context) {
+    Object zero = rt::integer(0);
     return rt::call(context.lookup("Point"), zero, zero, zero);
 }
 
@@ -129,28 +129,28 @@ constexpr rt::Signature cartesian_axes_init_signature{
     self_parameter(), positional("origin", "Point", defaults::expression(origin_point)),
     positional("axis_length", "float", defaults::integer(1)),
     positional("axis_diameter", "float", defaults::real(0.05))};
-py::object cartesian_axes_init(const Arguments<cartesian_axes_init_signature>& f) {
-    py::handle origin = f["origin"];
+Object cartesian_axes_init(const Arguments<cartesian_axes_init_signature>& f) {
+    Handle origin = f["origin"];
     Number length = f["axis_length"];
-    py::list axes;
+    List axes;
     for (int axis = 0; axis < 3; ++axis) {
         Number x = rt::getattr(origin, names::x), y = rt::getattr(origin, names::y);
         Number z = rt::getattr(origin, names::z);
         if (axis == 0) x = x + length;
         if (axis == 1) y = y + length;
         if (axis == 2) z = z + length;
-        py::object end = rt::call(f.global(names::Point), x.object(), y.object(), z.object());
-        py::object line = rt::call(f.global(sn::Line), origin, end);
-        py::object full = py::int_(255), none = py::int_(0);
-        py::object color = rt::call(f.global(names::Color), axis == 0 ? full : none, axis == 1 ? full : none,
+        Object end = rt::call(f.global(names::Point), x.object(), y.object(), z.object());
+        Object line = rt::call(f.global(sn::Line), origin, end);
+        Object full = rt::integer(255), none = rt::integer(0);
+        Object color = rt::call(f.global(names::Color), axis == 0 ? full : none, axis == 1 ? full : none,
                                     axis == 2 ? full : none);
-        py::object material = rt::call_with_keywords(f.global(names::Material), {line_material_name.handle()},
+        Object material = rt::call_with_keywords(f.global(names::Material), {line_material_name.handle()},
                                                      {{&color_keyword, color}});
         axes.append(rt::call_with_keywords(f.global(sn::CircularExtrusion), {f["axis_diameter"], line},
                                            {{&names::material, material}}));
     }
     rt::call(super_init(f, f.self()), axes);
-    return py::none();
+    return rt::none();
 }
 
 }  // namespace

@@ -19,23 +19,23 @@ constexpr rt::Signature cone_init_signature{self_parameter(),
                                             keyword_only("orientation", "Vector", defaults::none()),
                                             keyword_only("material", "Material", defaults::none()),
                                             keyword_only("identifier", "str", defaults::none())};
-py::object cone_init(const Arguments<cone_init_signature>& f) {
-    py::handle self = f.self();
+Object cone_init(const Arguments<cone_init_signature>& f) {
+    Handle self = f.self();
     init_transformable(f, self, f["identifier"]);
     Number zero = Number::integer(0);
     if (Number(f["diameter"]) <= zero) rt::raise(PyExc_ValueError, "Cone diameter should be larger than 0");
     if (Number(f["height"]) <= zero) rt::raise(PyExc_ValueError, "Cone height should be larger than 0");
     rt::setattr(self, diameter_field, f["diameter"]);
     rt::setattr(self, height_field, f["height"]);
-    py::handle origin = f["origin"], orientation = f["orientation"];
+    Handle origin = f["origin"], orientation = f["orientation"];
     rt::setattr(self, origin_field,
-                rt::is_true(origin) ? py::reinterpret_borrow<py::object>(origin)
-                                    : rt::call(f.global(names::Point), py::int_(0), py::int_(0), py::int_(0)));
+                rt::is_true(origin) ? rt::borrow(origin)
+                                    : rt::call(f.global(names::Point), rt::integer(0), rt::integer(0), rt::integer(0)));
     rt::setattr(self, orientation_field,
-                rt::is_true(orientation) ? py::reinterpret_borrow<py::object>(orientation)
-                                         : rt::call(f.global(names::Vector), py::int_(0), py::int_(0), py::int_(1)));
+                rt::is_true(orientation) ? rt::borrow(orientation)
+                                         : rt::call(f.global(names::Vector), rt::integer(0), rt::integer(0), rt::integer(1)));
     rt::setattr(self, names::material, material_or_default(f, f["material"]));
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature cone_from_line_signature{cls_parameter(),
@@ -43,11 +43,11 @@ constexpr rt::Signature cone_from_line_signature{cls_parameter(),
                                                  positional("line", "Line"),
                                                  keyword_only("material", "Material", defaults::none()),
                                                  keyword_only("identifier", "str", defaults::none())};
-py::object cone_from_line(const Arguments<cone_from_line_signature>& f) {
-    py::handle line = f["line"];
-    py::object height = rt::getattr(line, sn::length);
-    py::object origin = rt::getattr(line, sn::start_point);
-    py::object orientation = rt::call_method(line, sn::direction);
+Object cone_from_line(const Arguments<cone_from_line_signature>& f) {
+    Handle line = f["line"];
+    Object height = rt::getattr(line, sn::length);
+    Object origin = rt::getattr(line, sn::start_point);
+    Object orientation = rt::call_method(line, sn::direction);
     return rt::call_with_keywords(f.self(), {f["diameter"], height},
                                   {{&origin_keyword, origin},
                                    {&orientation_keyword, orientation},
@@ -59,48 +59,48 @@ constexpr rt::Signature self_signature{self_parameter()};
 using Self = Arguments<self_signature>;
 
 // Line(start, end).revolve(material=material)
-py::object revolved_line(const Frame& f, py::handle start, py::handle end, py::handle material) {
-    py::object line = rt::call(f.global(sn::Line), start, end);
+Object revolved_line(const Frame& f, Handle start, Handle end, Handle material) {
+    Object line = rt::call(f.global(sn::Line), start, end);
     return rt::call_with_keywords(rt::getattr(line, sn::revolve), {}, {{&names::material, material}});
 }
 
 // The cone drawn with its axis along local +y and its base centre at the
 // origin, then both surfaces turned from +y onto the orientation and moved
 // to the origin.
-py::object cone_create_cone(const Self& f) {
-    py::handle self = f.self();
-    py::object point = f.global(names::Point), vector = f.global(names::Vector);
+Object cone_create_cone(const Self& f) {
+    Handle self = f.self();
+    Object point = f.global(names::Point), vector = f.global(names::Vector);
     Number radius = Number(rt::getattr(self, diameter_field)) / Number::integer(2);
-    py::object zero = py::int_(0);
-    py::object material = rt::getattr(self, names::material);
-    py::object base = revolved_line(f, rt::call(point, zero, zero), rt::call(point, radius.object(), zero), material);
-    py::object height = rt::getattr(self, height_field);
-    py::object side = revolved_line(f, rt::call(point, radius.object(), zero), rt::call(point, zero, height),
+    Object zero = rt::integer(0);
+    Object material = rt::getattr(self, names::material);
+    Object base = revolved_line(f, rt::call(point, zero, zero), rt::call(point, radius.object(), zero), material);
+    Object height = rt::getattr(self, height_field);
+    Object side = revolved_line(f, rt::call(point, radius.object(), zero), rt::call(point, zero, height),
                                     rt::getattr(self, names::material));
-    py::object local_axis = rt::call(vector, zero, py::int_(1), zero);
-    py::object unit_orientation = rt::call_method(rt::getattr(self, orientation_field), sn::normalize);
-    py::object rotation_axis = rt::call_method(local_axis, sn::cross, unit_orientation);
-    py::object null_vector = rt::call(vector, zero, zero, zero);
+    Object local_axis = rt::call(vector, zero, rt::integer(1), zero);
+    Object unit_orientation = rt::call_method(rt::getattr(self, orientation_field), sn::normalize);
+    Object rotation_axis = rt::call_method(local_axis, sn::cross, unit_orientation);
+    Object null_vector = rt::call(vector, zero, zero, zero);
     if (rt::is_true(rt::steal(PyObject_RichCompare(rotation_axis.ptr(), null_vector.ptr(), Py_EQ)))) {
-        rotation_axis = rt::call(vector, py::int_(1), zero, zero);
+        rotation_axis = rt::call(vector, rt::integer(1), zero, zero);
     }
-    py::object np = f.global(names::np);
-    py::object cosine = rt::call_method(local_axis, sn::dot, unit_orientation);
-    py::object clipped = rt::call(rt::getattr(np, clip), cosine, py::float_(-1.0), py::float_(1.0));
-    py::object angle = rt::call(rt::getattr(np, arccos), clipped);
+    Object np = f.global(names::np);
+    Object cosine = rt::call_method(local_axis, sn::dot, unit_orientation);
+    Object clipped = rt::call(rt::getattr(np, clip), cosine, rt::floating(-1.0), rt::floating(1.0));
+    Object angle = rt::call(rt::getattr(np, arccos), clipped);
     rt::call_method(base, sn::rotate, angle, rotation_axis);
     rt::call_method(side, sn::rotate, angle, rotation_axis);
-    py::object origin = rt::call(point, zero, zero, zero);
-    py::object translation_vector = rt::call_method(origin, sn::vector_to, rt::getattr(self, origin_field));
+    Object origin = rt::call(point, zero, zero, zero);
+    Object translation_vector = rt::call_method(origin, sn::vector_to, rt::getattr(self, origin_field));
     rt::call_method(base, sn::translate, translation_vector);
     rt::call_method(side, sn::translate, translation_vector);
-    py::list parts;
+    List parts;
     parts.append(base);
     parts.append(side);
     return parts;
 }
 
-py::object cone_to_trimesh(const Self& f) { return parts_scene(f, rt::call_method(f.self(), create_cone)); }
+Object cone_to_trimesh(const Self& f) { return parts_scene(f, rt::call_method(f.self(), create_cone)); }
 
 }  // namespace
 

@@ -24,117 +24,117 @@ constexpr rt::Signature extrusion_init_signature{self_parameter(),
                                                  positional("profile_rotation", "float", defaults::integer(0)),
                                                  keyword_only("material", "Material", defaults::none()),
                                                  keyword_only("identifier", "str", defaults::none())};
-py::object extrusion_init(const Arguments<extrusion_init_signature>& f) {
-    py::handle self = f.self(), profile = f["profile"];
+Object extrusion_init(const Arguments<extrusion_init_signature>& f) {
+    Handle self = f.self(), profile = f["profile"];
     // Orientation checks only warn; an open profile is never tested for its sense.
-    py::object first = rt::get_item(profile, 0), last = rt::get_item(profile, -1);
-    py::object logger = f.global(sn::logger);
+    Object first = rt::get_item(profile, 0), last = rt::get_item(profile, -1);
+    Object logger = f.global(sn::logger);
     if (!rt::is_true(rt::steal(PyObject_RichCompare(first.ptr(), last.ptr(), Py_EQ)))) {
         rt::call_method(logger, sn::warning,
-                        py::str("An Extrusion is made with non-matching start and end-point. This is not supported."));
+                        rt::string("An Extrusion is made with non-matching start and end-point. This is not supported."));
     } else if (!rt::is_true(rt::call(f.global(circumference_is_clockwise), profile))) {
         rt::call_method(logger, sn::warning,
-                        py::str("An Extrusion is made with a counter-clockwise circumference. This is not supported."));
+                        rt::string("An Extrusion is made with a counter-clockwise circumference. This is not supported."));
     }
     rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
     rt::setattr(self, profile_field, profile);
     rt::setattr(self, sn::line, f["line"]);
     rt::setattr(self, profile_rotation_field, f["profile_rotation"]);
     rt::setattr(self, sn::material_field, material_or_default(f, f["material"]));
-    py::object elements = rt::steal(PySequence_List(rt::call_method(self, create_visualisation_elements).ptr()));
+    Object elements = rt::steal(PySequence_List(rt::call_method(self, create_visualisation_elements).ptr()));
     rt::call_with_keywords(super_init(f, self), {elements}, {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, names::transformation, rt::call_method(self, generate_transformation_matrix));
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
 using Self = Arguments<self_signature>;
 
-py::object hidden_children(const Self& f) { raise_hidden_children(f.self()); }
-py::object extrusion_profile(const Self& f) { return rt::getattr(f.self(), profile_field); }
-py::object extrusion_material(const Self& f) { return rt::getattr(f.self(), sn::material_field); }
+Object hidden_children(const Self& f) { raise_hidden_children(f.self()); }
+Object extrusion_profile(const Self& f) { return rt::getattr(f.self(), profile_field); }
+Object extrusion_material(const Self& f) { return rt::getattr(f.self(), sn::material_field); }
 
 constexpr rt::Signature extrusion_set_material_signature{self_parameter(), positional("material", "Material")};
-py::object extrusion_set_material(const Arguments<extrusion_set_material_signature>& f) {
-    py::handle self = f.self(), material = f["material"];
+Object extrusion_set_material(const Arguments<extrusion_set_material_signature>& f) {
+    Handle self = f.self(), material = f["material"];
     rt::setattr(self, sn::material_field, material);
-    for_each(rt::getattr(self, sn::children), [&](py::handle child) { rt::setattr(child, names::material, material); });
-    return py::none();
+    for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, material); });
+    return rt::none();
 }
 
-py::object extrusion_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
-py::object extrusion_length(const Self& f) { return rt::getattr(rt::getattr(f.self(), sn::line), sn::length); }
-py::object extrusion_uuid(const Self& f) { return rt::steal(PyObject_Str(rt::getattr(f.self(), sn::uuid_field).ptr())); }
-py::object extrusion_transformation(const Self& f) { return rt::getattr(f.self(), names::transformation); }
+Object extrusion_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
+Object extrusion_length(const Self& f) { return rt::getattr(rt::getattr(f.self(), sn::line), sn::length); }
+Object extrusion_uuid(const Self& f) { return rt::steal(PyObject_Str(rt::getattr(f.self(), sn::uuid_field).ptr())); }
+Object extrusion_transformation(const Self& f) { return rt::getattr(f.self(), names::transformation); }
 
 // start + Ry(alpha) Rx(-beta) Rz(profile rotation) q: local +z along the
 // line, local x level with the ground when there is no profile rotation.
-py::object extrusion_generate_transformation_matrix(const Self& f) {
-    py::handle self = f.self();
-    py::object np = f.global(names::np);
-    py::object line = rt::getattr(self, line_property);
+Object extrusion_generate_transformation_matrix(const Self& f) {
+    Handle self = f.self();
+    Object np = f.global(names::np);
+    Object line = rt::getattr(self, line_property);
     auto coordinates = [&](const Name& end) {
         return rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(rt::getattr(line, end).ptr())));
     };
-    py::object target = rt::binary(PyNumber_Subtract, coordinates(sn::end_point), coordinates(sn::start_point));
+    Object target = rt::binary(PyNumber_Subtract, coordinates(sn::end_point), coordinates(sn::start_point));
     auto [target_x, target_y, target_z] = rt::unpack<3>(target);
     Number alpha = math_call(f, sn::atan2, Number(target_x), Number(target_z));
     Number two = Number::integer(2);
     Number length_xz = math_call(f, names::sqrt, power(target_x, two) + power(target_z, two));
     Number beta = math_call(f, sn::atan2, Number(target_y), length_xz);
-    py::object rotation_matrix = f.global(sn::rotation_matrix);
-    py::object rot0 = rt::call(rotation_matrix, alpha.object(), py::make_tuple(0, 1, 0));
-    py::object rot1 = rt::call(rotation_matrix, (-beta).object(), py::make_tuple(1, 0, 0));
+    Object rotation_matrix = f.global(sn::rotation_matrix);
+    Object rot0 = rt::call(rotation_matrix, alpha.object(), rt::tuple_of(0, 1, 0));
+    Object rot1 = rt::call(rotation_matrix, (-beta).object(), rt::tuple_of(1, 0, 0));
     Number degrees = rt::getattr(self, profile_rotation_field);
-    py::object rot2 = rt::call(rotation_matrix, math_call(f, sn::radians, degrees).object(), py::make_tuple(0, 0, 1));
-    py::object transformation = rt::binary(PyNumber_MatrixMultiply, rot0, rot1);
+    Object rot2 = rt::call(rotation_matrix, math_call(f, sn::radians, degrees).object(), rt::tuple_of(0, 0, 1));
+    Object transformation = rt::binary(PyNumber_MatrixMultiply, rot0, rot1);
     transformation = rt::binary(PyNumber_MatrixMultiply, transformation, rot2);
-    py::object column = tuple_of({rt::steal(PySlice_New(py::int_(0).ptr(), py::int_(3).ptr(), nullptr)), py::int_(3)});
+    Object column = tuple_of({rt::steal(PySlice_New(rt::integer(0).ptr(), rt::integer(3).ptr(), nullptr)), rt::integer(3)});
     rt::set_item(transformation, column, rt::steal(PySequence_Tuple(rt::getattr(line, sn::start_point).ptr())));
     return transformation;
 }
 
 // Polygon(points, surface_orientation=True, material=material)
-py::object cap(const Frame& f, py::handle points, py::handle material) {
+Object cap(const Frame& f, Handle points, Handle material) {
     return rt::call_with_keywords(f.global(sn::Polygon), {points},
-                                  {{&surface_orientation, py::bool_(true)}, {&names::material, material}});
+                                  {{&surface_orientation, rt::boolean(true)}, {&names::material, material}});
 }
 
 // The caps hold the distinct profile points (the closing one dropped), the
 // bottom one reversed; the sides join each profile edge to the same edge
 // raised by the line's length, two triangles per edge, facing outwards for
 // a clockwise profile.
-py::object extrusion_create_visualisation_elements(const Self& f) {
-    py::handle self = f.self();
-    py::object profile = rt::getattr(self, profile_field);
-    py::object material = rt::getattr(self, sn::material_field);
-    py::object line = rt::getattr(self, sn::line);
-    py::object all_but_last = rt::steal(PySlice_New(nullptr, py::int_(-1).ptr(), nullptr));
-    py::object points = rt::get_item(profile, all_but_last);
-    py::object reversed = rt::steal(PySlice_New(nullptr, nullptr, py::int_(-1).ptr()));
-    py::object start_polygon = cap(f, rt::get_item(points, reversed), material);
-    py::object end_polygon = cap(f, points, material);
-    py::object lift = tuple_of({py::int_(0), py::int_(0), rt::getattr(line, sn::length)});
+Object extrusion_create_visualisation_elements(const Self& f) {
+    Handle self = f.self();
+    Object profile = rt::getattr(self, profile_field);
+    Object material = rt::getattr(self, sn::material_field);
+    Object line = rt::getattr(self, sn::line);
+    Object all_but_last = rt::steal(PySlice_New(nullptr, rt::integer(-1).ptr(), nullptr));
+    Object points = rt::get_item(profile, all_but_last);
+    Object reversed = rt::steal(PySlice_New(nullptr, nullptr, rt::integer(-1).ptr()));
+    Object start_polygon = cap(f, rt::get_item(points, reversed), material);
+    Object end_polygon = cap(f, points, material);
+    Object lift = tuple_of({rt::integer(0), rt::integer(0), rt::getattr(line, sn::length)});
     rt::call_method(end_polygon, sn::translate, lift);
-    py::list side_triangles;
-    py::object point = f.global(names::Point), triangle = f.global(sn::Triangle);
-    auto raised = [&](py::handle p) {
+    List side_triangles;
+    Object point = f.global(names::Point), triangle = f.global(sn::Triangle);
+    auto raised = [&](Handle p) {
         Number z = Number(rt::getattr(p, names::z)) + Number(rt::getattr(line, sn::length));
         return rt::call(point, rt::getattr(p, names::x), rt::getattr(p, names::y), z.object());
     };
-    for_each(rt::call(f.global(sn::current_next), profile), [&](py::handle pair) {
+    for_each(rt::call(f.global(sn::current_next), profile), [&](Handle pair) {
         auto [p0, p1] = rt::unpack<2>(pair);
-        py::object p2 = raised(p1);
-        py::object p3 = raised(p0);
+        Object p2 = raised(p1);
+        Object p3 = raised(p0);
         side_triangles.append(rt::call(triangle, p1, p0, p2));
         side_triangles.append(rt::call(triangle, p2, p0, p3));
     });
-    py::object sides = rt::call_with_keywords(f.global(sn::TriangleAssembly), {side_triangles},
+    Object sides = rt::call_with_keywords(f.global(sn::TriangleAssembly), {side_triangles},
                                               {{&names::material, material}});
     return tuple_of({start_polygon, sides, end_polygon});
 }
 
-py::object parts_to_trimesh(const Self& f) { return parts_scene(f, rt::getattr(f.self(), sn::children)); }
+Object parts_to_trimesh(const Self& f) { return parts_scene(f, rt::getattr(f.self(), sn::children)); }
 
 // --- ArcExtrusion ----------------------------------------------------------------
 
@@ -145,29 +145,29 @@ constexpr rt::Signature arc_extrusion_init_signature{self_parameter(),
                                                      positional("n_segments", "int", defaults::integer(50)),
                                                      keyword_only("material", "Material", defaults::none()),
                                                      keyword_only("identifier", "str", defaults::none())};
-py::object arc_extrusion_init(const Arguments<arc_extrusion_init_signature>& f) {
-    py::handle self = f.self();
+Object arc_extrusion_init(const Arguments<arc_extrusion_init_signature>& f) {
+    Handle self = f.self();
     rt::setattr(self, profile_field, f["profile"]);
     rt::setattr(self, arc_field, f["arc"]);
     rt::setattr(self, profile_rotation_field, f["profile_rotation"]);
-    py::object segments = rt::call_method(self, construct_segments, f["n_segments"], f["material"]);
+    Object segments = rt::call_method(self, construct_segments, f["n_segments"], f["material"]);
     rt::call_with_keywords(super_init(f, self), {segments}, {{&names::identifier_keyword, f["identifier"]}});
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature arc_extrusion_construct_segments_signature{
     self_parameter(), positional("n_segments", "int"), positional("material", "Material", defaults::none())};
-py::object arc_extrusion_construct_segments(const Arguments<arc_extrusion_construct_segments_signature>& f) {
-    py::handle self = f.self();
+Object arc_extrusion_construct_segments(const Arguments<arc_extrusion_construct_segments_signature>& f) {
+    Handle self = f.self();
     Number n_segments = f["n_segments"];
-    py::object arc_points =
+    Object arc_points =
         rt::call_method(rt::getattr(self, arc_field), sn::discretize, (n_segments + Number::integer(1)).object());
-    py::object count_object = rt::steal(PyNumber_Index(n_segments.ptr()));
+    Object count_object = rt::steal(PyNumber_Index(n_segments.ptr()));
     Py_ssize_t count = PyNumber_AsSsize_t(count_object.ptr(), PyExc_OverflowError);
     if (count == -1 && PyErr_Occurred()) rt::throw_current();
-    py::list segments;
+    List segments;
     for (Py_ssize_t i = 0; i < count; ++i) {
-        py::object line = rt::call(f.global(sn::Line), rt::get_item(arc_points, i), rt::get_item(arc_points, i + 1));
+        Object line = rt::call(f.global(sn::Line), rt::get_item(arc_points, i), rt::get_item(arc_points, i + 1));
         segments.append(rt::call_with_keywords(f.global(sn::Extrusion), {rt::getattr(self, profile_field), line},
                                                {{&sn::profile_rotation, rt::getattr(self, profile_rotation_field)},
                                                 {&names::material, f["material"]}}));
@@ -185,15 +185,15 @@ constexpr rt::Signature rectangular_extrusion_init_signature{
     positional("profile_rotation", "float", defaults::integer(0)),
     keyword_only("material", "Material", defaults::none()),
     keyword_only("identifier", "str", defaults::none())};
-py::object rectangular_extrusion_init(const Arguments<rectangular_extrusion_init_signature>& f) {
-    py::handle self = f.self();
+Object rectangular_extrusion_init(const Arguments<rectangular_extrusion_init_signature>& f) {
+    Handle self = f.self();
     rt::setattr(self, width_field, f["width"]);
     rt::setattr(self, height_field, f["height"]);
     Number w = f["width"], h = f["height"], two = Number::integer(2);
-    py::object point = f.global(names::Point);
+    Object point = f.global(names::Point);
     // clockwise from the top-left corner, closed by a new equal point
     auto corner = [&](const Number& x, const Number& y) { return rt::call(point, x.object(), y.object()); };
-    py::list points;
+    List points;
     points.append(corner(-w / two, h / two));
     points.append(corner(w / two, h / two));
     points.append(corner(w / two, -h / two));
@@ -201,15 +201,15 @@ py::object rectangular_extrusion_init(const Arguments<rectangular_extrusion_init
     points.append(corner(-w / two, h / two));
     rt::call_with_keywords(super_init(f, self), {points, f["line"], f["profile_rotation"]},
                            {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
-    return py::none();
+    return rt::none();
 }
 
-py::object rectangular_extrusion_width(const Self& f) { return rt::getattr(f.self(), width_field); }
-py::object rectangular_extrusion_height(const Self& f) { return rt::getattr(f.self(), height_field); }
-py::object rectangular_extrusion_cross_sectional_area(const Self& f) {
+Object rectangular_extrusion_width(const Self& f) { return rt::getattr(f.self(), width_field); }
+Object rectangular_extrusion_height(const Self& f) { return rt::getattr(f.self(), height_field); }
+Object rectangular_extrusion_cross_sectional_area(const Self& f) {
     return (Number(rt::getattr(f.self(), width_field)) * Number(rt::getattr(f.self(), height_field))).object();
 }
-py::object rectangular_extrusion_inner_volume(const Self& f) {
+Object rectangular_extrusion_inner_volume(const Self& f) {
     Number area = rt::getattr(f.self(), cross_sectional_area);
     return (area * Number(rt::getattr(rt::getattr(f.self(), line_property), sn::length))).object();
 }
@@ -220,15 +220,15 @@ constexpr rt::Signature square_beam_init_signature{self_parameter(),
                                                    positional("length_z", "float"),
                                                    keyword_only("material", "Material", defaults::none()),
                                                    keyword_only("identifier", "str", defaults::none())};
-py::object square_beam_init(const Arguments<square_beam_init_signature>& f) {
-    py::handle self = f.self();
+Object square_beam_init(const Arguments<square_beam_init_signature>& f) {
+    Handle self = f.self();
     Number half_z = Number(f["length_z"]) / Number::integer(2);
-    py::object point = f.global(names::Point), zero = py::int_(0);
-    py::object line = rt::call(f.global(sn::Line), rt::call(point, zero, zero, (-Number(f["length_z"]) / Number::integer(2)).object()),
+    Object point = f.global(names::Point), zero = rt::integer(0);
+    Object line = rt::call(f.global(sn::Line), rt::call(point, zero, zero, (-Number(f["length_z"]) / Number::integer(2)).object()),
                                rt::call(point, zero, zero, half_z.object()));
     rt::call_with_keywords(super_init(f, self), {f["length_x"], f["length_y"], line},
                            {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
-    return py::none();
+    return rt::none();
 }
 
 }  // namespace

@@ -8,13 +8,13 @@ namespace {
 const Name x_key{"x"}, y_key{"y"};
 
 constexpr rt::Signature convert_points_for_lathe_signature{positional("points", "Sequence[Point]")};
-py::object convert_points_for_lathe(const Arguments<convert_points_for_lathe_signature>& f) {
-    py::list converted;
-    for_each(f["points"], [&](py::handle point) {
-        py::object entry = rt::steal(PyDict_New());
-        py::object x = rt::steal(PyNumber_Float(rt::getattr(point, names::x).ptr()));
+Object convert_points_for_lathe(const Arguments<convert_points_for_lathe_signature>& f) {
+    List converted;
+    for_each(f["points"], [&](Handle point) {
+        Object entry = rt::steal(PyDict_New());
+        Object x = rt::steal(PyNumber_Float(rt::getattr(point, names::x).ptr()));
         rt::check(PyDict_SetItem(entry.ptr(), x_key.get(), x.ptr()));
-        py::object y = rt::steal(PyNumber_Float(rt::getattr(point, names::y).ptr()));
+        Object y = rt::steal(PyNumber_Float(rt::getattr(point, names::y).ptr()));
         rt::check(PyDict_SetItem(entry.ptr(), y_key.get(), y.ptr()));
         converted.append(entry);
     });
@@ -23,14 +23,14 @@ py::object convert_points_for_lathe(const Arguments<convert_points_for_lathe_sig
 
 // 1 / 3 * math.pi * r ** 2 * h
 constexpr rt::Signature volume_cone_signature{positional("r", "float"), positional("h", "float")};
-py::object volume_cone(const Arguments<volume_cone_signature>& f) {
+Object volume_cone(const Arguments<volume_cone_signature>& f) {
     Number r = f["r"], h = f["h"];
     return (Number::real(1.0 / 3.0) * math_pi(f) * power(r, Number::integer(2)) * h).object();
 }
 
 // math.pi * r * math.sqrt(r ** 2 + h ** 2)
 constexpr rt::Signature surface_cone_without_base_signature{positional("r", "float"), positional("h", "float")};
-py::object surface_cone_without_base(const Arguments<surface_cone_without_base_signature>& f) {
+Object surface_cone_without_base(const Arguments<surface_cone_without_base_signature>& f) {
     Number r = f["r"], h = f["h"];
     Number two = Number::integer(2);
     Number lateral_part = math_pi(f) * r;
@@ -42,7 +42,7 @@ py::object surface_cone_without_base(const Arguments<surface_cone_without_base_s
 // the axis, revolved a full turn, the arc running from theta1 to theta2.
 constexpr rt::Signature surface_area_dome_signature{positional("theta1", "float"), positional("theta2", "float"),
                                                     positional("r", "float"), positional("R", "float")};
-py::object surface_area_dome(const Arguments<surface_area_dome_signature>& f) {
+Object surface_area_dome(const Arguments<surface_area_dome_signature>& f) {
     Number theta1 = f["theta1"], theta2 = f["theta2"], r = f["r"], R = f["R"];
     if (default_isclose(f, theta1, theta2)) {
         rt::raise(PyExc_ValueError, "Point revolve (two equal points) does not have a surface area");

@@ -19,44 +19,44 @@ bool default_isclose(const Frame& f, const Number& a, const Number& b) {
     return rt::is_true(math_call(f, names::isclose, a, b).object());
 }
 
-py::object super_init(const Frame& f, py::handle self) { return rt::getattr(f.super(self), names::init); }
+Object super_init(const Frame& f, Handle self) { return rt::getattr(f.super(self), names::init); }
 
-void init_transformable(const Frame& f, py::handle self, py::handle identifier) {
+void init_transformable(const Frame& f, Handle self, Handle identifier) {
     rt::call_with_keywords(super_init(f, self), {}, {{&names::identifier_keyword, identifier}});
 }
 
-py::object material_or_default(const Frame& f, py::handle material) {
-    if (rt::is_true(material)) return py::reinterpret_borrow<py::object>(material);
+Object material_or_default(const Frame& f, Handle material) {
+    if (rt::is_true(material)) return rt::borrow(material);
     return rt::call(f.global(names::Material), default_material_name);
 }
 
-void raise_hidden_children(py::handle self) {
-    py::object type_name = rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())), names::name);
+void raise_hidden_children(Handle self) {
+    Object type_name = rt::getattr(reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())), names::name);
     PyErr_Format(PyExc_AttributeError, "'%U' has no attribute 'children'", type_name.ptr());
     rt::throw_current();
 }
 
-py::object parts_scene(const Frame& f, py::handle parts) {
-    py::object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), uuid4)), hex);
-    py::object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
-    py::object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
-    for_each(parts, [&](py::handle part) {
+Object parts_scene(const Frame& f, Handle parts) {
+    Object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), uuid4)), hex);
+    Object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
+    Object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
+    for_each(parts, [&](Handle part) {
         // the part's geometry is built before its matrix is read
-        py::object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
-        py::object geometry = rt::call_method(part, names::to_trimesh);
-        py::object matrix = rt::getattr(part, names::transformation);
+        Object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
+        Object geometry = rt::call_method(part, names::to_trimesh);
+        Object matrix = rt::getattr(part, names::transformation);
         rt::call_with_keywords(add_geometry, {scene, geometry}, {{&names::transform, matrix}});
     });
     return scene;
 }
 
-py::object transformed_point(const Frame& f, py::handle matrix, py::handle point) {
+Object transformed_point(const Frame& f, Handle matrix, Handle point) {
     auto [x, y, z] = rt::unpack<3>(point);
-    py::object one = rt::steal(PyLong_FromLong(1));
-    py::object homogeneous = tuple_of({x, y, z, one});
-    py::object product = rt::call_method(matrix, dot, homogeneous);
-    py::object placed_x = rt::get_item(product, 0), placed_y = rt::get_item(product, 1);
-    py::object placed_z = rt::get_item(product, 2);
+    Object one = rt::steal(PyLong_FromLong(1));
+    Object homogeneous = tuple_of({x, y, z, one});
+    Object product = rt::call_method(matrix, dot, homogeneous);
+    Object placed_x = rt::get_item(product, 0), placed_y = rt::get_item(product, 1);
+    Object placed_z = rt::get_item(product, 2);
     return rt::call(f.global(names::Point), placed_x, placed_y, placed_z);
 }
 
@@ -67,7 +67,7 @@ py::object transformed_point(const Frame& f, py::handle matrix, py::handle point
 // bound in its place) is called every time.
 namespace {
 // A Python function named align_vectors defined in trimesh.geometry.
-bool is_trimesh_align_vectors(py::handle function) {
+bool is_trimesh_align_vectors(Handle function) {
     if (!PyFunction_Check(function.ptr())) return false;
     PyObject* module = PyFunction_GetModule(function.ptr());                          // borrowed
     PyObject* name = reinterpret_cast<PyFunctionObject*>(function.ptr())->func_name;  // borrowed
@@ -77,19 +77,19 @@ bool is_trimesh_align_vectors(py::handle function) {
 }
 }  // namespace
 
-py::object z_to_y_rotation(const Frame& f) {
+Object z_to_y_rotation(const Frame& f) {
     static const Name align_vectors{"align_vectors"}, copy{"copy"};
     // Strong references kept for the interpreter's lifetime and never
     // released (as Name keeps its strings): a later interpreter starts afresh.
     static PyObject* remembered_function = nullptr;
     static PyObject* remembered_rotation = nullptr;
     static unsigned remembered_generation = 0;
-    py::object trimesh = f.global(names::trimesh);
-    py::object function = rt::getattr(rt::getattr(trimesh, names::geometry), align_vectors);
+    Object trimesh = f.global(names::trimesh);
+    Object function = rt::getattr(rt::getattr(trimesh, names::geometry), align_vectors);
     if (remembered_generation == rt::interpreter_generation && remembered_function == function.ptr()) {
         return rt::call_method(remembered_rotation, copy);
     }
-    py::object rotation = rt::call(function, py::make_tuple(0, 0, 1), py::make_tuple(0, 1, 0));
+    Object rotation = rt::call(function, rt::tuple_of(0, 0, 1), rt::tuple_of(0, 1, 0));
     // Only a numpy array is known to copy into an equal new array.
     if (is_trimesh_align_vectors(function) &&
         std::strcmp(Py_TYPE(rotation.ptr())->tp_name, "numpy.ndarray") == 0) {
@@ -97,17 +97,17 @@ py::object z_to_y_rotation(const Frame& f) {
             Py_XDECREF(remembered_function);
             Py_XDECREF(remembered_rotation);
         }
-        remembered_rotation = rt::call_method(rotation, copy).release().ptr();
-        remembered_function = function.release().ptr();
+        remembered_rotation = rt::call_method(rotation, copy).release();
+        remembered_function = function.release();
         remembered_generation = rt::interpreter_generation;
     }
     return rotation;
 }
 
-py::object tuple_of(std::initializer_list<py::handle> items) {
-    py::object tuple = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+Object tuple_of(std::initializer_list<Handle> items) {
+    Object tuple = rt::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
     Py_ssize_t i = 0;
-    for (py::handle item : items) PyTuple_SET_ITEM(tuple.ptr(), i++, Py_NewRef(item.ptr()));
+    for (Handle item : items) PyTuple_SET_ITEM(tuple.ptr(), i++, Py_NewRef(item.ptr()));
     return tuple;
 }
 
@@ -115,18 +115,18 @@ py::object tuple_of(std::initializer_list<py::handle> items) {
 
 namespace quarnel::geometry::solids {
 
-py::object star_call(py::handle callable, py::handle iterable) {
-    py::object arguments = rt::steal(PySequence_Tuple(iterable.ptr()));
+Object star_call(Handle callable, Handle iterable) {
+    Object arguments = rt::steal(PySequence_Tuple(iterable.ptr()));
     return rt::steal(PyObject_Call(callable.ptr(), arguments.ptr(), nullptr));
 }
 
-py::object call_with_dict(py::handle callable, py::handle positional, py::handle keywords) {
+Object call_with_dict(Handle callable, Handle positional, Handle keywords) {
     return rt::steal(PyObject_Call(callable.ptr(), positional.ptr(), keywords.ptr()));
 }
 
-py::object keywords_with(std::initializer_list<std::pair<const Name*, py::handle>> keywords,
-                         py::handle extra) {
-    py::object merged = rt::steal(PyDict_New());
+Object keywords_with(std::initializer_list<std::pair<const Name*, Handle>> keywords,
+                         Handle extra) {
+    Object merged = rt::steal(PyDict_New());
     for (const auto& [name, value] : keywords)
         rt::check(PyDict_SetItem(merged.ptr(), name->get(), value.ptr()));
     if (extra) rt::check(PyDict_Update(merged.ptr(), extra.ptr()));

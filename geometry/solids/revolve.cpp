@@ -23,8 +23,8 @@ const Name revolve_name{"revolve"}, angle_keyword{"angle"}, sections{"sections"}
 const Name pop{"pop"}, uuid1{"uuid1"};
 
 Number two() { return Number::integer(2); }
-Number x_of(py::handle point) { return rt::getattr(point, names::x); }
-Number y_of(py::handle point) { return rt::getattr(point, names::y); }
+Number x_of(Handle point) { return rt::getattr(point, names::x); }
+Number y_of(Handle point) { return rt::getattr(point, names::y); }
 
 // --- Revolve -------------------------------------------------------------------
 
@@ -34,33 +34,33 @@ constexpr rt::Signature revolve_init_signature{self_parameter(),
                                                keyword_only("material", "Material", defaults::none()),
                                                keyword_only("identifier", "str", defaults::none()),
                                                var_keyword("kwargs", "Any")};
-py::object revolve_init(const Arguments<revolve_init_signature>& f) {
-    py::handle self = f.self();
+Object revolve_init(const Arguments<revolve_init_signature>& f) {
+    Handle self = f.self();
     init_transformable(f, self, f["identifier"]);
-    rt::setattr(self, thickness_field, py::float_(0.0));
-    py::handle angle = f["rotation_angle"];
+    rt::setattr(self, thickness_field, rt::floating(0.0));
+    Handle angle = f["rotation_angle"];
     rt::setattr(self, sn::rotation_angle_field,
-                angle.is_none() ? (two() * math_pi(f)).object() : py::reinterpret_borrow<py::object>(angle));
+                angle.is_none() ? (two() * math_pi(f)).object() : rt::borrow(angle));
     rt::setattr(self, names::material, material_or_default(f, f["material"]));
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
 using Self = Arguments<self_signature>;
 
 // The abstract members' own bodies: `raise NotImplementedError`.
-py::object revolve_abstract(const Self&) { rt::raise_class(PyExc_NotImplementedError); }
+Object revolve_abstract(const Self&) { rt::raise_class(PyExc_NotImplementedError); }
 
-py::object revolve_thickness(const Self& f) { return rt::getattr(f.self(), thickness_field); }
+Object revolve_thickness(const Self& f) { return rt::getattr(f.self(), thickness_field); }
 
 constexpr rt::Signature revolve_set_thickness_signature{self_parameter(), positional("thickness", "float")};
-py::object revolve_set_thickness(const Arguments<revolve_set_thickness_signature>& f) {
+Object revolve_set_thickness(const Arguments<revolve_set_thickness_signature>& f) {
     rt::setattr(f.self(), thickness_field, f["thickness"]);
-    return py::none();
+    return rt::none();
 }
 
-py::object revolve_mass(const Self& f) {
-    py::handle self = f.self();
+Object revolve_mass(const Self& f) {
+    Handle self = f.self();
     if (rt::getattr(rt::getattr(self, names::material), sn::density).is_none()) {
         rt::raise(PyExc_ValueError, "Mass can not be calculated, since material does not have a density assigned");
     }
@@ -72,21 +72,21 @@ py::object revolve_mass(const Self& f) {
 // The profile revolved in 60 sections about trimesh's z-axis, turned so that
 // the axis of revolution is the local y-axis; the body's own matrix is the
 // exporter's to apply.
-py::object revolve_to_trimesh(const Self& f) {
-    py::handle self = f.self();
-    py::object trimesh = f.global(names::trimesh);
-    py::object z_to_y = z_to_y_rotation(f);
-    py::object revolve = rt::getattr(rt::getattr(trimesh, sn::creation), revolve_name);
-    py::object linestring = rt::getattr(self, trimesh_linestring);
-    py::object mesh = rt::call_with_keywords(revolve, {linestring},
+Object revolve_to_trimesh(const Self& f) {
+    Handle self = f.self();
+    Object trimesh = f.global(names::trimesh);
+    Object z_to_y = z_to_y_rotation(f);
+    Object revolve = rt::getattr(rt::getattr(trimesh, sn::creation), revolve_name);
+    Object linestring = rt::getattr(self, trimesh_linestring);
+    Object mesh = rt::call_with_keywords(revolve, {linestring},
                                              {{&angle_keyword, rt::getattr(self, sn::rotation_angle_field)},
-                                              {&sections, py::int_(60)},
+                                              {&sections, rt::integer(60)},
                                               {&names::transform, z_to_y},
-                                              {&names::process, py::bool_(false)}});
+                                              {&names::process, rt::boolean(false)}});
     Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
     if (count < 0) rt::throw_current();
     rt::setattr(mesh, names::visual,
-                rt::call_method(rt::getattr(self, names::material), names::to_trimesh, py::int_(count)));
+                rt::call_method(rt::getattr(self, names::material), names::to_trimesh, rt::integer(count)));
     return mesh;
 }
 
@@ -98,45 +98,45 @@ constexpr rt::Signature line_revolve_init_signature{self_parameter(),
                                                     keyword_only("material", "Material", defaults::none()),
                                                     keyword_only("identifier", "str", defaults::none()),
                                                     var_keyword("kwargs", "Any")};
-py::object line_revolve_init(const Arguments<line_revolve_init_signature>& f) {
-    py::handle self = f.self(), line = f["line"];
+Object line_revolve_init(const Arguments<line_revolve_init_signature>& f) {
+    Handle self = f.self(), line = f["line"];
     Number zero = Number::integer(0);
     if (!default_isclose(f, rt::getattr(rt::getattr(line, sn::start_point), names::z), zero) ||
         !default_isclose(f, rt::getattr(rt::getattr(line, sn::end_point), names::z), zero)) {
         rt::raise(PyExc_NotImplementedError, "Line revolve only implemented in xy plane (z=0)");
     }
     // The rotation angle is always a full turn: a given one is dropped.
-    py::handle extra = f["kwargs"];
-    rt::call_method(extra, pop, sn::rotation_angle, py::none());
-    py::object keywords = keywords_with({{&sn::rotation_angle, py::none()},
+    Handle extra = f["kwargs"];
+    rt::call_method(extra, pop, sn::rotation_angle, rt::none());
+    Object keywords = keywords_with({{&sn::rotation_angle, rt::none()},
                                          {&names::material, f["material"]},
                                          {&names::identifier_keyword, f["identifier"]}},
                                         extra);
     call_with_dict(super_init(f, self), f["args"], keywords);
     rt::setattr(self, sn::line, line);
     rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
-    return py::none();
+    return rt::none();
 }
 
-py::object line_revolve_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
-py::object line_revolve_uuid(const Self& f) { return rt::getattr(f.self(), sn::uuid_field); }
-py::object line_revolve_geometries(const Self& f) { return tuple_of({rt::getattr(f.self(), sn::line)}); }
+Object line_revolve_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
+Object line_revolve_uuid(const Self& f) { return rt::getattr(f.self(), sn::uuid_field); }
+Object line_revolve_geometries(const Self& f) { return tuple_of({rt::getattr(f.self(), sn::line)}); }
 
 // The line's start point, then its end point, each read once per call.
-std::pair<py::object, py::object> line_ends(py::handle self) {
-    py::object line = rt::getattr(self, sn::line);
-    py::object start = rt::getattr(line, sn::start_point);
+std::pair<Object, Object> line_ends(Handle self) {
+    Object line = rt::getattr(self, sn::line);
+    Object start = rt::getattr(line, sn::start_point);
     return {start, rt::getattr(line, sn::end_point)};
 }
 
-py::object line_revolve_height(const Self& f) {
-    py::object np = f.global(names::np);
-    py::object vector = rt::getattr(rt::getattr(f.self(), sn::line), length_vector);
-    py::list axis;
-    axis.append(py::int_(0));
-    axis.append(py::int_(1));
-    axis.append(py::int_(0));
-    py::object y_axis = rt::call_with_keywords(rt::getattr(np, names::array), {axis}, {{&names::dtype, float_type()}});
+Object line_revolve_height(const Self& f) {
+    Object np = f.global(names::np);
+    Object vector = rt::getattr(rt::getattr(f.self(), sn::line), length_vector);
+    List axis;
+    axis.append(rt::integer(0));
+    axis.append(rt::integer(1));
+    axis.append(rt::integer(0));
+    Object y_axis = rt::call_with_keywords(rt::getattr(np, names::array), {axis}, {{&names::dtype, float_type()}});
     return rt::call(rt::getattr(np, sn::dot), vector, y_axis);
 }
 
@@ -146,7 +146,7 @@ std::pair<Number, Number> slope_intercept(const Number& sx, const Number& sy, co
     return {a, sy - a * sx};
 }
 
-py::object line_revolve_surface_area(const Self& f) {
+Object line_revolve_surface_area(const Self& f) {
     auto [s, e] = line_ends(f.self());
     Number sx = x_of(s), sy = y_of(s), ex = x_of(e), ey = y_of(e);
     Number pi = math_pi(f);
@@ -168,7 +168,7 @@ py::object line_revolve_surface_area(const Self& f) {
     return (factor * ((half * power(ey, two()) - b * ey) - (half * power(sy, two()) - b * sy))).object();
 }
 
-py::object line_revolve_inner_volume(const Self& f) {
+Object line_revolve_inner_volume(const Self& f) {
     auto [s, e] = line_ends(f.self());
     Number sx = x_of(s), sy = y_of(s), ex = x_of(e), ey = y_of(e);
     if (default_isclose(f, sy, ey)) {
@@ -189,9 +189,9 @@ py::object line_revolve_inner_volume(const Self& f) {
     return (Number::integer(1) / power(a, two()) * pi * (antiderivative(ey) - antiderivative(sy))).object();
 }
 
-py::object line_revolve_trimesh_linestring(const Self& f) {
+Object line_revolve_trimesh_linestring(const Self& f) {
     auto [s, e] = line_ends(f.self());
-    py::list profile;
+    List profile;
     profile.append(tuple_of({rt::getattr(s, names::x), rt::getattr(s, names::y)}));
     profile.append(tuple_of({rt::getattr(e, names::x), rt::getattr(e, names::y)}));
     return profile;
@@ -206,48 +206,48 @@ constexpr rt::Signature arc_revolve_init_signature{self_parameter(),
                                                    keyword_only("material", "Material", defaults::none()),
                                                    keyword_only("identifier", "str", defaults::none()),
                                                    var_keyword("kwargs", "Any")};
-py::object arc_revolve_init(const Arguments<arc_revolve_init_signature>& f) {
-    py::handle self = f.self();
-    py::object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
+Object arc_revolve_init(const Arguments<arc_revolve_init_signature>& f) {
+    Handle self = f.self();
+    Object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
                                          {&names::material, f["material"]},
                                          {&names::identifier_keyword, f["identifier"]}},
                                         f["kwargs"]);
     call_with_dict(super_init(f, self), f["args"], keywords);
     rt::setattr(self, arc_field, f["arc"]);
     rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
-    return py::none();
+    return rt::none();
 }
 
-py::object arc_revolve_arc(const Self& f) { return rt::getattr(f.self(), arc_field); }
-py::object arc_revolve_uuid(const Self& f) {
+Object arc_revolve_arc(const Self& f) { return rt::getattr(f.self(), arc_field); }
+Object arc_revolve_uuid(const Self& f) {
     return rt::steal(PyObject_Str(rt::getattr(f.self(), sn::uuid_field).ptr()));
 }
-py::object arc_revolve_geometries(const Self& f) { return tuple_of({rt::getattr(f.self(), arc_field)}); }
+Object arc_revolve_geometries(const Self& f) { return tuple_of({rt::getattr(f.self(), arc_field)}); }
 
 // The swept fraction of a full turn times a full-turn measure.
-Number swept(const Frame& f, py::handle self, const Number& full_turn_value) {
+Number swept(const Frame& f, Handle self, const Number& full_turn_value) {
     Number angle = rt::getattr(self, sn::rotation_angle_field);
     return angle / (two() * math_pi(f)) * full_turn_value;
 }
 
 const Name surface_area_dome{"surface_area_dome"};
 
-py::object arc_revolve_surface_area(const Self& f) {
-    py::handle self = f.self();
-    py::object arc = rt::getattr(self, arc_field);
+Object arc_revolve_surface_area(const Self& f) {
+    Handle self = f.self();
+    Object arc = rt::getattr(self, arc_field);
     auto [theta1, theta2] = rt::unpack<2>(rt::getattr(arc, theta1_theta2));
-    py::object R = rt::getattr(rt::getattr(arc, sn::centre_point), names::x);
-    py::object r = rt::getattr(arc, sn::radius);
+    Object R = rt::getattr(rt::getattr(arc, sn::centre_point), names::x);
+    Object r = rt::getattr(arc, sn::radius);
     Number total_area = rt::call(f.global(surface_area_dome), theta1, theta2, r, R);
     return swept(f, self, total_area).object();
 }
 
-py::object arc_revolve_inner_volume(const Self& f) {
-    py::handle self = f.self();
-    py::object arc = rt::getattr(self, arc_field);
-    py::object s = rt::getattr(arc, sn::start_point);
-    py::object e = rt::getattr(arc, sn::end_point);
-    py::object c = rt::getattr(arc, sn::centre_point);
+Object arc_revolve_inner_volume(const Self& f) {
+    Handle self = f.self();
+    Object arc = rt::getattr(self, arc_field);
+    Object s = rt::getattr(arc, sn::start_point);
+    Object e = rt::getattr(arc, sn::end_point);
+    Object c = rt::getattr(arc, sn::centre_point);
     Number relative_start_x = x_of(s) - x_of(c), relative_start_y = y_of(s) - y_of(c);
     Number relative_end_x = x_of(e) - x_of(c), relative_end_y = y_of(e) - y_of(c);
     Number zero = Number::integer(0);
@@ -283,11 +283,11 @@ py::object arc_revolve_inner_volume(const Self& f) {
     return swept(f, self, total_volume).object();
 }
 
-py::object arc_revolve_height(const Self& f) {
-    py::object arc = rt::getattr(f.self(), arc_field);
-    py::object s = rt::getattr(arc, sn::start_point);
-    py::object e = rt::getattr(arc, sn::end_point);
-    py::object c = rt::getattr(arc, sn::centre_point);
+Object arc_revolve_height(const Self& f) {
+    Object arc = rt::getattr(f.self(), arc_field);
+    Object s = rt::getattr(arc, sn::start_point);
+    Object e = rt::getattr(arc, sn::end_point);
+    Object c = rt::getattr(arc, sn::centre_point);
     Number y1 = y_of(s) - y_of(c), x1 = x_of(s) - x_of(c), y2 = y_of(e) - y_of(c), x2 = x_of(e) - x_of(c);
     Number theta1 = math_call(f, sn::atan2, y1, x1);  // the start point
     Number theta2 = math_call(f, sn::atan2, y2, x2);  // the end point
@@ -315,20 +315,20 @@ py::object arc_revolve_height(const Self& f) {
 // doubles: taken when every coordinate is a float (numpy float64 included,
 // whose + - * are the double operations) and `_current_next` is the module's
 // own and the points are exact module Points; the sum then has the value and the truth of the Python-number sum.
-std::optional<double> ring_sum_on_doubles(const Frame& f, py::handle points, std::vector<std::array<py::object, 2>>& xy) {
-    py::object pairs = f.global(sn::current_next);
+std::optional<double> ring_sum_on_doubles(const Frame& f, Handle points, std::vector<std::array<Object, 2>>& xy) {
+    Object pairs = f.global(sn::current_next);
     if (!rt::is_native_function(pairs) ||
         reinterpret_cast<rt::NativeFunction*>(pairs.ptr())->spec != &current_next_function) {
         return std::nullopt;
     }
     std::vector<kernels::Coordinates> ring;
     bool floats = true;
-    py::object point_class = f.global(names::Point);
-    for_each(points, [&](py::handle p) {
+    Object point_class = f.global(names::Point);
+    for_each(points, [&](Handle p) {
         // exact module Points: their coordinates read the same every time
         floats = floats && reinterpret_cast<PyObject*>(Py_TYPE(p.ptr())) == point_class.ptr();
         if (!floats) return;
-        py::object x = rt::getattr(p, names::x), y = rt::getattr(p, names::y);
+        Object x = rt::getattr(p, names::x), y = rt::getattr(p, names::y);
         floats = floats && PyFloat_Check(x.ptr()) && PyFloat_Check(y.ptr());
         if (floats) ring.push_back({PyFloat_AS_DOUBLE(x.ptr()), PyFloat_AS_DOUBLE(y.ptr()), 0.0});
         xy.push_back({x, y});
@@ -340,29 +340,29 @@ std::optional<double> ring_sum_on_doubles(const Frame& f, py::handle points, std
 // Twenty points of the arc, reversed when the ring they make with the
 // closing chord runs clockwise, so the profile never winds clockwise around
 // the region between arc and chord.
-py::object arc_revolve_trimesh_linestring(const Self& f) {
-    py::object arc = rt::getattr(f.self(), arc_field);
-    py::object points = rt::call_method(arc, sn::discretize, py::int_(20));
-    std::vector<std::array<py::object, 2>> xy;
+Object arc_revolve_trimesh_linestring(const Self& f) {
+    Object arc = rt::getattr(f.self(), arc_field);
+    Object points = rt::call_method(arc, sn::discretize, rt::integer(20));
+    std::vector<std::array<Object, 2>> xy;
     if (PyList_CheckExact(points.ptr())) {
         if (std::optional<double> total = ring_sum_on_doubles(f, points, xy)) {
-            py::list profile;
+            List profile;
             for (const auto& [x, y] : xy) profile.append(tuple_of({x, y}));
             if (*total > 0) rt::check(PyList_Reverse(profile.ptr()));
             return profile;
         }
     }
-    py::object ring = rt::steal(PySequence_List(points.ptr()));
+    Object ring = rt::steal(PySequence_List(points.ptr()));
     rt::check(PyList_Append(ring.ptr(), rt::get_item(points, 0).ptr()));
     Number total = Number::integer(0);
-    for_each(rt::call(f.global(sn::current_next), ring), [&](py::handle pair) {
+    for_each(rt::call(f.global(sn::current_next), ring), [&](Handle pair) {
         auto [p1, p2] = rt::unpack<2>(pair);
         total = total + (x_of(p2) - x_of(p1)) * (y_of(p2) + y_of(p1));
     });
-    py::object ordered = rt::steal(PySequence_List(points.ptr()));
+    Object ordered = rt::steal(PySequence_List(points.ptr()));
     if (total > Number::integer(0)) rt::check(PyList_Reverse(ordered.ptr()));
-    py::list profile;
-    for_each(ordered, [&](py::handle p) { profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)})); });
+    List profile;
+    for_each(ordered, [&](Handle p) { profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)})); });
     return profile;
 }
 

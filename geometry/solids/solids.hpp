@@ -15,16 +15,16 @@ namespace quarnel::geometry::solids {
 // scalars, every error is the operator's own).
 class Number {
   public:
-    Number(py::object value) : value_(std::move(value)) {}
-    Number(py::handle value) : value_(py::reinterpret_borrow<py::object>(value)) {}
+    Number(Object value) : value_(std::move(value)) {}
+    Number(Handle value) : value_(rt::borrow(value)) {}
     static Number integer(long value) { return Number(rt::steal(PyLong_FromLong(value))); }
     static Number real(double value) { return Number(rt::steal(PyFloat_FromDouble(value))); }
 
-    const py::object& object() const { return value_; }
+    const Object& object() const { return value_; }
     PyObject* ptr() const { return value_.ptr(); }
 
   private:
-    py::object value_;
+    Object value_;
 };
 
 inline Number operator+(const Number& a, const Number& b) { return rt::binary(PyNumber_Add, a.object(), b.object()); }
@@ -55,7 +55,7 @@ inline bool operator>=(const Number& a, const Number& b) { return compare(a, b, 
 // math.<name>(arguments...), with `math` looked up as a module global now.
 template <class... Args>
 Number math_call(const Frame& f, const Name& name, const Args&... arguments) {
-    return rt::call(rt::getattr(f.global(names::math), name), py::handle(arguments.object())...);
+    return rt::call(rt::getattr(f.global(names::math), name), Handle(arguments.object())...);
 }
 // math.pi, read at this call.
 Number math_pi(const Frame& f);
@@ -63,38 +63,38 @@ Number math_pi(const Frame& f);
 bool default_isclose(const Frame& f, const Number& a, const Number& b);
 
 // super().__init__ of the class that defined the running method, bound to self.
-py::object super_init(const Frame& f, py::handle self);
+Object super_init(const Frame& f, Handle self);
 // super().__init__(identifier=identifier)
-void init_transformable(const Frame& f, py::handle self, py::handle identifier);
+void init_transformable(const Frame& f, Handle self, Handle identifier);
 
 // `material if material else Material("default-material")`
-py::object material_or_default(const Frame& f, py::handle material);
+Object material_or_default(const Frame& f, Handle material);
 
 // The getter of a hidden `children`: AttributeError naming the object's class.
-[[noreturn]] void raise_hidden_children(py::handle self);
+[[noreturn]] void raise_hidden_children(Handle self);
 
 // A new trimesh Scene with a fresh random root frame, holding each part's
 // _to_trimesh() placed with the part's _transformation and no labels.
-py::object parts_scene(const Frame& f, py::handle parts);
+Object parts_scene(const Frame& f, Handle parts);
 
 // Calls `body(item)` for each element of an iterable, as a `for` loop does.
 template <class Body>
-void for_each(py::handle iterable, Body&& body) {
-    py::object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) body(py::reinterpret_steal<py::object>(next));
+void for_each(Handle iterable, Body&& body) {
+    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
+    while (PyObject* next = PyIter_Next(iterator.ptr())) body(rt::adopt(next));
     if (PyErr_Occurred()) rt::throw_current();
 }
 
 // Point(*matrix.dot((*point, 1))[:-1]): a stored local point placed by a
 // 4x4 matrix, the homogeneous component dropped without dividing.
-py::object transformed_point(const Frame& f, py::handle matrix, py::handle point);
+Object transformed_point(const Frame& f, Handle matrix, Handle point);
 
 // trimesh.geometry.align_vectors((0, 0, 1), (0, 1, 0)): a new 4x4 rotation
 // turning +z onto +y, with `trimesh` looked up as a module global now.
-py::object z_to_y_rotation(const Frame& f);
+Object z_to_y_rotation(const Frame& f);
 
 // A new tuple of the given items.
-py::object tuple_of(std::initializer_list<py::handle> items);
+Object tuple_of(std::initializer_list<Handle> items);
 
 // The names the solids share.
 namespace solid_names {
@@ -119,9 +119,9 @@ inline const Name normalize{"normalize"}, cross{"cross"}, dot{"dot"}, direction{
 
 namespace quarnel::geometry::solids {
 // callable(*iterable)
-py::object star_call(py::handle callable, py::handle iterable);
+Object star_call(Handle callable, Handle iterable);
 // callable(*positional, **keywords), `keywords` a dict (it is not changed).
-py::object call_with_dict(py::handle callable, py::handle positional, py::handle keywords);
+Object call_with_dict(Handle callable, Handle positional, Handle keywords);
 // A new dict of the given keywords followed by the items of `extra`.
-py::object keywords_with(std::initializer_list<std::pair<const Name*, py::handle>> keywords, py::handle extra);
+Object keywords_with(std::initializer_list<std::pair<const Name*, Handle>> keywords, Handle extra);
 }  // namespace quarnel::geometry::solids

@@ -17,18 +17,18 @@ constexpr rt::Signature sphere_init_signature{self_parameter(),
                                               positional("height_segments", "float", defaults::integer(30)),
                                               positional("material", "Material", defaults::none()),
                                               keyword_only("identifier", "str", defaults::none())};
-py::object sphere_init(const Arguments<sphere_init_signature>& f) {
-    py::handle self = f.self();
+Object sphere_init(const Arguments<sphere_init_signature>& f) {
+    Handle self = f.self();
     init_transformable(f, self, f["identifier"]);
     rt::setattr(self, sn::centre_point, f["centre_point"]);
     rt::setattr(self, radius, f["radius"]);
     rt::setattr(self, width_segments, f["width_segments"]);
     rt::setattr(self, height_segments, f["height_segments"]);
     rt::setattr(self, names::material, material_or_default(f, f["material"]));
-    py::object origin = rt::call(f.global(names::Point), py::int_(0), py::int_(0));
-    py::object translation_vector = rt::call_method(origin, sn::vector_to, f["centre_point"]);
+    Object origin = rt::call(f.global(names::Point), rt::integer(0), rt::integer(0));
+    Object translation_vector = rt::call_method(origin, sn::vector_to, f["centre_point"]);
     rt::call_method(self, sn::translate, translation_vector);
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
@@ -36,30 +36,30 @@ using Self = Arguments<self_signature>;
 
 Number radius_of(const Self& f) { return rt::getattr(f.self(), radius); }
 
-py::object sphere_diameter(const Self& f) { return (Number::integer(2) * radius_of(f)).object(); }
+Object sphere_diameter(const Self& f) { return (Number::integer(2) * radius_of(f)).object(); }
 
-py::object sphere_circumference(const Self& f) {
+Object sphere_circumference(const Self& f) {
     return (Number::integer(2) * math_pi(f) * radius_of(f)).object();
 }
 
-py::object sphere_surface_area(const Self& f) {
+Object sphere_surface_area(const Self& f) {
     Number squared = power(radius_of(f), Number::integer(2));
     return (Number::integer(4) * math_pi(f) * squared).object();
 }
 
-py::object sphere_volume(const Self& f) {
+Object sphere_volume(const Self& f) {
     Number cubed = power(radius_of(f), Number::integer(3));
     return (Number::real(4.0 / 3.0) * math_pi(f) * cubed).object();
 }
 
-py::object sphere_to_trimesh(const Self& f) {
-    py::handle self = f.self();
-    py::object segments = tuple_of({rt::getattr(self, width_segments), rt::getattr(self, height_segments)});
-    py::object creation = rt::getattr(f.global(names::trimesh), sn::creation);
-    py::object mesh = rt::call(rt::getattr(creation, uv_sphere), rt::getattr(self, radius), segments);
+Object sphere_to_trimesh(const Self& f) {
+    Handle self = f.self();
+    Object segments = tuple_of({rt::getattr(self, width_segments), rt::getattr(self, height_segments)});
+    Object creation = rt::getattr(f.global(names::trimesh), sn::creation);
+    Object mesh = rt::call(rt::getattr(creation, uv_sphere), rt::getattr(self, radius), segments);
     Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
     if (count < 0) rt::throw_current();
-    py::object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh, py::int_(count));
+    Object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh, rt::integer(count));
     rt::setattr(mesh, names::visual, visual);
     return mesh;
 }

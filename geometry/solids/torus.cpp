@@ -12,9 +12,9 @@ const Name radius_cross_section{"_radius_cross_section"}, radius_rotation_axis{"
 const Name construct_torus{"_construct_torus"};
 
 // 2 * math.pi, one float made when the class body runs.
-py::object full_turn(rt::DefinitionContext& context) {
-    py::object pi = rt::getattr(context.lookup("math"), names::pi);
-    return rt::binary(PyNumber_Multiply, py::int_(2), pi);
+Object full_turn(rt::DefinitionContext& context) {
+    Object pi = rt::getattr(context.lookup("math"), names::pi);
+    return rt::binary(PyNumber_Multiply, rt::integer(2), pi);
 }
 
 constexpr rt::Signature torus_init_signature{self_parameter(),
@@ -23,25 +23,25 @@ constexpr rt::Signature torus_init_signature{self_parameter(),
                                              positional("rotation_angle", "float", defaults::expression(full_turn)),
                                              keyword_only("material", "Material", defaults::none()),
                                              keyword_only("identifier", "str", defaults::none())};
-py::object torus_init(const Arguments<torus_init_signature>& f) {
-    py::handle self = f.self();
+Object torus_init(const Arguments<torus_init_signature>& f) {
+    Handle self = f.self();
     rt::setattr(self, radius_cross_section, f["radius_cross_section"]);
     rt::setattr(self, radius_rotation_axis, f["radius_rotation_axis"]);
     rt::setattr(self, sn::rotation_angle_field, f["rotation_angle"]);
     rt::setattr(self, sn::material_field, material_or_default(f, f["material"]));
-    py::object objects = rt::call_method(self, construct_torus);
+    Object objects = rt::call_method(self, construct_torus);
     rt::call_with_keywords(super_init(f, self), {objects}, {{&names::identifier_keyword, f["identifier"]}});
-    return py::none();
+    return rt::none();
 }
 
 constexpr rt::Signature self_signature{self_parameter()};
 using Self = Arguments<self_signature>;
 
 // Arc(centre, start, end, short_arc=...).revolve(rotation_angle=..., material=...)
-py::object revolved_arc(const Self& f, py::handle centre, py::handle start, py::handle end, bool short_arc) {
-    py::handle self = f.self();
-    py::object arc = rt::call_with_keywords(f.global(sn::Arc), {centre, start, end},
-                                            {{&sn::short_arc, py::bool_(short_arc)}});
+Object revolved_arc(const Self& f, Handle centre, Handle start, Handle end, bool short_arc) {
+    Handle self = f.self();
+    Object arc = rt::call_with_keywords(f.global(sn::Arc), {centre, start, end},
+                                            {{&sn::short_arc, rt::boolean(short_arc)}});
     return rt::call_with_keywords(rt::getattr(arc, sn::revolve), {},
                                   {{&sn::rotation_angle, rt::getattr(self, sn::rotation_angle_field)},
                                    {&names::material, rt::getattr(self, sn::material_field)}});
@@ -49,43 +49,43 @@ py::object revolved_arc(const Self& f, py::handle centre, py::handle start, py::
 
 // The cross-section about (R, 0): the long arc from its bottom point (R, -r)
 // to its outer point (R + r, 0), and the short arc back.
-py::object torus_construct_torus(const Self& f) {
-    py::handle self = f.self();
+Object torus_construct_torus(const Self& f) {
+    Handle self = f.self();
     Number r = rt::getattr(self, radius_cross_section);
-    py::object R = rt::getattr(self, radius_rotation_axis);
-    py::object point = f.global(names::Point);
-    py::object centre = rt::call(point, R, py::int_(0));
+    Object R = rt::getattr(self, radius_rotation_axis);
+    Object point = f.global(names::Point);
+    Object centre = rt::call(point, R, rt::integer(0));
     Number centre_x = rt::getattr(centre, names::x);
-    py::object bottom = rt::call(point, centre_x.object(), (-r).object());
-    py::object outer = rt::call(point, (centre_x + r).object(), py::int_(0));
-    py::list parts;
+    Object bottom = rt::call(point, centre_x.object(), (-r).object());
+    Object outer = rt::call(point, (centre_x + r).object(), rt::integer(0));
+    List parts;
     parts.append(revolved_arc(f, centre, bottom, outer, false));
     parts.append(revolved_arc(f, centre, outer, bottom, true));
     return parts;
 }
 
-py::object torus_children(const Self& f) { raise_hidden_children(f.self()); }
+Object torus_children(const Self& f) { raise_hidden_children(f.self()); }
 
 // (pi r)^2 * 2 R, scaled by the swept fraction of a full turn.
-py::object torus_inner_volume(const Self& f) {
-    py::handle self = f.self();
+Object torus_inner_volume(const Self& f) {
+    Handle self = f.self();
     Number r = rt::getattr(self, radius_cross_section), R = rt::getattr(self, radius_rotation_axis);
     Number full_volume = power(math_pi(f) * r, Number::integer(2)) * Number::integer(2) * R;
     Number angle = rt::getattr(self, sn::rotation_angle_field);
     return (angle / (Number::integer(2) * math_pi(f)) * full_volume).object();
 }
 
-py::object torus_material(const Self& f) { return rt::getattr(f.self(), sn::material_field); }
+Object torus_material(const Self& f) { return rt::getattr(f.self(), sn::material_field); }
 
 constexpr rt::Signature torus_set_material_signature{self_parameter(), positional("value", "Material")};
-py::object torus_set_material(const Arguments<torus_set_material_signature>& f) {
-    py::handle self = f.self(), value = f["value"];
+Object torus_set_material(const Arguments<torus_set_material_signature>& f) {
+    Handle self = f.self(), value = f["value"];
     rt::setattr(self, sn::material_field, value);
-    for_each(rt::getattr(self, sn::children), [&](py::handle child) { rt::setattr(child, names::material, value); });
-    return py::none();
+    for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, value); });
+    return rt::none();
 }
 
-py::object torus_to_trimesh(const Self& f) { return parts_scene(f, rt::getattr(f.self(), sn::children)); }
+Object torus_to_trimesh(const Self& f) { return parts_scene(f, rt::getattr(f.self(), sn::children)); }
 
 }  // namespace
 

@@ -106,6 +106,23 @@ def test_deep_native_recursion_raises_recursion_error():
         -v
 
 
+def test_first_error_at_a_deep_recursion_in_a_fresh_interpreter():
+    # Nothing has been raised through the module before: the error machinery
+    # must not need anything made on first use at that depth.
+    program = (
+        "from quarnel.geometry import Vector\n"
+        "v = Vector(0.0, 0.0, 0.0)\n"
+        "for _ in range(200_000):\n"
+        "    v = Vector(v, 0.0, 0.0)\n"
+        "try:\n"
+        "    -v\n"
+        "except RecursionError:\n"
+        "    print('RecursionError')\n"
+    )
+    result = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=300)
+    assert (result.returncode, result.stdout) == (0, "RecursionError\n"), result.stderr
+
+
 def test_builtins_come_from_the_defining_module():
     material = Material()
     scope = {"material": material, "__builtins__": {}}

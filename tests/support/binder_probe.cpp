@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "runtime/module.hpp"
+#include "runtime/unpack.hpp"
 
 namespace rt = quarnel::runtime;
-namespace py = pybind11;
+using rt::Handle;
+using rt::Object;
 
 namespace {
 
@@ -20,13 +22,13 @@ namespace {
 class BoundValues : public rt::Frame {
   public:
     explicit BoundValues(const rt::Frame& frame) : Frame(frame) {}
-    py::handle at(std::size_t index) const { return value(index); }
+    Handle at(std::size_t index) const { return value(index); }
 };
 
-py::object echo_arguments(rt::Frame& frame) {
+Object echo_arguments(rt::Frame& frame) {
     BoundValues values(frame);
     Py_ssize_t count = PyTuple_GET_SIZE(frame.function()->parameter_names);
-    py::object result = rt::steal(PyTuple_New(count));
+    Object result = rt::steal(PyTuple_New(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyTuple_SET_ITEM(result.ptr(), i, Py_NewRef(values.at(static_cast<std::size_t>(i)).ptr()));
     }
@@ -50,7 +52,7 @@ rt::ParameterKind parameter_kind(const std::string& kind) {
     rt::raise(PyExc_ValueError, "unknown parameter kind '%s'", kind.c_str());
 }
 
-std::string text_of(py::handle object) {
+std::string text_of(Handle object) {
     const char* text = PyUnicode_AsUTF8(object.ptr());
     if (text == nullptr) rt::throw_current();
     return text;
@@ -59,15 +61,16 @@ std::string text_of(py::handle object) {
 constexpr rt::Signature make_function_signature{rt::positional("name", "str"),
                                                 rt::positional("parameters", "list")};
 
-py::object make_function(const rt::Arguments<make_function_signature>& f) {
+Object make_function(const rt::Arguments<make_function_signature>& f) {
     auto made = std::make_unique<MadeSpec>();
     made->names.push_back(text_of(f["name"]));
     std::vector<rt::ParameterKind> kinds;
     std::string key = made->names[0];
-    for (py::handle entry : py::reinterpret_borrow<py::list>(f["parameters"])) {
-        auto pair = py::reinterpret_borrow<py::tuple>(entry);
-        made->names.push_back(text_of(pair[0]));
-        std::string kind = text_of(pair[1]);
+    Object entries = rt::steal(PySequence_Tuple(f["parameters"].ptr()));
+    for (Handle entry : rt::tuple_items(entries)) {
+        auto [name, kind_name] = rt::unpack<2>(entry);
+        made->names.push_back(text_of(name));
+        std::string kind = text_of(kind_name);
         kinds.push_back(parameter_kind(kind));
         key += " " + kind + ":" + made->names.back();
     }

@@ -1,5 +1,5 @@
 """A plain-Python Line and the line functions with the behaviour of quarnel.geometry's, for benchmarks and as the
-oracle of the fast-path tests. Points, vectors and the scene base class are the module's own."""
+oracle of the fast path tests. Points, vectors and the scene base class are the module's own."""
 
 import math
 from typing import Any, Iterator, List, Optional, Sequence, Tuple, Union

@@ -1,6 +1,6 @@
 """Plain-Python triangles, triangle assemblies and patterns of quarnel.geometry.
 
-The reference of the native classes: the oracle of their fast-path tests and
+The reference of the native classes: the oracle of their fast path tests and
 the baseline of their benchmarks. Module names (Point, Vector, Material,
 _GLTF, trimesh, uuid, copy, np) are read from this module's globals at each
 call, as the native module reads its own.

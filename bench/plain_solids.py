@@ -1,6 +1,6 @@
 """Plain-Python solid bodies with the behaviour of quarnel.geometry's.
 
-The oracle of the solids' fast-path tests and the baseline of their
+The oracle of the solids' fast path tests and the baseline of their
 benchmark. The classes derive from the module's own TransformableObject and
 Group, so that the module's exporter takes them; the neighbours (Line,
 Polygon, Triangle, TriangleAssembly and the ring helpers) are the module's,

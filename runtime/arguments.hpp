@@ -59,7 +59,7 @@ Object invoke(Frame& frame) {
 // The static description of a function whose body is `Body`, a function
 // taking `const Arguments<signature>&`: its parameters are that signature's.
 template <auto Body>
-FunctionSpec function_spec(const FunctionHeader& header) {
+FunctionDefinition function_definition(const FunctionHeader& header) {
     constexpr const auto& signature = detail::body_traits<decltype(Body)>::signature;
     return {.name = header.name,
             .parameters = std::span<const Parameter>(signature.parameters),

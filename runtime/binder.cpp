@@ -10,12 +10,12 @@ namespace {
     Py_ssize_t expected = found < minimum ? minimum : maximum;
     const char* more_or_less = exact ? "exactly" : (found < minimum ? "at least" : "at most");
     raise(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
-          function->spec->name, more_or_less, expected, expected == 1 ? "" : "s", found);
+          function->definition->name, more_or_less, expected, expected == 1 ? "" : "s", found);
 }
 
 [[noreturn, gnu::cold]] void raise_keyword_error(const NativeFunction* function, const char* format,
                                                  PyObject* keyword) {
-    raise(PyExc_TypeError, format, function->spec->name, keyword);
+    raise(PyExc_TypeError, format, function->definition->name, keyword);
 }
 
 // Whether a keyword names a parameter: by
@@ -119,7 +119,7 @@ void BoundArguments::bind_keyword_only(PyObject* const* keyword_values, PyObject
         if (function_->func_kwdefaults != nullptr)
             check(PyDict_GetItemRef(function_->func_kwdefaults, name, &value));
         if (value == nullptr)
-            raise(PyExc_TypeError, "%s() needs keyword-only argument %U", function_->spec->name, name);
+            raise(PyExc_TypeError, "%s() needs keyword-only argument %U", function_->definition->name, name);
         values_[i] = value;
     }
 }
@@ -134,7 +134,7 @@ void BoundArguments::bind_remaining_keywords(PyObject* const* keyword_values, Py
         if (consumed(j)) continue;
         PyObject* keyword = PyTuple_GET_ITEM(kwnames, j);
         if (!PyUnicode_Check(keyword))
-            raise(PyExc_TypeError, "%.200s() keywords must be strings", function_->spec->name);
+            raise(PyExc_TypeError, "%.200s() keywords must be strings", function_->definition->name);
         for (Py_ssize_t i = 0; i < given_positional; ++i) {
             if (same_name(keyword, PyTuple_GET_ITEM(function_->parameter_names, i))) {
                 raise_keyword_error(function_, "%s() got multiple values for keyword argument '%U'", keyword);

@@ -10,8 +10,11 @@ namespace quarnel::runtime {
 // The arguments of one call, bound to parameters in code order, in phases:
 // the positional arguments, the positional parameters left to keywords or
 // defaults, the keyword-only parameters, and the keywords left over (errors,
-// or **kwargs). Messages follow the module's documented argument errors; the
-// counts include self or cls, as the caller passed them.
+// or **kwargs). The messages name the bare function and count positional
+// arguments including self or cls, as the caller passed them ("takes
+// exactly/at least/at most N positional argument(s) (M given)"), and a
+// missing positional argument is reported before a keyword that repeats a
+// positional one or is unknown.
 class BoundArguments {
   public:
     BoundArguments(NativeFunction* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);

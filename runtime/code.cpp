@@ -44,14 +44,14 @@ Object interpreter_varnames(Handle parameter_names, const NativeFunction& layout
 
 }  // namespace
 
-Object make_code(const FunctionSpec& spec, Handle parameter_names, Handle qualname,
+Object make_code(const FunctionDefinition& definition, Handle parameter_names, Handle qualname,
                      const NativeFunction& layout, Handle filename) {
     Object empty =
-        steal(reinterpret_cast<PyObject*>(PyCode_NewEmpty(PyUnicode_AsUTF8(filename.ptr()), spec.name, 1)));
+        steal(reinterpret_cast<PyObject*>(PyCode_NewEmpty(PyUnicode_AsUTF8(filename.ptr()), definition.name, 1)));
     int flags = code_optimized | code_new_locals;
     if (layout.has_var_positional) flags |= code_var_positional;
     if (layout.has_var_keyword) flags |= code_var_keyword;
-    if (spec.generator) flags |= code_generator;
+    if (definition.generator) flags |= code_generator;
     Object changes = steal(PyDict_New());
     auto change = [&](const char* key, Handle value) {
         check(PyDict_SetItemString(changes.ptr(), key, value.ptr()));
@@ -68,14 +68,14 @@ Object make_code(const FunctionSpec& spec, Handle parameter_names, Handle qualna
     return steal(PyObject_Call(replace.ptr(), no_positional.ptr(), changes.ptr()));
 }
 
-Object make_annotations(const FunctionSpec& spec) {
+Object make_annotations(const FunctionDefinition& definition) {
     Object annotations = steal(PyDict_New());
-    for (const Parameter& parameter : spec.parameters) {
+    for (const Parameter& parameter : definition.parameters) {
         if (parameter.annotation == nullptr) continue;
         check(PyDict_SetItemString(annotations.ptr(), parameter.name, string(parameter.annotation).ptr()));
     }
-    if (spec.return_annotation != nullptr) {
-        check(PyDict_SetItemString(annotations.ptr(), "return", string(spec.return_annotation).ptr()));
+    if (definition.return_annotation != nullptr) {
+        check(PyDict_SetItemString(annotations.ptr(), "return", string(definition.return_annotation).ptr()));
     }
     return annotations;
 }
@@ -85,7 +85,7 @@ void add_traceback_entry(NativeFunction* function) noexcept {
     PyObject* pending = PyErr_GetRaisedException();  // strong
     if (pending == nullptr) return;
     if (function->traceback_code == nullptr) {
-        const std::source_location& where = function->spec->location;
+        const std::source_location& where = function->definition->location;
         const char* file = where.file_name()[0] != '\0' ? source_path(where.file_name()) : "<native>";
         const char* qualname = PyUnicode_AsUTF8(function->func_qualname);
         if (qualname != nullptr) {

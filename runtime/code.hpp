@@ -5,13 +5,13 @@
 
 namespace quarnel::runtime {
 
-// The code object of `spec`: an empty body with the parameter layout
+// The code object of `definition`: an empty body with the parameter layout
 // (counts, names, flags) of a `def` with these parameters.
-Object make_code(const FunctionSpec& spec, Handle parameter_names, Handle qualname,
+Object make_code(const FunctionDefinition& definition, Handle parameter_names, Handle qualname,
                      const NativeFunction& layout, Handle filename);
 
-// The annotations dict of `spec`: its annotation texts as strings.
-Object make_annotations(const FunctionSpec& spec);
+// The annotations dict of `definition`: its annotation texts as strings.
+Object make_annotations(const FunctionDefinition& definition);
 
 // Adds an entry for `function` to the traceback of the exception being
 // raised, naming its qualified name, source file and line, as compiled

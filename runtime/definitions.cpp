@@ -82,10 +82,10 @@ Object DefinitionContext::lookup(const char* name) const {
     return lookup_global(globals_, key);
 }
 
-std::pair<Object, Object> DefinitionContext::evaluate_defaults(const FunctionSpec& spec) {
+std::pair<Object, Object> DefinitionContext::evaluate_defaults(const FunctionDefinition& definition) {
     List positional;
     Object keyword;
-    for (const Parameter& parameter : spec.parameters) {
+    for (const Parameter& parameter : definition.parameters) {
         if (!parameter.default_value.present()) continue;
         Object value = constant_default(parameter.default_value, *this);
         if (parameter.kind == ParameterKind::keyword_only) {
@@ -107,7 +107,7 @@ Object Decorator::evaluate(DefinitionContext& context) const {
     return value;
 }
 
-Object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionSpec& spec,
+Object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionDefinition& definition,
                            const std::vector<Decorator>& decorators, Handle qualname,
                            Handle module_name, std::vector<Object>* made_functions) {
     // As a `def` statement runs: decorator expressions top to bottom, then
@@ -116,9 +116,9 @@ Object define_function(DefinitionContext& context, const RuntimeState& state, co
     std::vector<Object> evaluated;
     evaluated.reserve(decorators.size());
     for (const Decorator& decorator : decorators) evaluated.push_back(decorator.evaluate(context));
-    auto [defaults, kwdefaults] = context.evaluate_defaults(spec);
+    auto [defaults, kwdefaults] = context.evaluate_defaults(definition);
     Object function =
-        make_function(state, spec, context.globals(), qualname, module_name, defaults, kwdefaults);
+        make_function(state, definition, context.globals(), qualname, module_name, defaults, kwdefaults);
     if (made_functions != nullptr) made_functions->push_back(function);
     for (auto it = evaluated.rbegin(); it != evaluated.rend(); ++it) function = call(*it, function);
     return function;
@@ -127,14 +127,14 @@ Object define_function(DefinitionContext& context, const RuntimeState& state, co
 // The order of builtins.__build_class__: bases, the most derived metaclass,
 // __prepare__, the namespace filled by the body, meta(name, bases, ns), and
 // then the __class__ cell of the methods that use super().
-Object build_class(Handle module, const RuntimeState& state, const ClassSpec& spec) {
+Object build_class(Handle module, const RuntimeState& state, const ClassDefinition& definition) {
     Handle globals = PyModule_GetDict(module.ptr());
     Object module_name = lookup_global(globals, module_name_key);
-    Object name = string(spec.name);
+    Object name = string(definition.name);
 
-    Object bases = steal(PyTuple_New(static_cast<Py_ssize_t>(spec.bases.size())));
-    for (std::size_t i = 0; i < spec.bases.size(); ++i) {
-        Object base = lookup_global(globals, steal(PyUnicode_InternFromString(spec.bases[i])));
+    Object bases = steal(PyTuple_New(static_cast<Py_ssize_t>(definition.bases.size())));
+    for (std::size_t i = 0; i < definition.bases.size(); ++i) {
+        Object base = lookup_global(globals, steal(PyUnicode_InternFromString(definition.bases[i])));
         PyTuple_SET_ITEM(bases.ptr(), static_cast<Py_ssize_t>(i), base.release());
     }
     Object metaclass = calculate_metaclass(bases);
@@ -150,16 +150,16 @@ Object build_class(Handle module, const RuntimeState& state, const ClassSpec& sp
     }
     store(namespace_, module_key, module_name);
     store(namespace_, qualname_key, name);
-    if (spec.doc != nullptr) store(namespace_, doc_key, string(spec.doc));
+    if (definition.doc != nullptr) store(namespace_, doc_key, string(definition.doc));
 
     DefinitionContext context(globals, namespace_);
     std::vector<Object> made_functions;
-    for (const Member& member : spec.members) {
+    for (const Member& member : definition.members) {
         if (member.attribute_name != nullptr) {
             store(namespace_, string(member.attribute_name), member.attribute_value(context));
             continue;
         }
-        Object qualname = steal(PyUnicode_FromFormat("%s.%s", spec.name, member.function.name));
+        Object qualname = steal(PyUnicode_FromFormat("%s.%s", definition.name, member.function.name));
         Object function = define_function(context, state, member.function, member.decorators, qualname,
                                               module_name, &made_functions);
         store(namespace_, string(member.function.name), function);
@@ -177,14 +177,15 @@ void run_definitions(Handle module, const RuntimeState& state,
     Object module_name = lookup_global(globals, module_name_key);
     DefinitionContext context(globals, Handle());
     for (const Definition& definition : definitions) {
-        if (definition.class_spec != nullptr) {
-            Object made = build_class(module, state, *definition.class_spec);
-            check(PyDict_SetItemString(globals.ptr(), definition.class_spec->name, made.ptr()));
+        if (definition.class_definition != nullptr) {
+            Object made = build_class(module, state, *definition.class_definition);
+            check(PyDict_SetItemString(globals.ptr(), definition.class_definition->name, made.ptr()));
         } else {
-            const FunctionSpec& spec = *definition.function_spec;
-            Object qualname = string(spec.name);
-            Object function = define_function(context, state, spec, {}, qualname, module_name, nullptr);
-            check(PyDict_SetItemString(globals.ptr(), spec.name, function.ptr()));
+            const FunctionDefinition& function_definition = *definition.function_definition;
+            Object qualname = string(function_definition.name);
+            Object function =
+                define_function(context, state, function_definition, {}, qualname, module_name, nullptr);
+            check(PyDict_SetItemString(globals.ptr(), function_definition.name, function.ptr()));
         }
     }
 }

@@ -3,7 +3,7 @@
 //
 // A class file ends with its table:
 //
-//     extern const rt::ClassSpec vector_class = {
+//     extern const rt::ClassDefinition vector_class = {
 //         .name = "Vector",
 //         .doc = vector_doc,
 //         .members = {
@@ -38,9 +38,9 @@ class DefinitionContext {
     // globals, then builtins.
     Object lookup(const char* name) const;
 
-    // The (__defaults__, __kwdefaults__) of `spec`, each made once here;
+    // The (__defaults__, __kwdefaults__) of `definition`, each made once here;
     // a null handle where the function has none of that kind.
-    std::pair<Object, Object> evaluate_defaults(const FunctionSpec& spec);
+    std::pair<Object, Object> evaluate_defaults(const FunctionDefinition& definition);
 
   private:
     Handle globals_;
@@ -70,7 +70,7 @@ inline Decorator expression(Expression value) { return {.expression = value}; }
 // One entry of a class body, in source order: a function (with its
 // decorators as written, top to bottom) or a class attribute.
 struct Member {
-    FunctionSpec function = {};
+    FunctionDefinition function = {};
     std::vector<Decorator> decorators = {};
     const char* attribute_name = nullptr;  // a class attribute when set
     Expression attribute_value = nullptr;
@@ -79,18 +79,18 @@ struct Member {
 // A method (or static/class method, per its decorators) whose body is `Body`.
 template <auto Body>
 Member method(const FunctionHeader& header, std::vector<Decorator> decorators = {}) {
-    return {.function = function_spec<Body>(header), .decorators = std::move(decorators)};
+    return {.function = function_definition<Body>(header), .decorators = std::move(decorators)};
 }
 // `@property def name(self) -> result`, without a setter.
 template <auto Body>
 Member property(const FunctionHeader& header) {
-    return {.function = function_spec<Body>(header), .decorators = {decorators::property()}};
+    return {.function = function_definition<Body>(header), .decorators = {decorators::property()}};
 }
 inline Member attribute(const char* name, Expression value) {
     return {.attribute_name = name, .attribute_value = value};
 }
 
-struct ClassSpec {
+struct ClassDefinition {
     const char* name;
     std::vector<const char*> bases;  // module globals, looked up when the class is made
     const char* doc = nullptr;
@@ -100,16 +100,16 @@ struct ClassSpec {
 // A module-level definition: a class or a plain function, and whether the
 // module's __all__ lists it.
 struct Definition {
-    const ClassSpec* class_spec = nullptr;
-    const FunctionSpec* function_spec = nullptr;
+    const ClassDefinition* class_definition = nullptr;
+    const FunctionDefinition* function_definition = nullptr;
     bool exported = false;
 
-    const char* name() const { return class_spec ? class_spec->name : function_spec->name; }
+    const char* name() const { return class_definition ? class_definition->name : function_definition->name; }
 };
-inline Definition exported(const ClassSpec& spec) { return {.class_spec = &spec, .exported = true}; }
-inline Definition internal(const ClassSpec& spec) { return {.class_spec = &spec}; }
-inline Definition exported(const FunctionSpec& spec) { return {.function_spec = &spec, .exported = true}; }
-inline Definition internal(const FunctionSpec& spec) { return {.function_spec = &spec}; }
+inline Definition exported(const ClassDefinition& definition) { return {.class_definition = &definition, .exported = true}; }
+inline Definition internal(const ClassDefinition& definition) { return {.class_definition = &definition}; }
+inline Definition exported(const FunctionDefinition& definition) { return {.function_definition = &definition, .exported = true}; }
+inline Definition internal(const FunctionDefinition& definition) { return {.function_definition = &definition}; }
 
 // Defines `definitions` in order, binding each in `module`'s namespace.
 void run_definitions(Handle module, const RuntimeState& state,
@@ -119,10 +119,10 @@ void run_definitions(Handle module, const RuntimeState& state,
 Object exported_names(const std::vector<Definition>& definitions);
 
 // Builds one class, following builtins.__build_class__.
-Object build_class(Handle module, const RuntimeState& state, const ClassSpec& spec);
+Object build_class(Handle module, const RuntimeState& state, const ClassDefinition& definition);
 
 // Makes one function of a class body or module body, decorators applied.
-Object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionSpec& spec,
+Object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionDefinition& definition,
                            const std::vector<Decorator>& decorators, Handle qualname,
                            Handle module_name, std::vector<Object>* made_functions);
 

@@ -62,7 +62,7 @@ PyObject* run_body(NativeFunction* function, PyObject* const* values) noexcept {
         if (!depth.enter()) return nullptr;
         result = guard_object([&] {
             Frame frame(function, values);
-            return function->spec->implementation(frame);
+            return function->definition->implementation(frame);
         });
     }
     if (result == nullptr) add_traceback_entry(function);
@@ -488,12 +488,12 @@ Object Frame::make_generator(std::unique_ptr<GeneratorBody> body) const {
                          function_->func_code, function_->func_globals);
 }
 
-Object Frame::make_nested_function(const FunctionSpec& spec) const {
-    Object qualname = steal(PyUnicode_FromFormat("%U.<locals>.%s", function_->func_qualname, spec.name));
+Object Frame::make_nested_function(const FunctionDefinition& definition) const {
+    Object qualname = steal(PyUnicode_FromFormat("%U.<locals>.%s", function_->func_qualname, definition.name));
     DefinitionContext context(function_->func_globals, Handle());
-    auto [defaults, kwdefaults] = context.evaluate_defaults(spec);
+    auto [defaults, kwdefaults] = context.evaluate_defaults(definition);
     Object function =
-        make_function(state_of(function_), spec, function_->func_globals, qualname,
+        make_function(state_of(function_), definition, function_->func_globals, qualname,
                       function_->func_module ? function_->func_module : Py_None, defaults, kwdefaults);
     if (function_->func_class) set_defining_class(function, function_->func_class);
     return function;
@@ -516,15 +516,15 @@ void clear_runtime_state(RuntimeState& state) {
     Py_CLEAR(state.generator_type);
 }
 
-Object make_function(const RuntimeState& state, const FunctionSpec& spec, Handle globals,
+Object make_function(const RuntimeState& state, const FunctionDefinition& definition, Handle globals,
                          Handle qualname, Handle module_name, Handle defaults,
                          Handle kwdefaults) {
-    if (spec.parameters.size() > max_parameters)
-        raise(PyExc_SystemError, "%s: too many parameters", spec.name);
+    if (definition.parameters.size() > max_parameters)
+        raise(PyExc_SystemError, "%s: too many parameters", definition.name);
     NativeFunction layout{};
-    Object names = steal(PyTuple_New(static_cast<Py_ssize_t>(spec.parameters.size())));
-    for (std::size_t i = 0; i < spec.parameters.size(); ++i) {
-        const Parameter& parameter = spec.parameters[i];
+    Object names = steal(PyTuple_New(static_cast<Py_ssize_t>(definition.parameters.size())));
+    for (std::size_t i = 0; i < definition.parameters.size(); ++i) {
+        const Parameter& parameter = definition.parameters[i];
         switch (parameter.kind) {
             case ParameterKind::positional:
                 ++layout.positional_count;
@@ -543,18 +543,18 @@ Object make_function(const RuntimeState& state, const FunctionSpec& spec, Handle
         if (name == nullptr) throw_current();
         PyTuple_SET_ITEM(names.ptr(), static_cast<Py_ssize_t>(i), name);
     }
-    Object code = make_code(spec, names, qualname, layout, code_filename(globals));
-    Object annotations = make_annotations(spec);
+    Object code = make_code(definition, names, qualname, layout, code_filename(globals));
+    Object annotations = make_annotations(definition);
     Object builtins = builtins_of(globals);
-    Object name = steal(PyUnicode_InternFromString(spec.name));
-    Object doc = spec.doc ? Object(string(spec.doc)) : Object(none());
+    Object name = steal(PyUnicode_InternFromString(definition.name));
+    Object doc = definition.doc ? Object(string(definition.doc)) : Object(none());
 
     auto* type = reinterpret_cast<PyTypeObject*>(state.function_type);
     NativeFunction* f = PyObject_GC_New(NativeFunction, type);
     if (f == nullptr) throw_current();
     // No failures from this point on: dealloc expects every field set.
     f->vectorcall = native_function_vectorcall;
-    f->spec = &spec;
+    f->definition = &definition;
     f->func_globals = Py_NewRef(globals.ptr());
     f->func_builtins = builtins.release();
     f->func_name = name.release();

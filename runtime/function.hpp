@@ -40,7 +40,7 @@ class TypeMemo {
 // The function object; fields mirror CPython's PyFunctionObject.
 struct NativeFunction {
     PyObject_HEAD vectorcallfunc vectorcall;
-    const FunctionSpec* spec;    // static; owner is the defining table
+    const FunctionDefinition* definition;    // static; owner is the defining table
     PyObject* func_globals;      // strong: the module dict
     PyObject* func_builtins;     // strong: the builtins dict of the defining module
     PyObject* func_name;         // strong
@@ -85,8 +85,8 @@ class Frame {
     // A new generator object named after this function, running `body`.
     Object make_generator(std::unique_ptr<GeneratorBody> body) const;
 
-    // A new native function made from `spec` at call time (a nested def).
-    Object make_nested_function(const FunctionSpec& spec) const;
+    // A new native function made from `definition` at call time (a nested def).
+    Object make_nested_function(const FunctionDefinition& definition) const;
 
   protected:
     Handle value(std::size_t index) const { return values_[index]; }
@@ -120,7 +120,7 @@ void clear_runtime_state(RuntimeState& state);
 
 // Makes a function object from its static description. `defaults` and
 // `kwdefaults` may be null handles (no defaults of that kind).
-Object make_function(const RuntimeState& state, const FunctionSpec& spec, Handle globals,
+Object make_function(const RuntimeState& state, const FunctionDefinition& definition, Handle globals,
                          Handle qualname, Handle module_name, Handle defaults,
                          Handle kwdefaults);
 

@@ -93,13 +93,13 @@ void run_statements(PyObject* module, const RuntimeState& state, const std::vect
     for (const Statement& statement : body) run_statement(module, state, statement);
 }
 
-NativeModule::NativeModule(const char* name, SpecSource spec) : definition_{}, slots_{}, spec_(spec) {
-    static_assert(offsetof(NativeModule, definition_) == 0);
+NativeModule::NativeModule(const char* name, BodySource body) : module_definition_{}, slots_{}, body_(body) {
+    static_assert(offsetof(NativeModule, module_definition_) == 0);
     slots_[0] = {Py_mod_exec, reinterpret_cast<void*>(&NativeModule::exec)};
     slots_[1] = {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED};
     slots_[2] = {Py_mod_gil, Py_MOD_GIL_USED};
     slots_[3] = {0, nullptr};
-    definition_ = {
+    module_definition_ = {
         .m_base = PyModuleDef_HEAD_INIT,
         .m_name = name,
         .m_doc = nullptr,
@@ -123,7 +123,7 @@ int NativeModule::exec(PyObject* module) noexcept {
             RuntimeState& state = *state_of(module);
             create_runtime_types(module, state);
             register_generator_type(state);
-            run_statements(module, state, self->spec_().body);
+            run_statements(module, state, self->body_().statements);
             return 0;
         },
         -1);

@@ -1,18 +1,18 @@
 // A module frame as data: the statements of a module body (imports, quiet
 // imports, assignments, the definition list), which one exec step walks.
 //
-//     const rt::ModuleSpec& geometry_spec() {
-//         static const rt::ModuleSpec spec = {
-//             .body = {
+//     const rt::ModuleBody& geometry_body() {
+//         static const rt::ModuleBody body = {
+//             .statements = {
 //                 rt::statements::import("copy"),
 //                 rt::statements::from_import("abc", {"ABC", "abstractmethod"}),
 //                 rt::statements::quietly({rt::statements::import("numpy", "np")}),
 //                 rt::statements::exported_names("__all__", definitions),
 //                 rt::statements::define(definitions),
 //             }};
-//         return spec;
+//         return body;
 //     }
-//     rt::NativeModule geometry_module{"geometry", geometry_spec};
+//     rt::NativeModule geometry_module{"geometry", geometry_body};
 //     PyMODINIT_FUNC PyInit_geometry() { return geometry_module.init(); }
 #pragma once
 
@@ -65,32 +65,32 @@ inline Statement define(const std::vector<Definition>& definitions) {
 }
 }  // namespace statements
 
-struct ModuleSpec {
-    std::vector<Statement> body;
+struct ModuleBody {
+    std::vector<Statement> statements;
 };
 
 // Runs `body` in `module`'s namespace.
 void run_statements(PyObject* module, const RuntimeState& state, const std::vector<Statement>& body);
 
-// An extension module made from a ModuleSpec, with multi-phase
+// An extension module made from a ModuleBody, with multi-phase
 // initialisation: PyInit_<name> returns init(); the exec step creates the
 // runtime's types in the module state and runs the body.
 class NativeModule {
   public:
-    using SpecSource = const ModuleSpec& (*)();
-    NativeModule(const char* name, SpecSource spec);
+    using BodySource = const ModuleBody& (*)();
+    NativeModule(const char* name, BodySource body);
     NativeModule(const NativeModule&) = delete;
     NativeModule& operator=(const NativeModule&) = delete;
 
-    PyObject* init() { return PyModuleDef_Init(&definition_); }
+    PyObject* init() { return PyModuleDef_Init(&module_definition_); }
 
   private:
     static int exec(PyObject* module) noexcept;
 
     // First member: exec finds this object from the module's definition.
-    PyModuleDef definition_;
+    PyModuleDef module_definition_;
     PyModuleDef_Slot slots_[4];
-    SpecSource spec_;
+    BodySource body_;
 };
 
 }  // namespace quarnel::runtime

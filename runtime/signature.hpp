@@ -117,7 +117,7 @@ struct FunctionHeader {
 };
 
 // The static description of one function.
-struct FunctionSpec {
+struct FunctionDefinition {
     const char* name;
     std::span<const Parameter> parameters;
     const char* return_annotation = nullptr;

@@ -350,7 +350,7 @@ Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handl
 }
 
 
-extern const rt::ClassSpec handle_connection_class = {
+extern const rt::ClassDefinition handle_connection_class = {
     .name = "_HandleConnection",
     .bases = {"_PathTranslator"},
     .doc = handle_connection_doc,

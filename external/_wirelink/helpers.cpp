@@ -110,7 +110,7 @@ bool is_instance_of(Handle value, Handle cls) {
 rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body) {
     if (function == nullptr || !rt::is_native_function(function)) return nullptr;
     auto* native = reinterpret_cast<rt::NativeFunction*>(function);
-    return native->spec->implementation == body ? native : nullptr;
+    return native->definition->implementation == body ? native : nullptr;
 }
 
 Object own_method(Handle self, const Name& name, rt::Implementation body) {

@@ -5,8 +5,8 @@
 
 namespace quarnel::wirelink {
 
-extern const rt::ClassSpec wirelink_class;
-extern const rt::ClassSpec handle_connection_class;
+extern const rt::ClassDefinition wirelink_class;
+extern const rt::ClassDefinition handle_connection_class;
 
 // _HandleConnection names _Wirelink as its proxy class, so it comes second.
 const std::vector<rt::Definition>& module_definitions() {
@@ -41,9 +41,9 @@ Object handle_key(rt::DefinitionContext&) { return rt::string("__handle__"); }
 Object open_op(rt::DefinitionContext&) { return rt::string("__open__"); }
 Object domain_root_op(rt::DefinitionContext&) { return rt::string("__domainroot__"); }
 
-const rt::ModuleSpec& wirelink_spec() {
-    static const rt::ModuleSpec spec = {
-        .body = {
+const rt::ModuleBody& wirelink_body() {
+    static const rt::ModuleBody body = {
+        .statements = {
             st::assign("__doc__", docstring),
             st::from_import("typing", {"Any", "Optional", "cast"}),
             st::from_import("quarnel.external._worker", {"_PathTranslator", "_RemoteProxy"}),
@@ -52,10 +52,10 @@ const rt::ModuleSpec& wirelink_spec() {
             st::assign("_DOMAIN_ROOT_OP", domain_root_op),
             st::define(module_definitions()),
         }};
-    return spec;
+    return body;
 }
 
-rt::NativeModule wirelink_module{"_wirelink", wirelink_spec};
+rt::NativeModule wirelink_module{"_wirelink", wirelink_body};
 
 }  // namespace
 

@@ -220,7 +220,7 @@ Object wirelink_not_iterable(const Arguments<no_arguments>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec wirelink_class = {
+extern const rt::ClassDefinition wirelink_class = {
     .name = "_Wirelink",
     .bases = {"_RemoteProxy"},
     .doc = wirelink_doc,

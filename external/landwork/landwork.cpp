@@ -200,7 +200,7 @@ Object landwork_attach(const Arguments<entry_signature>& f) {
     return rt::call(f.global(connection_name), session);
 }
 
-const rt::ClassSpec connection_class = {
+const rt::ClassDefinition connection_class = {
     .name = "LandworkConnection",
     .bases = {"_HandleConnection"},
     .doc = connection_doc,
@@ -213,10 +213,10 @@ const rt::ClassSpec connection_class = {
         },
 };
 
-const rt::FunctionSpec connect_function =
-    rt::function_spec<landwork_connect>({.name = "connect", .return_annotation = "LandworkConnection", .doc = connect_doc});
-const rt::FunctionSpec attach_function =
-    rt::function_spec<landwork_attach>({.name = "attach", .return_annotation = "LandworkConnection", .doc = attach_doc});
+const rt::FunctionDefinition connect_function =
+    rt::function_definition<landwork_connect>({.name = "connect", .return_annotation = "LandworkConnection", .doc = connect_doc});
+const rt::FunctionDefinition attach_function =
+    rt::function_definition<landwork_attach>({.name = "attach", .return_annotation = "LandworkConnection", .doc = attach_doc});
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {
@@ -227,9 +227,9 @@ const std::vector<rt::Definition>& module_definitions() {
     return definitions;
 }
 
-const rt::ModuleSpec& landwork_spec() {
-    static const rt::ModuleSpec spec = {
-        .body = {
+const rt::ModuleBody& landwork_body() {
+    static const rt::ModuleBody body = {
+        .statements = {
             st::assign("__doc__", docstring),
             st::from_import("typing", {"Any"}),
             st::assign("_enum_names", star_import_enumerations),
@@ -238,10 +238,10 @@ const rt::ModuleSpec& landwork_spec() {
             st::assign("__all__", exported_names),
             st::define(module_definitions()),
         }};
-    return spec;
+    return body;
 }
 
-rt::NativeModule landwork_module{"landwork", landwork_spec};
+rt::NativeModule landwork_module{"landwork", landwork_body};
 
 }  // namespace
 

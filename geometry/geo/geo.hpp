@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry::geo {
 

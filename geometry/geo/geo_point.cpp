@@ -4,7 +4,7 @@
 
 #include "geometry/geo/geo.hpp"
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/kernel/isclose_kernel.hpp"
+#include "geometry/kernel/numeric/isclose.hpp"
 
 namespace quarnel::geometry {
 
@@ -62,7 +62,7 @@ Object isclose(const Frame& f, Handle a, Handle b) {
     double u, v, tolerance;
     if (math_isclose.matches(function) && exact_double(a.ptr(), u) && exact_double(b.ptr(), v) &&
         exact_double(abs_tol.ptr(), tolerance) && !(tolerance < 0.0)) {
-        return rt::boolean(kernels::isclose(u, v, kernels::default_relative_tolerance, tolerance));
+        return rt::boolean(numeric::isclose(u, v, numeric::default_relative_tolerance, tolerance));
     }
     return rt::call_with_keywords(function, {a, b}, {{&names::abs_tol, abs_tol}});
 }
@@ -131,7 +131,7 @@ constexpr const char* geo_point_doc = R"(
 
 }  // namespace
 
-extern const rt::ClassSpec geo_point_class = {
+extern const rt::ClassDefinition geo_point_class = {
     .name = "GeoPoint",
     .doc = geo_point_doc,
     .members =

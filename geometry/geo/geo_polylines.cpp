@@ -119,13 +119,13 @@ constexpr const char* geo_polygon_doc = R"(
 
 }  // namespace
 
-extern const rt::ClassSpec geo_polyline_class = {
+extern const rt::ClassDefinition geo_polyline_class = {
     .name = "GeoPolyline",
     .doc = geo_polyline_doc,
     .members = chain_members<polyline>(),
 };
 
-extern const rt::ClassSpec geo_polygon_class = {
+extern const rt::ClassDefinition geo_polygon_class = {
     .name = "GeoPolygon",
     .doc = geo_polygon_doc,
     .members = chain_members<polygon>(),

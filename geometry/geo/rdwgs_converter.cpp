@@ -4,19 +4,19 @@
 //
 // Exact tuples and lists of exact floats and small ints, with the module's
 // class holding plain numbers as its reference point, run the series on
-// doubles (rd_wgs_kernel); everything else performs the same operations on
+// doubles (numeric/rd_wgs.cpp); everything else performs the same operations on
 // the objects themselves.
 #include <span>
 
 #include "geometry/geo/geo.hpp"
-#include "geometry/geo/rd_wgs_kernel.hpp"
+#include "geometry/geo/numeric/rd_wgs.hpp"
 #include "geometry/kernel/arithmetic.hpp"
 
 namespace quarnel::geometry {
 
 namespace {
 
-namespace series = rd_wgs;
+namespace series = numeric;
 
 const Name converter_name{"RDWGSConverter"};
 const Name x0_name{"X0"}, y0_name{"Y0"}, phi0_name{"phi0"}, lam0_name{"lam0"};
@@ -41,7 +41,7 @@ struct Conversion {
     const Name* first_offset;                     // added to the first sum
     const Name* second_offset;                    // added to the second sum
     bool arc_seconds;  // offset + sum / 3600.0 when set, else sum + offset
-    bool (*kernel)(double, double, const series::SeriesOrigin&, series::Pair&);
+    bool (*convert)(double, double, const series::SeriesOrigin&, series::Pair&);
 };
 
 const Conversion rd_to_wgs_conversion = {
@@ -154,13 +154,13 @@ std::array<Object, 2> series_on_objects(const Frame& f, const Conversion& c, Han
 
 // The differences, the two sums and the results on doubles, RDWGSConverter
 // being `converter` (no code runs between its reads, so one lookup serves
-// them all); false where the objects must take over (the kernel fails only
+// them all); false where the objects must take over (the numeric code fails only
 // where a power overflows, which the objects then raise).
 bool series_on_doubles(Handle converter, const Conversion& c, double first, double second,
                        std::array<Object, 2>& result) {
     series::SeriesOrigin origin;
     series::Pair values;
-    if (!origin_on_doubles(converter, origin) || !c.kernel(first, second, origin, values)) return false;
+    if (!origin_on_doubles(converter, origin) || !c.convert(first, second, origin, values)) return false;
     result = {rt::steal(PyFloat_FromDouble(values.first)), rt::steal(PyFloat_FromDouble(values.second))};
     return true;
 }
@@ -221,7 +221,7 @@ Object from_wgs_to_rd(const Arguments<coords_signature>& f) {
 // The function is this module's own conversion with the given body.
 bool runs_body(Handle function, rt::Implementation body) {
     return rt::is_native_function(function) &&
-           reinterpret_cast<rt::NativeFunction*>(function.ptr())->spec->implementation == body;
+           reinterpret_cast<rt::NativeFunction*>(function.ptr())->definition->implementation == body;
 }
 
 Object x0_value(rt::DefinitionContext&) { return rt::integer(155000); }
@@ -265,7 +265,7 @@ std::array<Object, 2> wgs_to_rd_unpacked(const Frame& frame, Handle latitude, Ha
 
 }  // namespace geo
 
-extern const rt::ClassSpec rdwgs_converter_class = {
+extern const rt::ClassDefinition rdwgs_converter_class = {
     .name = "RDWGSConverter",
     .doc = converter_doc,
     .members =

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 

@@ -1,7 +1,7 @@
 // Conversions of one coordinate triple between Cartesian, spherical and
 // cylindrical coordinates. The components keep their own arithmetic (Python
 // numbers, numpy scalars, ...); only the final array makes them float64.
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -89,7 +89,7 @@ Object cartesian_to_cylindrical(const Arguments<cartesian_to_cylindrical_signatu
 
 }  // namespace
 
-extern const rt::FunctionSpec spherical_to_cartesian_function = rt::function_spec<spherical_to_cartesian>(
+extern const rt::FunctionDefinition spherical_to_cartesian_function = rt::function_definition<spherical_to_cartesian>(
     {.name = "spherical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
     Converts spherical coordinates to Cartesian coordinates.
 
@@ -101,7 +101,7 @@ extern const rt::FunctionSpec spherical_to_cartesian_function = rt::function_spe
     :return: Cartesian coordinates (x, y, z).
     )"});
 
-extern const rt::FunctionSpec cartesian_to_spherical_function = rt::function_spec<cartesian_to_spherical>(
+extern const rt::FunctionDefinition cartesian_to_spherical_function = rt::function_definition<cartesian_to_spherical>(
     {.name = "cartesian_to_spherical", .return_annotation = "np.ndarray", .doc = R"(
     Converts Cartesian coordinates to spherical coordinates.
 
@@ -113,7 +113,7 @@ extern const rt::FunctionSpec cartesian_to_spherical_function = rt::function_spe
     :return: Spherical coordinates (r, theta, phi).
     )"});
 
-extern const rt::FunctionSpec cylindrical_to_cartesian_function = rt::function_spec<cylindrical_to_cartesian>(
+extern const rt::FunctionDefinition cylindrical_to_cartesian_function = rt::function_definition<cylindrical_to_cartesian>(
     {.name = "cylindrical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
     Converts cylindrical coordinates to Cartesian coordinates.
 
@@ -124,7 +124,7 @@ extern const rt::FunctionSpec cylindrical_to_cartesian_function = rt::function_s
     :return: Cartesian coordinates (x, y, z).
     )"});
 
-extern const rt::FunctionSpec cartesian_to_cylindrical_function = rt::function_spec<cartesian_to_cylindrical>(
+extern const rt::FunctionDefinition cartesian_to_cylindrical_function = rt::function_definition<cartesian_to_cylindrical>(
     {.name = "cartesian_to_cylindrical", .return_annotation = "np.ndarray", .doc = R"(
     Converts Cartesian coordinates to cylindrical coordinates.
 

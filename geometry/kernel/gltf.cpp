@@ -1,6 +1,6 @@
 // _GLTF: assembles scene objects into one trimesh scene and exports it as a
 // binary glTF file whose node names come from the objects' identifiers.
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -116,7 +116,7 @@ Object gltf_postprocess_tree(const Arguments<gltf_postprocess_tree_signature>& f
     return rt::borrow(tree);
 }
 
-const rt::FunctionSpec postprocess_tree_function = rt::function_spec<gltf_postprocess_tree>(
+const rt::FunctionDefinition postprocess_tree_function = rt::function_definition<gltf_postprocess_tree>(
     {.name = "postprocess_tree",
      .return_annotation = "dict",
      .doc = R"(Name the nodes of the exported tree after their identifiers.
@@ -163,7 +163,7 @@ Object gltf_to_gltf(const Arguments<gltf_to_gltf_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec gltf_class = {
+extern const rt::ClassDefinition gltf_class = {
     .name = "_GLTF",
     .members =
         {

@@ -1,7 +1,7 @@
 // Group: an ordered list of scene objects, moved, duplicated and exported as
 // one. The group owns its `_children` list object but not the children:
 // they are held by reference and never copied.
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -119,7 +119,7 @@ Object group_to_trimesh(const Arguments<group_to_trimesh_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec group_class = {
+extern const rt::ClassDefinition group_class = {
     .name = "Group",
     .bases = {"TransformableObject"},
     .members =

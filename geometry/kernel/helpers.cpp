@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "arithmetic.hpp"
-#include "isclose_kernel.hpp"
-#include "kernel.hpp"
+#include "geometry/kernel/numeric/isclose.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -36,7 +36,7 @@ bool tolerant_isclose(const Frame& frame, Handle a, Handle b) {
     if (math_isclose.matches(isclose) && exact_double(a.ptr(), values[0]) &&
         exact_double(b.ptr(), values[1]) && exact_double(rel_tol.ptr(), values[2]) &&
         exact_double(abs_tol.ptr(), values[3]) && !(values[2] < 0.0 || values[3] < 0.0)) {
-        return kernels::isclose(values[0], values[1], values[2], values[3]);
+        return numeric::isclose(values[0], values[1], values[2], values[3]);
     }
     Object result =
         rt::call_with_keywords(isclose, {a, b}, {{&names::rel_tol, rel_tol}, {&names::abs_tol, abs_tol}});

@@ -1,6 +1,6 @@
 // Material: what a mesh is made of and how it looks; its appearance becomes
 // a trimesh PBR material through _to_trimesh.
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -158,7 +158,7 @@ constexpr const char* material_init_doc = R"(
 
 }  // namespace
 
-extern const rt::ClassSpec material_class = {
+extern const rt::ClassDefinition material_class = {
     .name = "Material",
     .members =
         {

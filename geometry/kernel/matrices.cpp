@@ -4,7 +4,7 @@
 //
 // No function changes an argument it was given, except the explicit `out`
 // of unit_vector: each makes its own float64 arrays before working in place.
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -210,21 +210,21 @@ Object unit_vector(const Arguments<unit_vector_signature>& f) {
 
 }  // namespace
 
-extern const rt::FunctionSpec translation_matrix_function = rt::function_spec<translation_matrix>(
+extern const rt::FunctionDefinition translation_matrix_function = rt::function_definition<translation_matrix>(
     {.name = "translation_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to translate by a three-dimensional direction vector.
 
     :param direction: Direction vector of the translation.
     )"});
 
-extern const rt::FunctionSpec scaling_matrix_function =
-    rt::function_spec<scaling_matrix>({.name = "scaling_matrix", .return_annotation = "np.ndarray", .doc = R"(
+extern const rt::FunctionDefinition scaling_matrix_function =
+    rt::function_definition<scaling_matrix>({.name = "scaling_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to scale by a three-dimensional scaling vector (about the origin).
 
     :param scaling_vector: Scaling factors in x, y and z.
     )"});
 
-extern const rt::FunctionSpec rotation_matrix_function = rt::function_spec<rotation_matrix>(
+extern const rt::FunctionDefinition rotation_matrix_function = rt::function_definition<rotation_matrix>(
     {.name = "rotation_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to rotate about an axis defined by a point and a direction.
 
@@ -240,7 +240,7 @@ extern const rt::FunctionSpec rotation_matrix_function = rt::function_spec<rotat
     True
     )"});
 
-extern const rt::FunctionSpec reflection_matrix_function = rt::function_spec<reflection_matrix>(
+extern const rt::FunctionDefinition reflection_matrix_function = rt::function_definition<reflection_matrix>(
     {.name = "reflection_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to mirror at a plane defined by a point and a normal vector.
 
@@ -248,8 +248,8 @@ extern const rt::FunctionSpec reflection_matrix_function = rt::function_spec<ref
     :param normal: Normal vector of the mirror plane.
     )"});
 
-extern const rt::FunctionSpec unit_vector_function =
-    rt::function_spec<unit_vector>({.name = "unit_vector",
+extern const rt::FunctionDefinition unit_vector_function =
+    rt::function_definition<unit_vector>({.name = "unit_vector",
                                     .return_annotation = "Optional[np.ndarray]",
                                     .doc = "Returns the unit vector of a given vector."});
 

@@ -1,7 +1,7 @@
 // The geometry module: its init entry and its module body.
 #include "runtime/module.hpp"
 
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -26,9 +26,9 @@ Object type_variable(rt::DefinitionContext& context) {
     return rt::call(rt::lookup_global(context.globals(), type_var_name), rt::string("T"));
 }
 
-const rt::ModuleSpec& geometry_spec() {
-    static const rt::ModuleSpec spec = {
-        .body = {
+const rt::ModuleBody& geometry_body() {
+    static const rt::ModuleBody body = {
+        .statements = {
             st::import("copy"),
             st::import("logging"),
             st::import("math"),
@@ -52,10 +52,10 @@ const rt::ModuleSpec& geometry_spec() {
             st::assign("T", type_variable),
             st::define(module_definitions()),
         }};
-    return spec;
+    return body;
 }
 
-rt::NativeModule geometry_module{"geometry", geometry_spec};
+rt::NativeModule geometry_module{"geometry", geometry_body};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Point: an immutable 3D point that keeps its coordinates as the very objects
 // it was given, in the ordinary instance attributes _x, _y and _z.
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -159,7 +159,7 @@ constexpr const char* point_doc = R"(
 
 }  // namespace
 
-extern const rt::ClassSpec point_class = {
+extern const rt::ClassDefinition point_class = {
     .name = "Point",
     .doc = point_doc,
     .members =

@@ -5,7 +5,7 @@
 // Invariant: the transforms never write into the matrix they find. Each one
 // builds a new product and then rebinds `_transformation`, so one matrix
 // object may be shared by several objects (Group.duplicate relies on it).
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -104,7 +104,7 @@ Object mirror_object(const Arguments<mirror_object_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec transformable_object_class = {
+extern const rt::ClassDefinition transformable_object_class = {
     .name = "TransformableObject",
     .bases = {"ABC"},
     .members =
@@ -146,7 +146,7 @@ extern const rt::ClassSpec transformable_object_class = {
         },
 };
 
-extern const rt::FunctionSpec mirror_object_function = rt::function_spec<mirror_object>(
+extern const rt::FunctionDefinition mirror_object_function = rt::function_definition<mirror_object>(
     {.name = "mirror_object",
      .return_annotation = "TransformableObject",
      .doc =

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "arithmetic.hpp"
-#include "kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -248,7 +248,7 @@ constexpr const char* vector_doc = R"(
 
 }  // namespace
 
-extern const rt::ClassSpec vector_class = {
+extern const rt::ClassDefinition vector_class = {
     .name = "Vector",
     .doc = vector_doc,
     .members =

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "lines.hpp"
-#include "shortcuts.hpp"
+#include "fast_paths.hpp"
 
 namespace quarnel::geometry {
 
@@ -210,19 +210,19 @@ Object runs_along(const Frame& f, Handle self, const Name& along, const Name& ac
 // nothing can warn.
 constexpr rt::Signature line_horizontal_signature{self_parameter()};
 Object line_horizontal(const Arguments<line_horizontal_signature>& f) {
-    lines::Shortcut shortcut(f);
-    lines::Segment segment;
-    if (shortcut.segment(f.self(), segment))
-        return rt::boolean(lines::is_horizontal(segment, shortcut.tolerances()));
+    lines::FastPath fast_path(f);
+    numeric::Segment segment;
+    if (fast_path.segment(f.self(), segment))
+        return rt::boolean(numeric::is_horizontal(segment, fast_path.tolerances()));
     return runs_along(f, f.self(), names::y, names::x);
 }
 
 constexpr rt::Signature line_vertical_signature{self_parameter()};
 Object line_vertical(const Arguments<line_vertical_signature>& f) {
-    lines::Shortcut shortcut(f);
-    lines::Segment segment;
-    if (shortcut.segment(f.self(), segment))
-        return rt::boolean(lines::is_vertical(segment, shortcut.tolerances()));
+    lines::FastPath fast_path(f);
+    numeric::Segment segment;
+    if (fast_path.segment(f.self(), segment))
+        return rt::boolean(numeric::is_vertical(segment, fast_path.tolerances()));
     return runs_along(f, f.self(), names::x, names::y);
 }
 
@@ -257,16 +257,16 @@ Object line_revolve(const Arguments<line_revolve_signature>& f) {
 constexpr rt::Signature line_get_line_function_parameters_signature{self_parameter()};
 Object line_get_line_function_parameters(
     const Arguments<line_get_line_function_parameters_signature>& f) {
-    lines::Shortcut shortcut(f);
-    lines::Segment segment;
-    if (shortcut.segment(f.self(), segment)) {
-        lines::FloatingPointFlags::clear();
-        lines::LineFunction function = lines::line_function(segment, shortcut.tolerances());
+    lines::FastPath fast_path(f);
+    numeric::Segment segment;
+    if (fast_path.segment(f.self(), segment)) {
+        numeric::FloatingPointFlags::clear();
+        numeric::LineFunction function = numeric::line_function(segment, fast_path.tolerances());
         if (function.vertical) {
             Object nan = rt::getattr(f.global(names::np), names::nan);
             return lines::pair(nan, nan);
         }
-        if (!lines::FloatingPointFlags::raised()) {
+        if (!numeric::FloatingPointFlags::raised()) {
             return lines::pair(lines::float64(function.slope), lines::float64(function.intercept));
         }
     }
@@ -326,34 +326,34 @@ constexpr rt::Signature line_find_overlap_signature{
     positional("inclusive", "bool", defaults::boolean(false))};
 
 // On doubles, for two exact lines whose methods are the class's own.
-std::optional<Object> find_overlap_shortcut(const Arguments<line_find_overlap_signature>& f) {
+std::optional<Object> find_overlap_fast_path(const Arguments<line_find_overlap_signature>& f) {
     Handle inclusive = f["inclusive"];
     if (inclusive.ptr() != Py_True && inclusive.ptr() != Py_False) return std::nullopt;
-    lines::Shortcut shortcut(f);
-    lines::Segment line, other;
-    if (!shortcut.segment_with_own_parameters(f.self(), line) ||
-        !shortcut.segment_with_own_parameters(f["other"], other) ||
-        !shortcut.own_method(f.self(), check_overlap_sign_x) ||
-        !shortcut.own_method(f.self(), check_overlap_sign_y) ||
-        !shortcut.own_function(names::find_overlap, "find_overlap")) {
+    lines::FastPath fast_path(f);
+    numeric::Segment line, other;
+    if (!fast_path.segment_with_own_parameters(f.self(), line) ||
+        !fast_path.segment_with_own_parameters(f["other"], other) ||
+        !fast_path.own_method(f.self(), check_overlap_sign_x) ||
+        !fast_path.own_method(f.self(), check_overlap_sign_y) ||
+        !fast_path.own_function(names::find_overlap, "find_overlap")) {
         return std::nullopt;
     }
-    lines::FloatingPointFlags::clear();
-    lines::Overlap overlap =
-        lines::line_overlap(line, other, inclusive.ptr() == Py_True, shortcut.tolerances());
-    if (lines::FloatingPointFlags::raised()) return std::nullopt;
+    numeric::FloatingPointFlags::clear();
+    numeric::Overlap overlap =
+        numeric::line_overlap(line, other, inclusive.ptr() == Py_True, fast_path.tolerances());
+    if (numeric::FloatingPointFlags::raised()) return std::nullopt;
     switch (overlap.outcome) {
-        case lines::OverlapOutcome::none:
+        case numeric::OverlapOutcome::none:
             return rt::none();
-        case lines::OverlapOutcome::point:
-            return shortcut.planar_point(overlap.x0, overlap.y0);
+        case numeric::OverlapOutcome::point:
+            return fast_path.planar_point(overlap.x0, overlap.y0);
         default:
-            return shortcut.planar_line(overlap.x0, overlap.y0, overlap.x1, overlap.y1);
+            return fast_path.planar_line(overlap.x0, overlap.y0, overlap.x1, overlap.y1);
     }
 }
 
 Object line_find_overlap(const Arguments<line_find_overlap_signature>& f) {
-    if (auto result = find_overlap_shortcut(f)) return *result;
+    if (auto result = find_overlap_fast_path(f)) return *result;
     Handle self = f.self(), other = f["other"], inclusive = f["inclusive"];
     auto vertical = [](Handle line) { return rt::is_true(attribute(line, names::vertical)); };
     if (vertical(self) && vertical(other)) return overlap_of_vertical_lines(f, self, other, inclusive);
@@ -432,7 +432,7 @@ constexpr const char* line_init_doc = R"(
 
 }  // namespace
 
-extern const rt::ClassSpec line_class = {
+extern const rt::ClassDefinition line_class = {
     .name = "Line",
     .bases = {"TransformableObject"},
     .members =

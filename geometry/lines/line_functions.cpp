@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "lines.hpp"
-#include "shortcuts.hpp"
+#include "fast_paths.hpp"
 
 namespace quarnel::geometry {
 
@@ -13,12 +13,12 @@ namespace {
 using lines::attribute;
 using lines::compare;
 using lines::comparison;
-using lines::FloatingPointFlags;
-using lines::Segment;
-using lines::Shortcut;
+using numeric::FloatingPointFlags;
+using numeric::Segment;
+using lines::FastPath;
 
 // The `inclusive` argument as a bool, where it is one of the two bools (a
-// shortcut then takes its truth without asking the object).
+// fast path then takes its truth without asking the object).
 std::optional<bool> exact_bool(Handle value) {
     if (value.ptr() == Py_True) return true;
     if (value.ptr() == Py_False) return false;
@@ -40,36 +40,36 @@ constexpr rt::Signature calculate_intersection_bounded_line_with_y_signature{
 // The x at which an exact line reaches y, on doubles; none for lines without
 // a line function (a nan slope makes Python floats of the arithmetic, not
 // float64 scalars) and where numpy would warn.
-std::optional<double> x_at(const Shortcut& shortcut, Handle line, Handle y_intersection) {
-    Segment segment;
+std::optional<double> x_at(const FastPath& fast_path, Handle line, Handle y_intersection) {
+    numeric::Segment segment;
     double y;
-    if (!shortcut.segment_with_own_parameters(line, segment) || !shortcut.number(y_intersection, y)) {
+    if (!fast_path.segment_with_own_parameters(line, segment) || !fast_path.number(y_intersection, y)) {
         return std::nullopt;
     }
-    FloatingPointFlags::clear();
-    lines::LineFunction function = lines::line_function(segment, shortcut.tolerances());
-    double x = lines::extended_line_x_at(segment, y, shortcut.tolerances());
-    if (FloatingPointFlags::raised() || std::isnan(function.slope)) return std::nullopt;
-    if (shortcut.own_function(names::calculate_intersection_extended_line_with_y,
+    numeric::FloatingPointFlags::clear();
+    numeric::LineFunction function = numeric::line_function(segment, fast_path.tolerances());
+    double x = numeric::extended_line_x_at(segment, y, fast_path.tolerances());
+    if (numeric::FloatingPointFlags::raised() || std::isnan(function.slope)) return std::nullopt;
+    if (fast_path.own_function(names::calculate_intersection_extended_line_with_y,
                               "calculate_intersection_extended_line_with_y")) {
         return x;
     }
     return std::nullopt;
 }
 
-std::optional<Object> bounded_line_with_y_shortcut(
+std::optional<Object> bounded_line_with_y_fast_path(
     const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
-    Shortcut shortcut(f);
-    Segment segment;
-    std::optional<double> x = x_at(shortcut, f["line"], f["y_intersection"]);
-    if (!x || !shortcut.segment(f["line"], segment)) return std::nullopt;
-    bool within = lines::between_bounds(*x, segment.start.x, segment.end.x, true, shortcut.tolerances());
+    FastPath fast_path(f);
+    numeric::Segment segment;
+    std::optional<double> x = x_at(fast_path, f["line"], f["y_intersection"]);
+    if (!x || !fast_path.segment(f["line"], segment)) return std::nullopt;
+    bool within = numeric::between_bounds(*x, segment.start.x, segment.end.x, true, fast_path.tolerances());
     return within ? lines::float64(*x) : rt::none();
 }
 
 Object calculate_intersection_bounded_line_with_y(
     const Arguments<calculate_intersection_bounded_line_with_y_signature>& f) {
-    if (auto result = bounded_line_with_y_shortcut(f)) return *result;
+    if (auto result = bounded_line_with_y_fast_path(f)) return *result;
     Handle line = f["line"];
     Object x =
         rt::call(f.global(names::calculate_intersection_extended_line_with_y), line, f["y_intersection"]);
@@ -83,7 +83,7 @@ constexpr rt::Signature calculate_intersection_extended_line_with_y_signature{
     positional("line", "Line"), positional("y_intersection", "float")};
 Object calculate_intersection_extended_line_with_y(
     const Arguments<calculate_intersection_extended_line_with_y_signature>& f) {
-    if (auto x = x_at(Shortcut(f), f["line"], f["y_intersection"])) return lines::float64(*x);
+    if (auto x = x_at(FastPath(f), f["line"], f["y_intersection"])) return lines::float64(*x);
     auto [a, b] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), f["line"]));
     return rt::binary(PyNumber_TrueDivide, rt::binary(PyNumber_Subtract, f["y_intersection"], b), a);
 }
@@ -139,22 +139,22 @@ constexpr rt::Signature point_is_on_bounded_line_signature{
     positional("inclusive", "bool", defaults::boolean(true))};
 // On doubles: the point and the line's ends as Point(*point) and Line(*line)
 // make them.
-std::optional<Object> point_is_on_bounded_line_shortcut(
+std::optional<Object> point_is_on_bounded_line_fast_path(
     const Arguments<point_is_on_bounded_line_signature>& f) {
-    Shortcut shortcut(f);
-    lines::Point3 point;
-    Segment segment;
-    if (!shortcut.point_like(f["point"], point) || !shortcut.new_line(f["line"], segment))
+    FastPath fast_path(f);
+    numeric::Point3 point;
+    numeric::Segment segment;
+    if (!fast_path.point_like(f["point"], point) || !fast_path.new_line(f["line"], segment))
         return std::nullopt;
-    FloatingPointFlags::clear();
-    lines::OnSegment on = lines::point_on_segment(point, segment, shortcut.tolerances());
-    if (FloatingPointFlags::raised()) return std::nullopt;
-    if (on == lines::OnSegment::end_point) return rt::borrow(f["inclusive"]);
-    return rt::boolean(on == lines::OnSegment::inside);
+    numeric::FloatingPointFlags::clear();
+    numeric::OnSegment on = numeric::point_on_segment(point, segment, fast_path.tolerances());
+    if (numeric::FloatingPointFlags::raised()) return std::nullopt;
+    if (on == numeric::OnSegment::end_point) return rt::borrow(f["inclusive"]);
+    return rt::boolean(on == numeric::OnSegment::inside);
 }
 
 Object point_is_on_bounded_line(const Arguments<point_is_on_bounded_line_signature>& f) {
-    if (auto result = point_is_on_bounded_line_shortcut(f)) return *result;
+    if (auto result = point_is_on_bounded_line_fast_path(f)) return *result;
     Object point = lines::to_point(f, f["point"]);
     Object line = lines::to_line(f, f["line"]);
     if (compare(point, attribute(line, names::start_point), Py_EQ) ||
@@ -191,23 +191,23 @@ bool is_vertical(const Frame& f, Handle line) {
 
 constexpr rt::Signature calculate_intersection_extended_lines_signature{positional("extended_line1", "Line"),
                                                                         positional("extended_line2", "Line")};
-std::optional<Object> extended_lines_shortcut(
+std::optional<Object> extended_lines_fast_path(
     const Arguments<calculate_intersection_extended_lines_signature>& f) {
-    Shortcut shortcut(f);
-    Segment first, second;
-    if (!shortcut.segment_with_own_parameters(f["extended_line1"], first) ||
-        !shortcut.segment_with_own_parameters(f["extended_line2"], second)) {
+    FastPath fast_path(f);
+    numeric::Segment first, second;
+    if (!fast_path.segment_with_own_parameters(f["extended_line1"], first) ||
+        !fast_path.segment_with_own_parameters(f["extended_line2"], second)) {
         return std::nullopt;
     }
-    FloatingPointFlags::clear();
-    lines::Intersection crossing = lines::extended_lines_intersection(first, second, shortcut.tolerances());
-    if (FloatingPointFlags::raised()) return std::nullopt;
-    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : rt::none();
+    numeric::FloatingPointFlags::clear();
+    numeric::Intersection crossing = numeric::extended_lines_intersection(first, second, fast_path.tolerances());
+    if (numeric::FloatingPointFlags::raised()) return std::nullopt;
+    return crossing.found ? fast_path.planar_point(crossing.x, crossing.y) : rt::none();
 }
 
 Object calculate_intersection_extended_lines(
     const Arguments<calculate_intersection_extended_lines_signature>& f) {
-    if (auto result = extended_lines_shortcut(f)) return *result;
+    if (auto result = extended_lines_fast_path(f)) return *result;
     Handle line1 = f["extended_line1"], line2 = f["extended_line2"];
     if (is_vertical(f, line1) && is_vertical(f, line2)) return rt::none();
     Object at_x = f.global(names::calculate_intersection_extended_line_with_x);
@@ -225,26 +225,26 @@ Object calculate_intersection_extended_lines(
 constexpr rt::Signature calculate_intersection_bounded_line_extended_line_signature{
     positional("bounded_line", "Line"), positional("extended_line", "Line"),
     positional("inclusive", "bool", defaults::boolean(true))};
-std::optional<Object> bounded_line_extended_line_shortcut(
+std::optional<Object> bounded_line_extended_line_fast_path(
     const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
     std::optional<bool> inclusive = exact_bool(f["inclusive"]);
     if (!inclusive) return std::nullopt;
-    Shortcut shortcut(f);
-    Segment bounded, extended;
-    if (!shortcut.segment_with_own_parameters(f["bounded_line"], bounded) ||
-        !shortcut.segment_with_own_parameters(f["extended_line"], extended)) {
+    FastPath fast_path(f);
+    numeric::Segment bounded, extended;
+    if (!fast_path.segment_with_own_parameters(f["bounded_line"], bounded) ||
+        !fast_path.segment_with_own_parameters(f["extended_line"], extended)) {
         return std::nullopt;
     }
-    FloatingPointFlags::clear();
-    lines::Intersection crossing =
-        lines::bounded_line_extended_line_intersection(bounded, extended, *inclusive, shortcut.tolerances());
-    if (FloatingPointFlags::raised()) return std::nullopt;
-    return crossing.found ? shortcut.planar_point(crossing.x, crossing.y) : rt::none();
+    numeric::FloatingPointFlags::clear();
+    numeric::Intersection crossing =
+        numeric::bounded_line_extended_line_intersection(bounded, extended, *inclusive, fast_path.tolerances());
+    if (numeric::FloatingPointFlags::raised()) return std::nullopt;
+    return crossing.found ? fast_path.planar_point(crossing.x, crossing.y) : rt::none();
 }
 
 Object calculate_intersection_bounded_line_extended_line(
     const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
-    if (auto result = bounded_line_extended_line_shortcut(f)) return *result;
+    if (auto result = bounded_line_extended_line_fast_path(f)) return *result;
     Handle bounded = f["bounded_line"], inclusive = f["inclusive"];
     Object p =
         rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
@@ -313,29 +313,29 @@ constexpr rt::Signature calculate_intersection_bounded_lines_signature{
     positional("bounded_line1", "Line"), positional("bounded_line2", "Line"),
     positional("inclusive", "bool", defaults::boolean(true))};
 // On doubles; one-sided intersections that disagree are left to the
-// Python-level path, which raises.
-std::optional<Object> bounded_lines_shortcut(
+// object path, which raises.
+std::optional<Object> bounded_lines_fast_path(
     const Arguments<calculate_intersection_bounded_lines_signature>& f) {
     std::optional<bool> inclusive = exact_bool(f["inclusive"]);
     if (!inclusive) return std::nullopt;
-    Shortcut shortcut(f);
-    Segment first, second;
-    if (!shortcut.segment_with_own_parameters(f["bounded_line1"], first) ||
-        !shortcut.segment_with_own_parameters(f["bounded_line2"], second)) {
+    FastPath fast_path(f);
+    numeric::Segment first, second;
+    if (!fast_path.segment_with_own_parameters(f["bounded_line1"], first) ||
+        !fast_path.segment_with_own_parameters(f["bounded_line2"], second)) {
         return std::nullopt;
     }
-    FloatingPointFlags::clear();
-    lines::BoundedLinesResult result =
-        lines::bounded_lines_intersection(first, second, *inclusive, shortcut.tolerances());
-    if (FloatingPointFlags::raised() || result.outcome == lines::BoundedLinesOutcome::disagree)
+    numeric::FloatingPointFlags::clear();
+    numeric::BoundedLinesResult result =
+        numeric::bounded_lines_intersection(first, second, *inclusive, fast_path.tolerances());
+    if (numeric::FloatingPointFlags::raised() || result.outcome == numeric::BoundedLinesOutcome::disagree)
         return std::nullopt;
-    if (result.outcome == lines::BoundedLinesOutcome::none) return rt::none();
-    return shortcut.planar_point(result.x, result.y);
+    if (result.outcome == numeric::BoundedLinesOutcome::none) return rt::none();
+    return fast_path.planar_point(result.x, result.y);
 }
 
 Object calculate_intersection_bounded_lines(
     const Arguments<calculate_intersection_bounded_lines_signature>& f) {
-    if (auto result = bounded_lines_shortcut(f)) return *result;
+    if (auto result = bounded_lines_fast_path(f)) return *result;
     Handle line1 = f["bounded_line1"], line2 = f["bounded_line2"], inclusive = f["inclusive"];
     if (boxes_apart(line1, line2, rt::is_true(inclusive))) return rt::none();
     Object one_sided = f.global(names::calculate_intersection_bounded_line_extended_line);
@@ -350,8 +350,8 @@ Object calculate_intersection_bounded_lines(
 
 }  // namespace
 
-extern const rt::FunctionSpec calculate_intersection_bounded_line_with_y_function =
-    rt::function_spec<calculate_intersection_bounded_line_with_y>(
+extern const rt::FunctionDefinition calculate_intersection_bounded_line_with_y_function =
+    rt::function_definition<calculate_intersection_bounded_line_with_y>(
         {.name = "calculate_intersection_bounded_line_with_y",
          .return_annotation = "Optional[float]",
          .doc = R"(
@@ -361,8 +361,8 @@ extern const rt::FunctionSpec calculate_intersection_bounded_line_with_y_functio
     :param y_intersection: The y value of the horizontal line.
     )"});
 
-extern const rt::FunctionSpec calculate_intersection_extended_line_with_y_function =
-    rt::function_spec<calculate_intersection_extended_line_with_y>(
+extern const rt::FunctionDefinition calculate_intersection_extended_line_with_y_function =
+    rt::function_definition<calculate_intersection_extended_line_with_y>(
         {.name = "calculate_intersection_extended_line_with_y", .return_annotation = "float", .doc = R"(
     Calculates the intersection x value of a line at a given y value.
 
@@ -376,25 +376,25 @@ extern const rt::FunctionSpec calculate_intersection_extended_line_with_y_functi
     :param y_intersection: The y value of the horizontal line.
     )"});
 
-extern const rt::FunctionSpec line_is_horizontal_function = rt::function_spec<line_is_horizontal>(
+extern const rt::FunctionDefinition line_is_horizontal_function = rt::function_definition<line_is_horizontal>(
     {.name = "line_is_horizontal", .return_annotation = "bool", .doc = R"(
     Returns True if line is horizontal.
 
     :param line: The line.
     )"});
 
-extern const rt::FunctionSpec line_is_vertical_function =
-    rt::function_spec<line_is_vertical>({.name = "line_is_vertical", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition line_is_vertical_function =
+    rt::function_definition<line_is_vertical>({.name = "line_is_vertical", .return_annotation = "bool", .doc = R"(
     Returns True if line is vertical.
 
     :param line: The line.
     )"});
 
-extern const rt::FunctionSpec between_bounds_function =
-    rt::function_spec<between_bounds>({.name = "_between_bounds", .return_annotation = "bool"});
+extern const rt::FunctionDefinition between_bounds_function =
+    rt::function_definition<between_bounds>({.name = "_between_bounds", .return_annotation = "bool"});
 
-extern const rt::FunctionSpec x_between_bounds_function =
-    rt::function_spec<x_between_bounds>({.name = "x_between_bounds", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition x_between_bounds_function =
+    rt::function_definition<x_between_bounds>({.name = "x_between_bounds", .return_annotation = "bool", .doc = R"(
     Method checks whether the x value is between the bounds x1 and x2.
 
     :param x: The x value.
@@ -403,8 +403,8 @@ extern const rt::FunctionSpec x_between_bounds_function =
     :param inclusive: True to count a value on a bound as between (default).
     )"});
 
-extern const rt::FunctionSpec y_between_bounds_function =
-    rt::function_spec<y_between_bounds>({.name = "y_between_bounds", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition y_between_bounds_function =
+    rt::function_definition<y_between_bounds>({.name = "y_between_bounds", .return_annotation = "bool", .doc = R"(
     Method checks whether the y value is between the bounds y1 and y2.
 
     :param y: The y value.
@@ -413,7 +413,7 @@ extern const rt::FunctionSpec y_between_bounds_function =
     :param inclusive: True to count a value on a bound as between (default).
     )"});
 
-extern const rt::FunctionSpec point_is_on_bounded_line_function = rt::function_spec<point_is_on_bounded_line>(
+extern const rt::FunctionDefinition point_is_on_bounded_line_function = rt::function_definition<point_is_on_bounded_line>(
     {.name = "point_is_on_bounded_line", .return_annotation = "bool", .doc = R"(
     Check whether a given Point object is within the ends of a Line.
 
@@ -422,8 +422,8 @@ extern const rt::FunctionSpec point_is_on_bounded_line_function = rt::function_s
     :param inclusive: True to count the end points as on the line (default).
     )"});
 
-extern const rt::FunctionSpec calculate_intersection_extended_line_with_x_function =
-    rt::function_spec<calculate_intersection_extended_line_with_x>(
+extern const rt::FunctionDefinition calculate_intersection_extended_line_with_x_function =
+    rt::function_definition<calculate_intersection_extended_line_with_x>(
         {.name = "calculate_intersection_extended_line_with_x", .return_annotation = "Point", .doc = R"(
     Returns the point at which a given line intersects a vertical axis at position x.
 
@@ -440,16 +440,16 @@ extern const rt::FunctionSpec calculate_intersection_extended_line_with_x_functi
     :param x: The x value of the vertical axis.
     )"});
 
-extern const rt::FunctionSpec get_line_function_parameters_function =
-    rt::function_spec<get_line_function_parameters>(
+extern const rt::FunctionDefinition get_line_function_parameters_function =
+    rt::function_definition<get_line_function_parameters>(
         {.name = "get_line_function_parameters", .return_annotation = "Tuple[float, float]", .doc = R"(
     Returns the line function parameters (a, b) of a line (y = ax + b).
 
     :param line: The line.
     )"});
 
-extern const rt::FunctionSpec calculate_intersection_extended_lines_function =
-    rt::function_spec<calculate_intersection_extended_lines>(
+extern const rt::FunctionDefinition calculate_intersection_extended_lines_function =
+    rt::function_definition<calculate_intersection_extended_lines>(
         {.name = "calculate_intersection_extended_lines", .return_annotation = "Optional[Point]", .doc = R"(
     Calculate intersection between two lines defined by start/end points. The lines are assumed to extend infinitely:
     bounds are not taken account. Returns None if lines are parallel (i.e. no intersection exists).
@@ -467,8 +467,8 @@ extern const rt::FunctionSpec calculate_intersection_extended_lines_function =
     :param extended_line2: The second line.
     )"});
 
-extern const rt::FunctionSpec calculate_intersection_bounded_line_extended_line_function =
-    rt::function_spec<calculate_intersection_bounded_line_extended_line>(
+extern const rt::FunctionDefinition calculate_intersection_bounded_line_extended_line_function =
+    rt::function_definition<calculate_intersection_bounded_line_extended_line>(
         {.name = "calculate_intersection_bounded_line_extended_line",
          .return_annotation = "Optional[Point]",
          .doc = R"(
@@ -479,8 +479,8 @@ extern const rt::FunctionSpec calculate_intersection_bounded_line_extended_line_
     :param inclusive: True to count an intersection at an end point (default).
     )"});
 
-extern const rt::FunctionSpec calculate_intersection_bounded_lines_function =
-    rt::function_spec<calculate_intersection_bounded_lines>(
+extern const rt::FunctionDefinition calculate_intersection_bounded_lines_function =
+    rt::function_definition<calculate_intersection_bounded_lines>(
         {.name = "calculate_intersection_bounded_lines", .return_annotation = "Optional[Point]", .doc = R"(
     Calculate intersection between two lines with fixed endpoints (2D only, Z-coordinate is ignored!).
 

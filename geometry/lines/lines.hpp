@@ -2,7 +2,7 @@
 // and the Python operations they share.
 #pragma once
 
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -41,7 +41,7 @@ inline Object to_line(const Frame& f, Handle value) {
 using geometry::isclose_absolute;
 using geometry::isclose_default;
 
-// `a OP b` as an object, and its truth (no identity shortcut: `x == x` asks x).
+// `a OP b` as an object, and its truth (identity proves nothing: `x == x` asks x).
 inline Object comparison(Handle a, Handle b, int operation) {
     return rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), operation));
 }

@@ -35,7 +35,7 @@ Object find_overlap(const Arguments<find_overlap_signature>& f) {
 
 }  // namespace
 
-extern const rt::FunctionSpec find_overlap_function = rt::function_spec<find_overlap>(
+extern const rt::FunctionDefinition find_overlap_function = rt::function_definition<find_overlap>(
     {.name = "find_overlap", .return_annotation = "Union[None, Tuple[float, float]]", .doc = R"(
     Find the overlap of two regions, each given by its two ends in either order.
 

@@ -60,7 +60,7 @@ Object calculate_distance_vector(const Arguments<calculate_distance_vector_signa
 
 }  // namespace
 
-extern const rt::FunctionSpec points_are_coplanar_function = rt::function_spec<points_are_coplanar>(
+extern const rt::FunctionDefinition points_are_coplanar_function = rt::function_definition<points_are_coplanar>(
     {.name = "points_are_coplanar", .return_annotation = "bool", .doc = R"(
     Determine whether all given points are coplanar (are on a two-dimensional plane).
 
@@ -72,7 +72,7 @@ extern const rt::FunctionSpec points_are_coplanar_function = rt::function_spec<p
         True
     )"});
 
-extern const rt::FunctionSpec lines_in_same_plane_function = rt::function_spec<lines_in_same_plane>(
+extern const rt::FunctionDefinition lines_in_same_plane_function = rt::function_definition<lines_in_same_plane>(
     {.name = "lines_in_same_plane", .return_annotation = "bool", .doc = R"(
     Method to determine whether two Line objects are located in a shared plane and hence are coplanar.
 
@@ -80,8 +80,8 @@ extern const rt::FunctionSpec lines_in_same_plane_function = rt::function_spec<l
     :param line2: The second line.
     )"});
 
-extern const rt::FunctionSpec calculate_distance_vector_function =
-    rt::function_spec<calculate_distance_vector>(
+extern const rt::FunctionDefinition calculate_distance_vector_function =
+    rt::function_definition<calculate_distance_vector>(
         {.name = "calculate_distance_vector", .return_annotation = "np.ndarray", .doc = R"(
     Calculates the distance between start and end point in the direction start -> end.
 

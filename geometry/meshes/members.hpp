@@ -2,7 +2,7 @@
 // that let a fast path stand in for the members it would otherwise call.
 #pragma once
 
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 

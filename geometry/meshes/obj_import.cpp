@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/kernel/kernel.hpp"
-#include "geometry/meshes/obj_text_kernel.hpp"
+#include "geometry/geometry.hpp"
+#include "geometry/meshes/numeric/obj_text.hpp"
 
 namespace quarnel::geometry {
 
@@ -48,7 +48,7 @@ class AsciiLine {
     double real(std::size_t i) const {
         if (i >= tokens_.size()) raise_index_error();
         double value;
-        if (meshes::parse_decimal_float(tokens_[i], value)) return value;
+        if (numeric::parse_decimal_float(tokens_[i], value)) return value;
         Object number = rt::steal(PyNumber_Float(text(i).ptr()));
         return PyFloat_AS_DOUBLE(number.ptr());
     }
@@ -56,9 +56,9 @@ class AsciiLine {
     // int(tokens[i].split("/")[0]), as an int object when it does not fit
     // in 64 bits (`overflow` set).
     std::int64_t reference(std::size_t i, Object& overflow) const {
-        std::string_view piece = meshes::position_reference(tokens_[i]);
+        std::string_view piece = numeric::position_reference(tokens_[i]);
         std::int64_t value;
-        if (meshes::parse_decimal_int(piece, value)) return value;
+        if (numeric::parse_decimal_int(piece, value)) return value;
         Object text =
             rt::steal(PyUnicode_FromStringAndSize(piece.data(), static_cast<Py_ssize_t>(piece.size())));
         return as_reference(rt::steal(PyNumber_Long(text.ptr())), overflow);
@@ -126,7 +126,7 @@ void for_each_statement(Handle file, Statement&& statement) {
         PyObject* object = line.ptr();
         if (PyUnicode_CheckExact(object) && PyUnicode_IS_ASCII(object)) {
             auto* data = static_cast<const char*>(PyUnicode_DATA(object));
-            meshes::split_tokens(
+            numeric::split_tokens(
                 std::string_view(data, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))), tokens);
             if (tokens.empty()) continue;
             statement(AsciiLine(tokens), number);
@@ -401,7 +401,7 @@ Object assembly_from_obj(const Arguments<assembly_from_obj_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec mesh_class = {
+extern const rt::ClassDefinition mesh_class = {
     .name = "_Mesh",
     .bases = {"TransformableObject"},
     .members =
@@ -431,7 +431,7 @@ extern const rt::ClassSpec mesh_class = {
         },
 };
 
-extern const rt::FunctionSpec parse_vertices_and_faces_function = rt::function_spec<read_vertices_and_faces>(
+extern const rt::FunctionDefinition parse_vertices_and_faces_function = rt::function_definition<read_vertices_and_faces>(
     {.name = "_parse_vertices_and_faces_from_obj",
      .return_annotation = "Tuple[list, list]",
      .doc =
@@ -442,7 +442,7 @@ extern const rt::FunctionSpec parse_vertices_and_faces_function = rt::function_s
     :returns: Tuple containing a list of vertices and faces of the obj object
     )"});
 
-extern const rt::ClassSpec mesh_assembly_class = {
+extern const rt::ClassDefinition mesh_assembly_class = {
     .name = "_MeshAssembly",
     .bases = {"Group"},
     .members =
@@ -468,7 +468,7 @@ extern const rt::ClassSpec mesh_assembly_class = {
         },
 };
 
-extern const rt::FunctionSpec parse_vertices_and_grouped_faces_function = rt::function_spec<
+extern const rt::FunctionDefinition parse_vertices_and_grouped_faces_function = rt::function_definition<
     read_vertices_and_grouped_faces>(
     {.name = "_parse_vertices_and_grouped_faces_from_obj",
      .return_annotation = "Tuple[List[List[float]], List[Tuple[List[List[int]], Optional[str]]]]",
@@ -480,7 +480,7 @@ extern const rt::FunctionSpec parse_vertices_and_grouped_faces_function = rt::fu
     :returns: Tuple containing a list of vertices and faces of the obj object
     )"});
 
-extern const rt::FunctionSpec parse_material_library_function = rt::function_spec<read_material_library>(
+extern const rt::FunctionDefinition parse_material_library_function = rt::function_definition<read_material_library>(
     {.name = "_parse_obj_material_library",
      .return_annotation = "dict",
      .doc = R"(This method parses the material library of an obj file (mtllib, extension .mtl)

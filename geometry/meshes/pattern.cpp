@@ -6,7 +6,7 @@
 // else deep-copied); the export reads of a copy nothing but its matrix, and
 // labels every node from the base object.
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry {
 
@@ -247,7 +247,7 @@ Object bidirectional_init(const Arguments<bidirectional_init_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec pattern_class = {
+extern const rt::ClassDefinition pattern_class = {
     .name = "Pattern",
     .bases = {"Group"},
     .members =
@@ -268,7 +268,7 @@ extern const rt::ClassSpec pattern_class = {
         },
 };
 
-extern const rt::ClassSpec linear_pattern_class = {
+extern const rt::ClassDefinition linear_pattern_class = {
     .name = "LinearPattern",
     .bases = {"Pattern"},
     .members =
@@ -287,7 +287,7 @@ extern const rt::ClassSpec linear_pattern_class = {
         },
 };
 
-extern const rt::ClassSpec bidirectional_pattern_class = {
+extern const rt::ClassDefinition bidirectional_pattern_class = {
     .name = "BidirectionalPattern",
     .bases = {"Pattern"},
     .members =

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 #include "geometry/meshes/members.hpp"
-#include "geometry/meshes/triangle_kernel.hpp"
+#include "geometry/meshes/numeric/triangle.hpp"
 
 namespace quarnel::geometry {
 
@@ -81,7 +81,7 @@ bool float_corner(Handle corner, PyTypeObject* point_type, double (&out)[3]) {
 
 // component ** 2 as float's power computes it: +0.0 for a zero, the C
 // library's pow(|c|, 2.0) where that neither overflows nor underflows;
-// nothing (the caller takes the general path) for anything else.
+// nothing (the caller takes the object path) for anything else.
 std::optional<double> float_power_square(double component) {
     if (component == 0.0) return 0.0;
     double magnitude = std::fabs(component);
@@ -190,7 +190,7 @@ Object triangle_moment_of_inertia(const Arguments<triangle_moment_of_inertia_sig
         c[2 * k] = as_double(rows[k][0]);
         c[2 * k + 1] = as_double(rows[k][1]);
     }
-    meshes::SecondMoments moments = meshes::second_moments(c[0], c[1], c[2], c[3], c[4], c[5]);
+    numeric::SecondMoments moments = numeric::second_moments(c[0], c[1], c[2], c[3], c[4], c[5]);
     Object float64 = rt::getattr(f.global(names::np), names::float64);
     Object about_x = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_x)));
     Object about_y = rt::call(float64, rt::steal(PyFloat_FromDouble(moments.about_y)));
@@ -208,7 +208,7 @@ Object triangle_repr(const Arguments<triangle_repr_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec triangle_class = {
+extern const rt::ClassDefinition triangle_class = {
     .name = "Triangle",
     .doc = " Creates a Triangle object from 3D vertices. ",
     .members =

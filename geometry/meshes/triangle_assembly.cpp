@@ -3,7 +3,7 @@
 // functions on point lists and triangle lists beside it.
 //
 // The vertex merge follows one scan per triangle over every vertex stored so
-// far (see vertex_merge_kernel.hpp for its rules). When every corner is an
+// far (see numeric/vertex_merge.hpp for its rules). When every corner is an
 // exact Point of plain numbers, with Point, math.isclose and the tolerances
 // as the module defines them, each comparison is math.isclose on doubles, so
 // the coordinates are read once and merged in C++ through an exact index;
@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 #include "geometry/meshes/members.hpp"
-#include "geometry/meshes/vertex_merge_kernel.hpp"
+#include "geometry/meshes/numeric/vertex_merge.hpp"
 
 namespace quarnel::geometry {
 
@@ -116,7 +116,7 @@ PyTypeObject* plain_point_type(const Frame& f) {
 
 // The tolerances when point equality is math.isclose on doubles: Point's own
 // __eq__, the interpreter's math.isclose, plain non-negative tolerances.
-std::optional<meshes::Tolerance> double_equality(const Frame& f, PyTypeObject* point_type) {
+std::optional<numeric::Tolerance> double_equality(const Frame& f, PyTypeObject* point_type) {
     if (!has_module_method(point_type, eq_name, f, "Point.__eq__")) return std::nullopt;
     if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return std::nullopt;
     Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
@@ -124,21 +124,21 @@ std::optional<meshes::Tolerance> double_equality(const Frame& f, PyTypeObject* p
     if (!exact_double(relative.ptr(), rel) || !exact_double(absolute.ptr(), abs) || rel < 0.0 || abs < 0.0) {
         return std::nullopt;
     }
-    return meshes::Tolerance{rel, abs};
+    return numeric::Tolerance{rel, abs};
 }
 
 // The stored coordinates of an exact Point of plain numbers.
-bool snapshot(Handle corner, PyTypeObject* point_type, meshes::Corner& out) {
+bool snapshot(Handle corner, PyTypeObject* point_type, numeric::Corner& out) {
     if (Py_TYPE(corner.ptr()) != point_type) return false;
     Object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y),
                z = rt::getattr(corner, stored_z);
     return exact_double(x.ptr(), out.x) && exact_double(y.ptr(), out.y) && exact_double(z.ptr(), out.z);
 }
 
-Object merged_result(const std::vector<meshes::Corner>& corners, const meshes::MergedMesh& mesh) {
+Object merged_result(const std::vector<numeric::Corner>& corners, const numeric::MergedMesh& mesh) {
     List vertices(mesh.stored_corners.size());
     for (std::size_t v = 0; v < mesh.stored_corners.size(); ++v) {
-        const meshes::Corner& c = corners[mesh.stored_corners[v]];
+        const numeric::Corner& c = corners[mesh.stored_corners[v]];
         List row(3);
         PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyFloat_FromDouble(c.x)).release());
         PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyFloat_FromDouble(c.y)).release());
@@ -157,7 +157,7 @@ Object merged_result(const std::vector<meshes::Corner>& corners, const meshes::M
 
 // (vertices, faces) of `triangles`. The triangles are read in order; while
 // every corner so far snapshots to doubles the comparisons (if any) are left
-// to the kernel (they run no Python code, so doing them after the reads changes
+// to the numeric code (they run no Python code, so doing them after the reads changes
 // nothing), and at the first corner that does not, the object merge takes
 // over from the triangles read so far.
 Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
@@ -165,11 +165,11 @@ Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
     if (count < 0) rt::throw_current();
     auto capacity = static_cast<std::size_t>(3 * count);
     PyTypeObject* point_type = plain_point_type(f);
-    std::optional<meshes::Tolerance> tolerance =
+    std::optional<numeric::Tolerance> tolerance =
         merging && point_type != nullptr ? double_equality(f, point_type) : std::nullopt;
 
     std::vector<Corners> read;
-    std::vector<meshes::Corner> coordinates;
+    std::vector<numeric::Corner> coordinates;
     Object iterator = rt::steal(PyObject_GetIter(triangles.ptr()));
     bool on_doubles = point_type != nullptr && (!merging || tolerance.has_value());
     while (on_doubles) {
@@ -177,7 +177,7 @@ Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
         if (next == nullptr) break;
         Corners corners = corners_of(rt::adopt(next));
         for (const Object& corner : corners) {
-            meshes::Corner c;
+            numeric::Corner c;
             on_doubles = on_doubles && snapshot(corner, point_type, c);
             coordinates.push_back(c);
         }
@@ -187,7 +187,7 @@ Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
     if (PyErr_Occurred()) rt::throw_current();
     if (on_doubles) {
         return merged_result(
-            coordinates, merging ? meshes::merge(coordinates, *tolerance) : meshes::separate(read.size()));
+            coordinates, merging ? numeric::merge(coordinates, *tolerance) : numeric::separate(read.size()));
     }
 
     ObjectMerge merge(capacity, merging);
@@ -267,7 +267,7 @@ Object get_vertices_faces(const Arguments<get_vertices_faces_signature>& f) {
 
 }  // namespace
 
-extern const rt::FunctionSpec add_point_function = rt::function_spec<add_point>(
+extern const rt::FunctionDefinition add_point_function = rt::function_definition<add_point>(
     {.name = "add_point",
      .return_annotation = "Tuple[List[Point], int]",
      .doc =
@@ -277,7 +277,7 @@ extern const rt::FunctionSpec add_point_function = rt::function_spec<add_point>(
     :param point: Point object which has to be added.
     )"});
 
-extern const rt::FunctionSpec get_vertices_faces_function = rt::function_spec<get_vertices_faces>(
+extern const rt::FunctionDefinition get_vertices_faces_function = rt::function_definition<get_vertices_faces>(
     {.name = "get_vertices_faces",
      .return_annotation = "Tuple[list, list]",
      .doc = R"( Returns the vertices and faces of a list of Triangle objects.
@@ -285,7 +285,7 @@ extern const rt::FunctionSpec get_vertices_faces_function = rt::function_spec<ge
     :param triangles: List of triangle objects.
     )"});
 
-extern const rt::ClassSpec triangle_assembly_class = {
+extern const rt::ClassDefinition triangle_assembly_class = {
     .name = "TriangleAssembly",
     .bases = {"TransformableObject"},
     .members =

@@ -5,7 +5,7 @@
 // `points` list again, so later changes of that public list (which are not
 // validated) are reflected in the next result.
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
 
 namespace quarnel::geometry {
@@ -411,7 +411,7 @@ constexpr const char* polygon_init_doc = R"(
 
 }  // namespace
 
-extern const rt::ClassSpec polygon_class = {
+extern const rt::ClassDefinition polygon_class = {
     .name = "Polygon",
     .bases = {"TransformableObject"},
     .members =

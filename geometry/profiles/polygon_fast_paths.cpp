@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/profiles/ear_clipping_kernel.hpp"
+#include "geometry/profiles/numeric/ear_clipping.hpp"
 
 namespace quarnel::geometry::polygon_fast {
 
 namespace {
 
-namespace kernel = polygon_kernel;
 
 const Name points_name{"points"}, triangle_name{"Triangle"};
 const Name fget_name{"fget"}, fset_name{"fset"}, fdel_name{"fdel"}, func_name{"__func__"};
@@ -206,7 +205,7 @@ bool surroundings_as_defined(const Frame& f) {
     return f.global(tee_name).ptr() == rt::getattr(itertools_module, tee_name).ptr();
 }
 
-bool tolerances_of(const Frame& f, kernel::Tolerances& tolerances) {
+bool tolerances_of(const Frame& f, numeric::Tolerances& tolerances) {
     Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     return exact_double(relative.ptr(), tolerances.relative) &&
            exact_double(absolute.ptr(), tolerances.absolute) && std::isfinite(tolerances.relative) &&
@@ -247,7 +246,7 @@ bool plain_coordinate(PyObject* value, double& out) {
 }
 
 // The corners of `points` (an exact list of exact Points) on doubles.
-bool snapshot(const Frame& f, Handle points, std::vector<kernel::Corner>& corners) {
+bool snapshot(const Frame& f, Handle points, std::vector<numeric::Corner>& corners) {
     if (!PyList_CheckExact(points.ptr())) return false;
     PyObject* point_class = global_entry(f.globals(), point_name);  // borrowed; checked above
     Py_ssize_t n = PyList_GET_SIZE(points.ptr());
@@ -255,7 +254,7 @@ bool snapshot(const Frame& f, Handle points, std::vector<kernel::Corner>& corner
     for (Py_ssize_t k = 0; k < n; ++k) {
         Handle point = PyList_GET_ITEM(points.ptr(), k);  // the list is not changed while we read
         if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class) return false;
-        kernel::Corner& corner = corners[static_cast<std::size_t>(k)];
+        numeric::Corner& corner = corners[static_cast<std::size_t>(k)];
         Object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
                    z = rt::getattr(point, names::z);
         if (!plain_coordinate(x.ptr(), corner.x) || !plain_coordinate(y.ptr(), corner.y) ||
@@ -271,8 +270,8 @@ bool snapshot(const Frame& f, Handle points, std::vector<kernel::Corner>& corner
 // the tolerances.
 struct Ring {
     Object points;
-    std::vector<kernel::Corner> corners;
-    kernel::Tolerances tolerances;
+    std::vector<numeric::Corner> corners;
+    numeric::Tolerances tolerances;
 };
 
 // Fills `ring` when the polygon, its surroundings and the line functions the
@@ -294,24 +293,24 @@ bool verify(const Frame& f, Handle self) {
     Ring ring;
     if (!take_ring(f, self, crossing_functions, ring)) return false;
     const Object& points = ring.points;
-    const std::vector<kernel::Corner>& corners = ring.corners;
-    const kernel::Tolerances& tolerances = ring.tolerances;
-    kernel::Validation validation = kernel::verify(corners, tolerances);
+    const std::vector<numeric::Corner>& corners = ring.corners;
+    const numeric::Tolerances& tolerances = ring.tolerances;
+    numeric::Validation validation = numeric::verify(corners, tolerances);
     switch (validation.verdict) {
-        case kernel::Verdict::valid:
+        case numeric::Verdict::valid:
             return true;
-        case kernel::Verdict::duplicate: {
+        case numeric::Verdict::duplicate: {
             Handle point =
                 PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index));
             Object text = rt::steal(PyObject_Format(point.ptr(), rt::string("").ptr()));
             rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
         }
-        case kernel::Verdict::self_intersecting:
+        case numeric::Verdict::self_intersecting:
             rt::raise(PyExc_ValueError,
                       "Constructed polygon has self-intersecting lines, which is not supported.");
-        case kernel::Verdict::collinear:
+        case numeric::Verdict::collinear:
             rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
-        case kernel::Verdict::general_path:
+        case numeric::Verdict::object_path:
             break;
     }
     return false;
@@ -321,14 +320,14 @@ bool triangulate(const Frame& f, Handle self, Handle triangles) {
     Ring ring;
     if (!take_ring(f, self, segment_functions, ring) || ring.corners.empty()) return false;
     const Object& points = ring.points;
-    const std::vector<kernel::Corner>& corners = ring.corners;
-    const kernel::Tolerances& tolerances = ring.tolerances;
-    for (const kernel::Corner& corner : corners) {
+    const std::vector<numeric::Corner>& corners = ring.corners;
+    const numeric::Tolerances& tolerances = ring.tolerances;
+    for (const numeric::Corner& corner : corners) {
         if (corner.z != 0.0) return false;  // the orientation test raises: leave it to the object path
     }
     std::vector<std::array<std::size_t, 3>> ears;
-    kernel::Outcome outcome = kernel::clip_ears(corners, tolerances, ears);
-    if (outcome == kernel::Outcome::general_path) return false;
+    numeric::Outcome outcome = numeric::clip_ears(corners, tolerances, ears);
+    if (outcome == numeric::Outcome::object_path) return false;
     // The ears cut before a failure are made as the object path makes them,
     // so a failing Triangle raises first, as it would there.
     Object triangle = f.global(triangle_name);
@@ -338,30 +337,30 @@ bool triangulate(const Frame& f, Handle self, Handle triangles) {
         Handle c = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[2]));
         rt::check(PyList_Append(triangles.ptr(), rt::call(triangle, a, b, c).ptr()));
     }
-    if (outcome == kernel::Outcome::not_counter_clockwise) {
+    if (outcome == numeric::Outcome::not_counter_clockwise) {
         rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
     }
-    if (outcome == kernel::Outcome::no_ear_found)
+    if (outcome == numeric::Outcome::no_ear_found)
         rt::raise(PyExc_ValueError, "No ear found, unexpected error");
     return true;
 }
 
 bool orientation(const Frame& f, Handle circumference, bool& clockwise) {
-    kernel::Tolerances tolerances;
+    numeric::Tolerances tolerances;
     if (!PyList_CheckExact(circumference.ptr()) || PyList_GET_SIZE(circumference.ptr()) == 0 ||
         !surroundings_as_defined(f) || !tolerances_of(f, tolerances)) {
         return false;
     }
-    std::vector<kernel::Corner> corners;
+    std::vector<numeric::Corner> corners;
     if (!snapshot(f, circumference, corners)) return false;
-    if (!kernel::corners_equal(corners.front(), corners.back(), tolerances)) {
+    if (!numeric::corners_equal(corners.front(), corners.back(), tolerances)) {
         rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
     }
-    for (const kernel::Corner& corner : corners) {
+    for (const numeric::Corner& corner : corners) {
         // math.isclose(z, 0) with its default tolerances lets only an exact zero pass
         if (corner.z != 0.0) rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
     }
-    clockwise = kernel::chain_orientation_sum(corners) >= 0;
+    clockwise = numeric::chain_orientation_sum(corners) >= 0;
     return true;
 }
 

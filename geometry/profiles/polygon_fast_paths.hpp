@@ -1,11 +1,11 @@
 // The polygon's work on plain doubles: validation and ear clipping run in the
-// ring kernel when every input is exact (the module's own Polygon and Point
+// numeric ring code when every input is exact (the module's own Polygon and Point
 // classes as defined, plain coordinates, the module's own line functions in
 // place). Each entry returns false, having done nothing, when the object
 // path must run instead.
 #pragma once
 
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry::polygon_fast {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/lines/line_kernel.hpp"
+#include "geometry/lines/numeric/line.hpp"
 
 namespace quarnel::geometry::polyline {
 
@@ -122,11 +122,11 @@ ClassMemo point_memo, vector_memo, line_memo;
 
 }  // namespace
 
-std::optional<kernel::Coordinates> coordinates_of(const Frame& f, Handle point) {
+std::optional<numeric::Coordinates> coordinates_of(const Frame& f, Handle point) {
     Object point_class = f.global(names::Point);
     if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
     PyTypeObject* float64 = float64_type(f);
-    kernel::Coordinates c;
+    numeric::Coordinates c;
     Object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
                z = rt::getattr(point, stored_z);
     if (!plain_number(x.ptr(), float64, c.x) || !plain_number(y.ptr(), float64, c.y) ||
@@ -151,7 +151,7 @@ std::optional<Snapshot> snapshot(const Frame& f, Handle points) {
         PyObject* dict = PyObject_GenericGetDict(point.ptr(), nullptr);
         if (dict == nullptr) rt::throw_current();
         Object owned = rt::adopt(dict);
-        kernel::Coordinates c;
+        numeric::Coordinates c;
         PyObject* x = PyDict_GetItemWithError(dict, stored_x.get());
         PyObject* y = x ? PyDict_GetItemWithError(dict, stored_y.get()) : nullptr;
         PyObject* z = y ? PyDict_GetItemWithError(dict, stored_z.get()) : nullptr;
@@ -175,13 +175,13 @@ std::optional<double> plain_value(const Frame& f, Handle value) {
     return result;
 }
 
-std::optional<kernel::Tolerances> tolerances(const Frame& f) {
+std::optional<numeric::Tolerances> tolerances(const Frame& f) {
     Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
-    kernel::Tolerances t;
+    numeric::Tolerances t;
     if (!plain_number(relative.ptr(), nullptr, t.relative) ||
         !plain_number(absolute.ptr(), nullptr, t.absolute))
         return std::nullopt;
-    // math.isclose refuses negative tolerances: the general path raises that
+    // math.isclose refuses negative tolerances: the object path raises that
     if (!(t.relative >= 0.0 && t.absolute >= 0.0 && t.relative < 1.0 && t.absolute < 1.0))
         return std::nullopt;
     return t;
@@ -280,7 +280,7 @@ std::optional<std::array<double, 16>> matrix_values(const Frame& f, Handle matri
 // directly: an exact tuple of three plain numbers, or a point of the
 // module's own, unchanged Point class.
 bool stored_coordinates(Handle stored, Handle point_class, PyTypeObject* float64,
-                        kernel::Coordinates& c) {
+                        numeric::Coordinates& c) {
     PyObject* item = stored.ptr();
     PyObject *x, *y, *z;
     Object dict;
@@ -318,14 +318,14 @@ Object float64_scalar(PyTypeObject* float64, double value) {
 }
 
 // `points` on doubles: for a matrix that only translates (every product then
-// exact, see lines::translate_point) and items whose coordinates are plain
+// exact, see numeric::translate_point) and items whose coordinates are plain
 // numbers, the Points are made at once from the doubles numpy would give.
 // `which` picks the points to make: all of them (-1), or only the first (0)
 // or the last (1) for start_point and end_point, every item still checked
-// so that an item `points` would fail on still makes the general path fail.
+// so that an item `points` would fail on still makes the object path fail.
 std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -1) {
     auto matrix = matrix_values(f, rt::getattr(self, names::transformation));
-    if (!matrix || !lines::is_translation(matrix->data())) return std::nullopt;
+    if (!matrix || !numeric::is_translation(matrix->data())) return std::nullopt;
     Object stored = rt::getattr(self, names::orig_points);
     if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
     if (!own_class(f, names::Point, point_memo)) return std::nullopt;
@@ -336,18 +336,18 @@ std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -
     Object point_class = f.global(names::Point);
     Py_ssize_t n = PySequence_Fast_GET_SIZE(stored.ptr());
     PyObject** items = PySequence_Fast_ITEMS(stored.ptr());
-    std::vector<lines::Point3> world(static_cast<std::size_t>(n));
+    std::vector<numeric::Point3> world(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        kernel::Coordinates c;
+        numeric::Coordinates c;
         if (!stored_coordinates(items[i], point_class, float64, c)) return std::nullopt;
-        world[static_cast<std::size_t>(i)] = lines::translate_point(matrix->data(), {c.x, c.y, c.z});
+        world[static_cast<std::size_t>(i)] = numeric::translate_point(matrix->data(), {c.x, c.y, c.z});
     }
     if (which >= 0) {
         if (world.empty()) return std::nullopt;  // the general read raises IndexError
         world = {which == 0 ? world.front() : world.back()};
     }
     List result;
-    for (const lines::Point3& p : world) {
+    for (const numeric::Point3& p : world) {
         result.append(rt::call(point_class, float64_scalar(float64, p.x), float64_scalar(float64, p.y),
                                float64_scalar(float64, p.z)));
     }
@@ -523,7 +523,7 @@ bool default_isclose(const Frame& f, Handle a, Handle b) {
     double x, y;
     if (math_isclose.matches(isclose) && plain_number(a.ptr(), nullptr, x) &&
         plain_number(b.ptr(), nullptr, y)) {
-        return kernel::isclose(x, y, kernel::default_relative, 0.0);
+        return numeric::isclose(x, y, numeric::default_relative, 0.0);
     }
     return rt::is_true(rt::call(isclose, a, b));
 }
@@ -598,7 +598,7 @@ namespace quarnel::geometry {
 
 using namespace polyline;
 
-extern const rt::ClassSpec polyline_class =
+extern const rt::ClassDefinition polyline_class =
     {
         .name = "Polyline",
         .bases = {"TransformableObject"},

@@ -5,12 +5,11 @@
 
 #include <optional>
 
-#include "geometry/kernel/kernel.hpp"
-#include "geometry/profiles/polyline_kernel.hpp"
+#include "geometry/geometry.hpp"
+#include "geometry/profiles/numeric/polyline.hpp"
 
 namespace quarnel::geometry::polyline {
 
-namespace kernel = polyline_kernel;
 
 namespace names {
 using namespace geometry::names;
@@ -59,11 +58,11 @@ std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b);
 // the module's own Point class holding floats (numpy's included) or small
 // ints, and the tolerances are exact numbers; what the fast paths run on.
 struct Snapshot {
-    std::vector<kernel::Coordinates> coordinates;
+    std::vector<numeric::Coordinates> coordinates;
 };
-std::optional<kernel::Coordinates> coordinates_of(const Frame& f, Handle point);
+std::optional<numeric::Coordinates> coordinates_of(const Frame& f, Handle point);
 std::optional<Snapshot> snapshot(const Frame& f, Handle points);
-std::optional<kernel::Tolerances> tolerances(const Frame& f);
+std::optional<numeric::Tolerances> tolerances(const Frame& f);
 // The value of an exact float, a numpy float64 or a small exact int.
 std::optional<double> plain_value(const Frame& f, Handle value);
 

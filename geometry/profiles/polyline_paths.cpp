@@ -6,9 +6,9 @@
 // Fast paths: when the polylines, their points and the line algebra are the
 // module's own (nothing overridden or rebound), the world coordinates are
 // read once into doubles and the segment pairs that cannot give a result are
-// dropped by the tests of polyline_kernel.hpp. The pairs that remain are
+// dropped by the tests of numeric/polyline.hpp. The pairs that remain are
 // handed to the very same line functions in the very same order, so the
-// results, and their order, are those of the general path.
+// results, and their order, are those of the object path.
 #include "geometry/profiles/polyline.hpp"
 
 namespace quarnel::geometry::polyline {
@@ -93,18 +93,18 @@ Object intersections_general(const Frame& f, Handle self, Handle other) {
 // only when a pair needs them.
 class Segments {
   public:
-    Segments(const Frame& f, Handle points, const Snapshot& snapshot, const kernel::Tolerances& t)
+    Segments(const Frame& f, Handle points, const Snapshot& snapshot, const numeric::Tolerances& t)
         : frame_(f),
           points_(points),
           coordinates_(snapshot.coordinates),
-          starts_(kernel::segment_starts(snapshot.coordinates, t)),
+          starts_(numeric::segment_starts(snapshot.coordinates, t)),
           lines_(starts_.size()) {}
 
     std::size_t size() const { return starts_.size(); }
     std::size_t start(std::size_t k) const { return starts_[k]; }
-    const kernel::Coordinates& a(std::size_t k) const { return coordinates_[starts_[k]]; }
-    const kernel::Coordinates& b(std::size_t k) const { return coordinates_[starts_[k] + 1]; }
-    kernel::Box box(std::size_t k) const { return kernel::segment_box(a(k), b(k)); }
+    const numeric::Coordinates& a(std::size_t k) const { return coordinates_[starts_[k]]; }
+    const numeric::Coordinates& b(std::size_t k) const { return coordinates_[starts_[k] + 1]; }
+    numeric::Box box(std::size_t k) const { return numeric::segment_box(a(k), b(k)); }
 
     Handle line(std::size_t k) {
         if (!lines_[k]) {
@@ -120,17 +120,17 @@ class Segments {
   private:
     const Frame& frame_;
     Handle points_;
-    const std::vector<kernel::Coordinates>& coordinates_;
+    const std::vector<numeric::Coordinates>& coordinates_;
     std::vector<std::size_t> starts_;
     std::vector<Object> lines_;
 };
 
 Object intersections_fast(const Frame& f, Handle own_points, Handle other_points,
-                              const Snapshot& own, const Snapshot& other, const kernel::Tolerances& t) {
+                              const Snapshot& own, const Snapshot& other, const numeric::Tolerances& t) {
     Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
-    std::vector<kernel::Box> boxes;
+    std::vector<numeric::Box> boxes;
     for (std::size_t k = 0; k < theirs.size(); ++k) boxes.push_back(theirs.box(k));
-    kernel::BoxIndex index(std::move(boxes));
+    numeric::BoxIndex index(std::move(boxes));
     Object function = f.global(names::calculate_intersection_bounded_lines);
     List result;
     std::vector<std::size_t> near;
@@ -203,9 +203,9 @@ Object polyline_intersections_with_x_location(
         rt::call(f.global(names::Line), rt::call(point_class, x, zero), rt::call(point_class, x, one));
     Object points = as_list(points_of(self));
     List result;
-    kernel::Coordinates probe_at{};
+    numeric::Coordinates probe_at{};
     std::optional<Snapshot> coordinates;
-    std::optional<kernel::Tolerances> t;
+    std::optional<numeric::Tolerances> t;
     if (own_function(f, names::calculate_intersection_bounded_line_extended_line) && own_line_algebra(f)) {
         auto value = plain_value(f, x);
         if (value && std::isfinite(*value)) {
@@ -217,7 +217,7 @@ Object polyline_intersections_with_x_location(
     for_each_pair(f, points, [&](Py_ssize_t i, Handle a, Handle b) {
         // far from x, a pair gives no crossing and does not lie on x
         if (coordinates &&
-            !kernel::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
+            !numeric::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
                                  coordinates->coordinates[static_cast<std::size_t>(i) + 1], probe_at.x, *t))
             return;
         collect_x_location(f, a, b, x_candidate(f, a, b, probe), x, result);
@@ -229,7 +229,7 @@ Object polyline_intersections_with_x_location(
 
 // The coordinates that Point(*point) would hold, for a Point of the module's
 // own class or an exact tuple of two or three plain numbers.
-std::optional<kernel::Coordinates> point_argument(const Frame& f, Handle point) {
+std::optional<numeric::Coordinates> point_argument(const Frame& f, Handle point) {
     if (PyTuple_CheckExact(point.ptr())) {
         Py_ssize_t n = PyTuple_GET_SIZE(point.ptr());
         if (n != 2 && n != 3) return std::nullopt;
@@ -247,7 +247,7 @@ std::optional<kernel::Coordinates> point_argument(const Frame& f, Handle point) 
                 return std::nullopt;
             }
         }
-        kernel::Coordinates c{values[0], values[1], values[2]};
+        numeric::Coordinates c{values[0], values[1], values[2]};
         if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return std::nullopt;
         return c;
     }
@@ -269,10 +269,10 @@ std::optional<bool> point_is_on_polyline_fast(const Frame& f, Handle self, Handl
     Object points = points_of(self);
     auto coordinates = snapshot(f, points);
     if (!coordinates) return std::nullopt;
-    kernel::Tolerances t = *tolerances(f);
+    numeric::Tolerances t = *tolerances(f);
     Segments segments(f, points, *coordinates, t);
     for (std::size_t k = 0; k < segments.size(); ++k) {
-        if (!kernel::may_hold_point(segments.a(k), segments.b(k), *p, t)) continue;
+        if (!numeric::may_hold_point(segments.a(k), segments.b(k), *p, t)) continue;
         if (on_segment(f, point, segments.line(k))) return true;
     }
     return false;
@@ -416,31 +416,31 @@ Object find_overlaps_general(const Frame& f, Handle self, Handle other) {
 
 // The x extent of a segment, grown by what Line.find_overlap allows between
 // the x of two vertical lines.
-kernel::Box overlap_extent(const kernel::Coordinates& a, const kernel::Coordinates& b,
-                           const kernel::Tolerances& t) {
-    kernel::Box box = kernel::segment_box(a, b);
+numeric::Box overlap_extent(const numeric::Coordinates& a, const numeric::Coordinates& b,
+                           const numeric::Tolerances& t) {
+    numeric::Box box = numeric::segment_box(a, b);
     double scale = std::max(std::fabs(box.x_min), std::fabs(box.x_max));
     double margin =
-        2.0 * (t.absolute + std::max(t.relative, kernel::default_relative) * scale) + 1e-12 * scale;
+        2.0 * (t.absolute + std::max(t.relative, numeric::default_relative) * scale) + 1e-12 * scale;
     // Collinear lines of a slope close to 0 may take their y from the
     // intercept alone, so only x says which pairs can share a stretch.
     return {box.x_min - margin, box.x_max + margin, 0.0, 0.0};
 }
 
 Object find_overlaps_fast(const Frame& f, Handle own_points, Handle other_points,
-                              const Snapshot& own, const Snapshot& other, const kernel::Tolerances& t) {
+                              const Snapshot& own, const Snapshot& other, const numeric::Tolerances& t) {
     Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
-    std::vector<kernel::Box> extents;
+    std::vector<numeric::Box> extents;
     for (std::size_t k = 0; k < theirs.size(); ++k)
         extents.push_back(overlap_extent(theirs.a(k), theirs.b(k), t));
-    kernel::BoxIndex index(std::move(extents));
+    numeric::BoxIndex index(std::move(extents));
     Runs runs(f);
     std::vector<std::size_t> near;
     for (std::size_t k = 0; k < mine.size(); ++k) {
         index.meeting(overlap_extent(mine.a(k), mine.b(k), t), near);
         std::vector<Stretch> local;
         for (std::size_t j : near) {
-            if (!kernel::may_overlap(mine.a(k), mine.b(k), theirs.a(j), theirs.b(j), t)) continue;
+            if (!numeric::may_overlap(mine.a(k), mine.b(k), theirs.a(j), theirs.b(j), t)) continue;
             if (auto stretch = stretch_of(f, mine.line(k), theirs.line(j)))
                 local.push_back(std::move(*stretch));
         }
@@ -594,12 +594,12 @@ Object polyline_split(const Arguments<split_signature>& f) {
     Object points = as_list(points_of(self));
     // The pairs that certainly do not hold the point skip the segment test.
     std::optional<Snapshot> coordinates;
-    std::optional<kernel::Coordinates> p;
+    std::optional<numeric::Coordinates> p;
     if (own_function(f, names::point_is_on_bounded_line) && own_line_algebra(f)) {
         p = point_argument(f, point);
         if (p) coordinates = snapshot(f, points);
     }
-    kernel::Tolerances t = coordinates ? *tolerances(f) : kernel::Tolerances{};
+    numeric::Tolerances t = coordinates ? *tolerances(f) : numeric::Tolerances{};
     List before, after;
     bool found = false;
     for_each_pair(f, points, [&](Py_ssize_t i, Handle start, Handle end) {
@@ -608,10 +608,10 @@ Object polyline_split(const Arguments<split_signature>& f) {
         if (coordinates) {
             const auto& a = coordinates->coordinates[static_cast<std::size_t>(i)];
             const auto& b = coordinates->coordinates[static_cast<std::size_t>(i) + 1];
-            if (kernel::points_equal(a, b, t)) {
+            if (numeric::points_equal(a, b, t)) {
                 holds = equal(start, point);
             } else {
-                holds = kernel::may_hold_point(a, b, *p, t) && pair_holds(f, point, start, end);
+                holds = numeric::may_hold_point(a, b, *p, t) && pair_holds(f, point, start, end);
             }
         } else {
             holds = pair_holds(f, point, start, end);
@@ -670,7 +670,7 @@ class FirstAtX {
         const auto& c = coordinates_->coordinates;
         for (Py_ssize_t i = 0; i + 1 < length(points_); ++i) {
             auto k = static_cast<std::size_t>(i);
-            if (!kernel::may_reach_x(c[k], c[k + 1], *value, tolerances_)) continue;
+            if (!numeric::may_reach_x(c[k], c[k + 1], *value, tolerances_)) continue;
             Handle a = item(points_, i), b = item(points_, i + 1);
             List found;
             collect_x_location(frame_, a, b, x_candidate(frame_, a, b, probe), x, found);
@@ -684,7 +684,7 @@ class FirstAtX {
     Handle second_;
     Object points_;
     std::optional<Snapshot> coordinates_;
-    kernel::Tolerances tolerances_{};
+    numeric::Tolerances tolerances_{};
 };
 
 // The section chosen by the first vertex of `first` whose height differs

@@ -1,7 +1,7 @@
 // The ring functions that polygons, polylines and the solids share: the
 // orientation of a closed ring and the consecutive pairs of a sequence.
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
 
 namespace quarnel::geometry {
@@ -70,8 +70,8 @@ Object current_next(const Arguments<current_next_signature>& f) {
 
 }  // namespace
 
-extern const rt::FunctionSpec circumference_is_clockwise_function =
-    rt::function_spec<circumference_is_clockwise>(
+extern const rt::FunctionDefinition circumference_is_clockwise_function =
+    rt::function_definition<circumference_is_clockwise>(
         {.name = "circumference_is_clockwise", .return_annotation = "bool", .doc = R"(
     Determines the orientation of a closed circumference in the x-y plane (x to the right, y up).
 
@@ -80,7 +80,7 @@ extern const rt::FunctionSpec circumference_is_clockwise_function =
     :raises ValueError: if the circumference is not closed or a point does not lie in the x-y plane.
     )"});
 
-extern const rt::FunctionSpec current_next_function = rt::function_spec<current_next>(
+extern const rt::FunctionDefinition current_next_function = rt::function_definition<current_next>(
     {.name = "_current_next", .return_annotation = "Iterator[Tuple[T, T]]", .doc = R"(
     Iterates over the consecutive pairs of a sequence: (l0, l1), (l1, l2), ..., (l(n-2), l(n-1)).
 

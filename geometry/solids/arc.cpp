@@ -5,12 +5,12 @@
 #include <cstring>
 #include <optional>
 
-#include "geometry/solids/arc_kernel.hpp"
+#include "geometry/solids/numeric/arc.hpp"
 #include "geometry/solids/solids.hpp"
 
 namespace quarnel::geometry {
-extern const rt::FunctionSpec cartesian_to_spherical_function;
-extern const rt::FunctionSpec spherical_to_cartesian_function;
+extern const rt::FunctionDefinition cartesian_to_spherical_function;
+extern const rt::FunctionDefinition spherical_to_cartesian_function;
 }  // namespace quarnel::geometry
 
 namespace quarnel::geometry::solids {
@@ -138,19 +138,19 @@ Number positive_azimuth(const Frame& f, const Number& phi) {
 
 // --- discretize on doubles ---------------------------------------------------------
 //
-// The general path runs Point.get_local_coordinates, cartesian_to_spherical,
-// np.tile, spherical_to_cartesian and np.array on float64 values; the kernel
+// The object path runs Point.get_local_coordinates, cartesian_to_spherical,
+// np.tile, spherical_to_cartesian and np.array on float64 values; the numeric code
 // does the same arithmetic with the same libm calls on doubles. It is taken
 // only when those are the module's own: the points are exact instances of
 // the module global Point with the module's own get_local_coordinates, the
 // conversion globals are the module's functions, np is numpy, every
-// coordinate is a float and nothing divides by zero (the general path would
+// coordinate is a float and nothing divides by zero (the object path would
 // warn and produce nan there).
 
-// Whether `global` is the module's own function made from `spec`.
-bool is_own_function(const Frame& f, const Name& name, const rt::FunctionSpec& spec) {
+// Whether `global` is the module's own function made from `definition`.
+bool is_own_function(const Frame& f, const Name& name, const rt::FunctionDefinition& definition) {
     Object value = f.global(name);
-    return rt::is_native_function(value) && reinterpret_cast<rt::NativeFunction*>(value.ptr())->spec == &spec;
+    return rt::is_native_function(value) && reinterpret_cast<rt::NativeFunction*>(value.ptr())->definition == &definition;
 }
 
 // Whether `point_class` is the module's Point with its own get_local_coordinates.
@@ -161,11 +161,11 @@ bool is_own_point_class(Handle point_class) {
     if (method == nullptr || !rt::is_native_function(method)) return false;
     auto* function = reinterpret_cast<rt::NativeFunction*>(method);
     return function->func_class == point_class.ptr() &&
-           std::strcmp(function->spec->name, "get_local_coordinates") == 0;
+           std::strcmp(function->definition->name, "get_local_coordinates") == 0;
 }
 
 // The three float coordinates of an exact instance of `point_class`, as tuple(point) gives them.
-std::optional<kernels::Coordinates> float_coordinates(Handle point, Handle point_class) {
+std::optional<numeric::Coordinates> float_coordinates(Handle point, Handle point_class) {
     if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
     Object values = rt::steal(PySequence_Tuple(point.ptr()));
     if (PyTuple_GET_SIZE(values.ptr()) != 3) return std::nullopt;
@@ -176,7 +176,7 @@ std::optional<kernels::Coordinates> float_coordinates(Handle point, Handle point
         c[i] = PyFloat_AS_DOUBLE(value);
         if (!std::isfinite(c[i])) return std::nullopt;
     }
-    return kernels::Coordinates{c[0], c[1], c[2]};
+    return numeric::Coordinates{c[0], c[1], c[2]};
 }
 
 bool is_numpy(Handle module) {
@@ -189,8 +189,8 @@ bool is_numpy(Handle module) {
     return std::strcmp(name, "numpy") == 0;
 }
 
-// The points of discretize(num) by the kernel, or nullopt where the general
-// path must run. Reads the arc's points and flag as the general path does.
+// The points of discretize(num) by the numeric code, or nullopt where the general
+// path must run. Reads the arc's points and flag as the object path does.
 std::optional<Object> discretize_on_doubles(const Frame& f, Handle self, Handle num) {
     if (!PyLong_CheckExact(num.ptr())) return std::nullopt;
     long count = PyLong_AsLong(num.ptr());
@@ -212,18 +212,18 @@ std::optional<Object> discretize_on_doubles(const Frame& f, Handle self, Handle 
     auto centre = float_coordinates(c, point_class), start = float_coordinates(s, point_class);
     auto end = float_coordinates(e, point_class);
     if (!centre || !start || !end) return std::nullopt;
-    kernels::Spherical from =
-        kernels::to_spherical({start->x - centre->x, start->y - centre->y, start->z - centre->z});
-    kernels::Spherical to =
-        kernels::to_spherical({end->x - centre->x, end->y - centre->y, end->z - centre->z});
+    numeric::Spherical from =
+        numeric::to_spherical({start->x - centre->x, start->y - centre->y, start->z - centre->z});
+    numeric::Spherical to =
+        numeric::to_spherical({end->x - centre->x, end->y - centre->y, end->z - centre->z});
     if (!(from.r > 0) || !(to.r > 0)) return std::nullopt;
     bool short_arc = rt::is_true(rt::getattr(self, sn::short_arc_field));
-    std::vector<kernels::Coordinates> coordinates =
-        kernels::discretize_arc(*centre, *start, *end, short_arc, static_cast<std::size_t>(count));
-    // The general path's coordinates are numpy float64 scalars.
+    std::vector<numeric::Coordinates> coordinates =
+        numeric::discretize_arc(*centre, *start, *end, short_arc, static_cast<std::size_t>(count));
+    // The object path's coordinates are numpy float64 scalars.
     Object float64 = rt::getattr(np, names::float64);
     List points;
-    for (const kernels::Coordinates& p : coordinates) {
+    for (const numeric::Coordinates& p : coordinates) {
         points.append(rt::call(point_class, rt::call(float64, rt::floating(p.x)),
                                rt::call(float64, rt::floating(p.y)), rt::call(float64, rt::floating(p.z))));
     }
@@ -343,7 +343,7 @@ Object arc_to_trimesh(const ArcSelf& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec arc_class = {
+extern const rt::ClassDefinition arc_class = {
     .name = "Arc",
     .bases = {"TransformableObject"},
     .members =

@@ -155,7 +155,7 @@ Object cartesian_axes_init(const Arguments<cartesian_axes_init_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec circular_extrusion_class = {
+extern const rt::ClassDefinition circular_extrusion_class = {
     .name = "CircularExtrusion",
     .bases = {"TransformableObject"},
     .members =
@@ -185,7 +185,7 @@ extern const rt::ClassSpec circular_extrusion_class = {
         },
 };
 
-extern const rt::ClassSpec cartesian_axes_class = {
+extern const rt::ClassDefinition cartesian_axes_class = {
     .name = "CartesianAxes",
     .bases = {"Group"},
     .members =

@@ -104,7 +104,7 @@ Object cone_to_trimesh(const Self& f) { return parts_scene(f, rt::call_method(f.
 
 }  // namespace
 
-extern const rt::ClassSpec cone_class = {
+extern const rt::ClassDefinition cone_class = {
     .name = "Cone",
     .bases = {"TransformableObject"},
     .doc = R"(

@@ -233,7 +233,7 @@ Object square_beam_init(const Arguments<square_beam_init_signature>& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec extrusion_class = {
+extern const rt::ClassDefinition extrusion_class = {
     .name = "Extrusion",
     .bases = {"Group"},
     .members =
@@ -269,7 +269,7 @@ extern const rt::ClassSpec extrusion_class = {
         },
 };
 
-extern const rt::ClassSpec arc_extrusion_class = {
+extern const rt::ClassDefinition arc_extrusion_class = {
     .name = "ArcExtrusion",
     .bases = {"Group"},
     .members =
@@ -295,7 +295,7 @@ extern const rt::ClassSpec arc_extrusion_class = {
         },
 };
 
-extern const rt::ClassSpec rectangular_extrusion_class = {
+extern const rt::ClassDefinition rectangular_extrusion_class = {
     .name = "RectangularExtrusion",
     .bases = {"Extrusion"},
     .members =
@@ -316,7 +316,7 @@ extern const rt::ClassSpec rectangular_extrusion_class = {
         },
 };
 
-extern const rt::ClassSpec square_beam_class = {
+extern const rt::ClassDefinition square_beam_class = {
     .name = "SquareBeam",
     .bases = {"RectangularExtrusion"},
     .doc = R"(

@@ -55,7 +55,7 @@ Object surface_area_dome(const Arguments<surface_area_dome_signature>& f) {
 
 }  // namespace
 
-extern const rt::FunctionSpec convert_points_for_lathe_function = rt::function_spec<convert_points_for_lathe>(
+extern const rt::FunctionDefinition convert_points_for_lathe_function = rt::function_definition<convert_points_for_lathe>(
     {.name = "convert_points_for_lathe",
      .return_annotation = "List[dict]",
      .doc = R"(Converts points into the plain profile form of a lathe (a body of revolution).
@@ -64,7 +64,7 @@ extern const rt::FunctionSpec convert_points_for_lathe_function = rt::function_s
     :return: One mapping per point with the keys "x" and "y", both floats.
     )"});
 
-extern const rt::FunctionSpec volume_cone_function = rt::function_spec<volume_cone>(
+extern const rt::FunctionDefinition volume_cone_function = rt::function_definition<volume_cone>(
     {.name = "volume_cone",
      .return_annotation = "float",
      .doc = R"(Returns the volume of a right circular cone.
@@ -73,7 +73,7 @@ extern const rt::FunctionSpec volume_cone_function = rt::function_spec<volume_co
     :param h: Height of the cone.
     )"});
 
-extern const rt::FunctionSpec surface_cone_without_base_function = rt::function_spec<surface_cone_without_base>(
+extern const rt::FunctionDefinition surface_cone_without_base_function = rt::function_definition<surface_cone_without_base>(
     {.name = "surface_cone_without_base",
      .return_annotation = "float",
      .doc = R"(Returns the lateral surface area of a right circular cone, its base excluded.
@@ -82,7 +82,7 @@ extern const rt::FunctionSpec surface_cone_without_base_function = rt::function_
     :param h: Height of the cone.
     )"});
 
-extern const rt::FunctionSpec surface_area_dome_function = rt::function_spec<surface_area_dome>(
+extern const rt::FunctionDefinition surface_area_dome_function = rt::function_definition<surface_area_dome>(
     {.name = "surface_area_dome",
      .return_annotation = "float",
      .doc = R"(Returns the surface area of an arc revolved a full turn about the y-axis.

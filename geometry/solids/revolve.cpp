@@ -3,13 +3,13 @@
 // and meshes any profile; LineRevolve and ArcRevolve supply the profile and
 // the closed-form measures of their shape, read afresh from the line or arc
 // they hold (the caller's object), never from the body's own matrix.
-#include "geometry/solids/arc_kernel.hpp"
+#include "geometry/solids/numeric/arc.hpp"
 #include "geometry/solids/solids.hpp"
 
 #include <optional>
 
 namespace quarnel::geometry {
-extern const rt::FunctionSpec current_next_function;
+extern const rt::FunctionDefinition current_next_function;
 }  // namespace quarnel::geometry
 
 namespace quarnel::geometry::solids {
@@ -318,10 +318,10 @@ Object arc_revolve_height(const Self& f) {
 std::optional<double> ring_sum_on_doubles(const Frame& f, Handle points, std::vector<std::array<Object, 2>>& xy) {
     Object pairs = f.global(sn::current_next);
     if (!rt::is_native_function(pairs) ||
-        reinterpret_cast<rt::NativeFunction*>(pairs.ptr())->spec != &current_next_function) {
+        reinterpret_cast<rt::NativeFunction*>(pairs.ptr())->definition != &current_next_function) {
         return std::nullopt;
     }
-    std::vector<kernels::Coordinates> ring;
+    std::vector<numeric::Coordinates> ring;
     bool floats = true;
     Object point_class = f.global(names::Point);
     for_each(points, [&](Handle p) {
@@ -334,7 +334,7 @@ std::optional<double> ring_sum_on_doubles(const Frame& f, Handle points, std::ve
         xy.push_back({x, y});
     });
     if (!floats || ring.empty()) return std::nullopt;
-    return kernels::ring_orientation_sum(ring);
+    return numeric::ring_orientation_sum(ring);
 }
 
 // Twenty points of the arc, reversed when the ring they make with the
@@ -368,7 +368,7 @@ Object arc_revolve_trimesh_linestring(const Self& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec revolve_class = {
+extern const rt::ClassDefinition revolve_class = {
     .name = "Revolve",
     .bases = {"TransformableObject", "ABC"},
     .doc = " Abstract base class of a revolved object.",
@@ -390,7 +390,7 @@ extern const rt::ClassSpec revolve_class = {
         },
 };
 
-extern const rt::ClassSpec line_revolve_class = {
+extern const rt::ClassDefinition line_revolve_class = {
     .name = "LineRevolve",
     .bases = {"Revolve"},
     .doc = R"( Returns a revolved object of a Line around the global y-axis.
@@ -415,7 +415,7 @@ extern const rt::ClassSpec line_revolve_class = {
         },
 };
 
-extern const rt::ClassSpec arc_revolve_class = {
+extern const rt::ClassDefinition arc_revolve_class = {
     .name = "ArcRevolve",
     .bases = {"Revolve"},
     .doc = R"(Returns a revolved object of an arc around the global y-axis.

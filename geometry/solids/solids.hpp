@@ -3,15 +3,15 @@
 // default material, the hidden children, part sub-scenes).
 #pragma once
 
-#include "geometry/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace quarnel::geometry::solids {
 
 // A Python number (any object) whose C++ operators are the interpreter's
 // number protocol: `a * b` is PyNumber_Multiply(a, b), and so on. C++ gives
 // + - * / the precedence and left-to-right grouping that Python gives them,
-// so a formula reads as its Python source and evaluates the same operations
-// on the same operand types (ints stay ints, numpy scalars stay numpy
+// so a formula written with them evaluates the same operations, in the same
+// order, as the same formula in Python would, on the same operand types (ints stay ints, numpy scalars stay numpy
 // scalars, every error is the operator's own).
 class Number {
   public:

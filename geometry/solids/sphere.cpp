@@ -66,7 +66,7 @@ Object sphere_to_trimesh(const Self& f) {
 
 }  // namespace
 
-extern const rt::ClassSpec sphere_class = {
+extern const rt::ClassDefinition sphere_class = {
     .name = "Sphere",
     .bases = {"TransformableObject"},
     .doc = R"(

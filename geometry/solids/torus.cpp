@@ -89,7 +89,7 @@ Object torus_to_trimesh(const Self& f) { return parts_scene(f, rt::getattr(f.sel
 
 }  // namespace
 
-extern const rt::ClassSpec torus_class = {
+extern const rt::ClassDefinition torus_class = {
     .name = "Torus",
     .bases = {"Group"},
     .members =

@@ -1,6 +1,6 @@
 """The conversions and comparisons run on doubles for exact tuples and lists of
 ints and floats, with the module's own classes in place. These tests pin that
-shortcut to the general path (the same operations on the objects, taken by
+fast_path to the object path (the same operations on the objects, taken by
 anything else) and to the series written in Python, bit for bit."""
 
 import math
@@ -20,11 +20,11 @@ import plain_geo  # noqa: E402
 
 
 class Float(float):
-    """Takes the general path; its arithmetic is float's."""
+    """Takes the object path; its arithmetic is float's."""
 
 
 class Indexed:
-    """Item access without being a tuple or a list: the general path."""
+    """Item access without being a tuple or a list: the object path."""
 
     def __init__(self, *items):
         self.items = items
@@ -71,7 +71,7 @@ CONVERSIONS = [
 
 
 @pytest.mark.parametrize("name, centre, spread", CONVERSIONS, ids=[c[0] for c in CONVERSIONS])
-def test_conversions_match_the_general_path_and_python(name, centre, spread):
+def test_conversions_match_the_object_path_and_python(name, centre, spread):
     native = getattr(RDWGSConverter, name)
     plain = getattr(plain_geo.RDWGSConverter, name)
     firsts = random_coordinates(1, centre[0], spread[0])

@@ -1,10 +1,10 @@
 """Vector results must be exactly what Python arithmetic on the components gives.
 
-The native code takes shortcuts (arithmetic on doubles for exact floats,
+The native code takes fast paths (arithmetic on doubles for exact floats,
 math.sqrt and math.isclose computed in place when the module global `math`
 is the interpreter's own module, results made without going through
 type.__call__, class facts remembered per class version). These tests pin
-every shortcut to the plain-Python behaviour: same values bit for bit, same
+every fast_path to the plain-Python behaviour: same values bit for bit, same
 result types, same errors, and every change to a class, a subclass or a
 module global taking effect at once, also after the operations have run
 many times.

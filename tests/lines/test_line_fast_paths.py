@@ -1,5 +1,5 @@
 """The line functions give bit for bit the same results for exact Lines and Points (computed on doubles) as for
-lines of a subclass (the Python-object path) and as the plain-Python reference, warnings included; and every
+lines of a subclass (the object path) and as the plain-Python reference, warnings included; and every
 change to a class, an instance or a module global takes effect at once."""
 
 import math
@@ -21,7 +21,7 @@ ATOL = geometry.ISCLOSE_ATOL
 
 
 class Other(Line):
-    """A subclass: the functions take the Python-object path for it."""
+    """A subclass: the functions take the object path for it."""
 
 
 def bits(value):

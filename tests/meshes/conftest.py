@@ -1,4 +1,4 @@
-"""The plain-Python references of bench/ are the oracles of the fast-path tests."""
+"""The plain-Python references of bench/ are the oracles of the fast path tests."""
 
 import pathlib
 import sys

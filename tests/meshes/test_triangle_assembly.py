@@ -81,7 +81,7 @@ def test_fields_and_base():
 
 
 
-def test_the_general_path_compares_stored_points_on_the_left_in_chain_order():
+def test_the_object_path_compares_stored_points_on_the_left_in_chain_order():
     log = []
 
     class Logged(Point):

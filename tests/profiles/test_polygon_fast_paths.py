@@ -87,7 +87,7 @@ def corner_positions(polygon, triangles):
 
 
 def build_both(coordinates):
-    """The polygon and its general-path twin, or None when both constructions
+    """The polygon and its object-path twin, or None when both constructions
     fail with the same error."""
     given = [Point(*c) for c in coordinates]
     fast, slow = outcome(lambda: Polygon(given)), outcome(lambda: ObjectPathPolygon(given))

@@ -1,4 +1,4 @@
-"""The polyline fast paths against the general path and the plain reference.
+"""The polyline fast paths against the object path and the plain reference.
 
 With the module's own classes and functions in place, the path algorithms
 read the world coordinates once and drop the segment pairs that cannot give a
@@ -39,7 +39,7 @@ plain = load_reference()
 
 
 class Tolerance(float):
-    """The same tolerance, but not an exact float: the general path runs."""
+    """The same tolerance, but not an exact float: the object path runs."""
 
 
 def general(monkeypatch, call):

@@ -1,11 +1,11 @@
-"""The connection's shortcuts must give exactly what the plain-Python reference gives.
+"""The connection's fast paths must give exactly what the plain-Python reference gives.
 
 The native code walks exact lists and tuples itself while the connection's
 own ``_encode``/``_decode`` are in place, runs its own ``_dispatch_call``
 directly with the function's live defaults, resolves ``super()`` through the
 MRO and stores private fields directly while ``__setattr__`` is its own.
-These tests compare each shortcut with the reference in bench/plain_wirelink.py
-and with the native general path (reached through subclasses that override
+These tests compare each fast_path with the reference in bench/plain_wirelink.py
+and with the native object path (reached through subclasses that override
 the methods), on random inputs, and check that rebinding a method takes
 effect at once, also in the middle of a list.
 """
@@ -50,7 +50,7 @@ def product(base):
 
 
 def overriding(base):
-    """A product class whose methods are Python overrides: the general path."""
+    """A product class whose methods are Python overrides: the object path."""
 
     class General(base):
         _product = "Civil 3D"

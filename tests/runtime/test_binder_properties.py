@@ -1,11 +1,11 @@
 """The argument binder against Python's own: random signatures, random calls.
 
 Native functions of any signature come from the test-support module
-binder_probe (built with the native tests); each returns its arguments as
-bound, in code order. A Python `def` of the same signature, with the same
+binder_probe (built with the C++ test programs); each returns its arguments
+as bound, in code order. A Python `def` of the same signature, with the same
 defaults, gives the expected binding. Where the def rejects a call, the
-native function rejects it too, with the module's documented argument
-errors, which differ from CPython's: they name the bare function, count
+native function rejects it too, with the binder's own argument errors, which
+differ from CPython's: they name the bare function, count
 positional arguments including self ("takes exactly/at least/at most N
 positional argument(s) (M given)"), and report a missing positional argument
 before a keyword that repeats a positional one or is unknown.
@@ -16,7 +16,7 @@ import dataclasses
 import pytest
 
 hypothesis = pytest.importorskip("hypothesis", reason="the property test needs hypothesis")
-binder_probe = pytest.importorskip("binder_probe", reason="binder_probe is built with the native tests")
+binder_probe = pytest.importorskip("binder_probe", reason="binder_probe is built with the C++ test programs")
 
 from hypothesis import given, settings, strategies as st  # noqa: E402
 
@@ -107,7 +107,7 @@ def outcome(function, args, kwargs):
         return "TypeError", str(error)
 
 
-def documented_error(signature, given, keywords):
+def binder_error(signature, given, keywords):
     """The binder's message for `given` positional arguments (self included)
     and `keywords` (in call order), or None when the call binds."""
     positional = len(signature.positional)
@@ -157,7 +157,7 @@ def test_binds_as_a_def_does(signature, call, as_method):
         python, native = python.__get__(holder), native.__get__(holder)
     expected = outcome(python, args, kwargs)
     actual = outcome(native, args, kwargs)
-    message = documented_error(signature, count + as_method, keywords)
+    message = binder_error(signature, count + as_method, keywords)
     if expected[0] == "bound":
         assert message is None
         assert actual == expected

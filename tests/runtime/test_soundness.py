@@ -358,7 +358,7 @@ def test_interpreter_can_be_finalized_and_initialized_again():
         "reinitialize_interpreter"
     )
     if not program.exists():
-        pytest.skip("the embedding program was not built (configure with -DQUARNEL_NATIVE_TESTS=ON)")
+        pytest.skip("the embedding program was not built (configure with -DQUARNEL_TEST_PROGRAMS=ON)")
     # The embedded interpreter finds the package where this one does.
     environment = {**os.environ, "PYTHONPATH": os.pathsep.join(path for path in sys.path if path)}
     result = subprocess.run([str(program)], capture_output=True, text=True, timeout=300, check=False, env=environment)

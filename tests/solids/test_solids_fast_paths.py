@@ -1,9 +1,9 @@
 """Arc.discretize on doubles must give exactly what the Python-number path gives.
 
-The native discretisation runs its kernel when the points are exact module
+The native discretisation runs its numeric code when the points are exact module
 Points of float coordinates and the module's own conversions, Point method
 and numpy are in place. These tests compare it bit for bit, with the result
-types, against the general path (forced by rebinding a module global) and
+types, against the object path (forced by rebinding a module global) and
 against the plain-Python reference, on random arcs and placements.
 """
 
@@ -53,7 +53,7 @@ def bits(points):
     return [(type(c), struct.pack("<d", c)) for p in points for c in p]
 
 
-def general_path(monkeypatch):
+def object_path(monkeypatch):
     original = geometry.spherical_to_cartesian
     monkeypatch.setattr(geometry, "spherical_to_cartesian", lambda coordinates: original(coordinates))
 
@@ -63,7 +63,7 @@ def test_random_arcs_match_both_paths(monkeypatch, seed):
     cases = list(random_arcs(60, seed))
     fast = [build(Arc, *case[:4], case[5]).discretize(case[4]) for case in cases]
     plain = [build(plain_solids.Arc, *case[:4], case[5]).discretize(case[4]) for case in cases]
-    general_path(monkeypatch)
+    object_path(monkeypatch)
     general = [build(Arc, *case[:4], case[5]).discretize(case[4]) for case in cases]
     for fast_points, general_points, plain_points in zip(fast, general, plain):
         assert all(type(p) is geometry.Point for p in fast_points)

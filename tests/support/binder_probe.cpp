@@ -1,7 +1,7 @@
 // Test support for the argument binder's property test
 // (tests/runtime/test_binder_properties.py): makes native functions of any
 // signature, whose body returns the arguments as bound, in code order
-// (*args as a tuple, **kwargs as a dict). Built with the native tests; never
+// (*args as a tuple, **kwargs as a dict). Built with the C++ test programs; never
 // installed.
 #include <map>
 #include <memory>
@@ -35,14 +35,14 @@ Object echo_arguments(rt::Frame& frame) {
     return result;
 }
 
-// A function object borrows its spec, so every spec made here lives as long
-// as the process; a signature asked for again reuses its spec.
-struct MadeSpec {
+// A function object borrows its definition, so every definition made here lives as long
+// as the process; a signature asked for again reuses its definition.
+struct MadeFunction {
     std::vector<std::string> names;  // [0] the function's name, then the parameters'
     std::vector<rt::Parameter> parameters;
-    rt::FunctionSpec spec;
+    rt::FunctionDefinition definition;
 };
-std::map<std::string, std::unique_ptr<MadeSpec>> made_specs;
+std::map<std::string, std::unique_ptr<MadeFunction>> made_functions;
 
 rt::ParameterKind parameter_kind(const std::string& kind) {
     if (kind == "positional") return rt::ParameterKind::positional;
@@ -62,7 +62,7 @@ constexpr rt::Signature make_function_signature{rt::positional("name", "str"),
                                                 rt::positional("parameters", "list")};
 
 Object make_function(const rt::Arguments<make_function_signature>& f) {
-    auto made = std::make_unique<MadeSpec>();
+    auto made = std::make_unique<MadeFunction>();
     made->names.push_back(text_of(f["name"]));
     std::vector<rt::ParameterKind> kinds;
     std::string key = made->names[0];
@@ -82,37 +82,37 @@ Object make_function(const rt::Arguments<make_function_signature>& f) {
             rt::raise(PyExc_ValueError, "parameters out of code order");
         phase = next;
     }
-    auto found = made_specs.find(key);
-    if (found == made_specs.end()) {
+    auto found = made_functions.find(key);
+    if (found == made_functions.end()) {
         // The names are in place now: the parameters may point into them.
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             made->parameters.push_back({.name = made->names[i + 1].c_str(), .annotation = nullptr, .kind = kinds[i]});
         }
-        made->spec = {.name = made->names[0].c_str(),
+        made->definition = {.name = made->names[0].c_str(),
                       .parameters = made->parameters,
                       .implementation = &echo_arguments};
-        found = made_specs.emplace(key, std::move(made)).first;
+        found = made_functions.emplace(key, std::move(made)).first;
     }
-    return f.make_nested_function(found->second->spec);
+    return f.make_nested_function(found->second->definition);
 }
 
-extern const rt::FunctionSpec make_function_spec = rt::function_spec<make_function>(
+extern const rt::FunctionDefinition make_function_definition = rt::function_definition<make_function>(
     {.name = "make_function",
      .doc = "A native function of the given parameters ((name, kind) pairs, kind one of "
             "'positional', '*', 'keyword', '**'; no defaults: set __defaults__ and __kwdefaults__) "
             "returning its bound arguments in code order."});
 
 const std::vector<rt::Definition>& probe_definitions() {
-    static const std::vector<rt::Definition> definitions = {rt::exported(make_function_spec)};
+    static const std::vector<rt::Definition> definitions = {rt::exported(make_function_definition)};
     return definitions;
 }
 
-const rt::ModuleSpec& probe_spec() {
-    static const rt::ModuleSpec spec = {.body = {rt::statements::define(probe_definitions())}};
-    return spec;
+const rt::ModuleBody& probe_body() {
+    static const rt::ModuleBody body = {.statements = {rt::statements::define(probe_definitions())}};
+    return body;
 }
 
-rt::NativeModule probe_module{"binder_probe", probe_spec};
+rt::NativeModule probe_module{"binder_probe", probe_body};
 
 }  // namespace
 

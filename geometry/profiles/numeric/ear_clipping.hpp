@@ -1,0 +1,92 @@
+// Polygon rings on plain doubles: the validation of a ring (duplicate corners,
+// crossing edges, all corners on one line), its orientation and its ear
+// clipping, each step for step as the object path computes it.
+//
+// Every comparison here is the one the object path makes, with the same
+// operands in the same order: math.isclose's own steps, the transformed end
+// points of a line (an identity matrix turns -0.0 into 0.0 and nothing else
+// for finite values), powers as the C library's pow(x, 2.0) (what float's and
+// numpy's ** compute), sums from the left. Where the object path would raise
+// an error that needs more than a verdict (a line with coinciding ends, a
+// null vector, the bare error of two unequal intersections), the numeric code
+// answers `object_path` and the caller replays the object path, which
+// raises it exactly.
+//
+// Callers pass only values on which the double arithmetic is the object
+// arithmetic: finite floats, and integers small enough that every sum and
+// product of two of them stays exact.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "geometry/kernel/numeric/isclose.hpp"
+
+namespace quarnel::geometry::numeric {
+
+struct Corner {
+    double x, y, z;
+};
+
+// ISCLOSE_RTOL and ISCLOSE_ATOL as read for this call, and math.isclose on
+// doubles, shared by the numeric code.
+
+// Point == Point: x, then y, then z, stopping at the first pair not close.
+bool corners_equal(const Corner& a, const Corner& b, Tolerances tolerances);
+
+// The sum of circumference_is_clockwise over the ring closed by its first
+// corner again: (b.x - a.x) * (b.y + a.y) over consecutive pairs, from 0.0.
+// The ring is `corners` taken in the order of `ring` (indices into it).
+double orientation_sum(const std::vector<Corner>& corners, const std::vector<std::size_t>& ring);
+
+// The same sum over the consecutive pairs of `corners` as given (a ring
+// already closed by its caller), not closed again.
+double chain_orientation_sum(const std::vector<Corner>& corners);
+
+// The three predicates of the ear search.
+bool convex_angle_when_ccw(const Corner& p1, const Corner& p2, const Corner& p3);
+bool in_triangle(const Corner& p1, const Corner& p2, const Corner& p3, const Corner& p);
+
+enum class Outcome {
+    done,                   // the result is complete
+    not_counter_clockwise,  // "Circumference should be counter clockwise"
+    no_ear_found,           // "No ear found, unexpected error"
+    object_path,           // the object path raises here: replay it
+};
+
+// point_is_on_bounded_line(p, Line(a, b)) with inclusive=True: `on` receives
+// the result when the outcome is `done`.
+Outcome point_on_segment(const Corner& p, const Corner& a, const Corner& b, Tolerances tolerances, bool& on);
+
+// The ear clipping of the polygon whose corners are `corners` (all with z
+// exactly 0, at least one): each triangle as three indices into `corners`,
+// (previous corner, tip, next corner), in the order the ears are cut.
+Outcome clip_ears(const std::vector<Corner>& corners, Tolerances tolerances,
+                  std::vector<std::array<std::size_t, 3>>& triangles);
+
+// The validation of a new polygon's corners, in the order of its checks.
+enum class Verdict {
+    valid,
+    duplicate,          // "Duplicate points are not supported (...)": see `duplicate_index`
+    self_intersecting,  // "Constructed polygon has self-intersecting lines, ..."
+    collinear,          // "All points of the polygon are collinear."
+    object_path,       // replay the object path
+};
+
+struct Validation {
+    Verdict verdict;
+    std::size_t duplicate_index;  // the first corner in list order that equals another one
+};
+
+// The duplicate check: the first index i whose corner equals another corner,
+// or corners.size() when there is none.
+std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances tolerances);
+
+// The simplicity test of a ring (at least two corners, consecutive corners
+// distinct): `simple` receives the result when the outcome is `done`.
+Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances tolerances, bool& simple);
+
+Validation verify(const std::vector<Corner>& corners, Tolerances tolerances);
+
+}  // namespace quarnel::geometry::numeric

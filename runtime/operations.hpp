@@ -1,7 +1,8 @@
-// Python statements and operations that native bodies share: `with`,
+// Python statements and operations that native bodies share: `for`, `with`,
 // `try`/`finally`, isinstance, item access, truth, raising a class.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "names.hpp"
@@ -39,6 +40,33 @@ inline bool contains(Handle container, Handle key) {
 // A binary operator of the number protocol (PyNumber_Add, ...) on two objects.
 inline Object binary(PyObject* (*operation)(PyObject*, PyObject*), Handle a, Handle b) {
     return steal(operation(a.ptr(), b.ptr()));
+}
+
+// iter(iterable)
+inline Object iterate(Handle iterable) { return steal(PyObject_GetIter(iterable.ptr())); }
+
+// next(iterator), or a null Object when the iterator is exhausted.
+inline Object next_item(Handle iterator) {
+    PyObject* item = PyIter_Next(iterator.ptr());  // strong or null
+    if (item == nullptr && PyErr_Occurred()) throw_current();
+    return adopt(item);
+}
+
+// for item in iterable: body(item)
+//
+// The loop holds each item for its step. `body` takes the item (as a Handle,
+// or as an Object it may keep) and returns nothing, or a bool: false leaves
+// the loop (`break`).
+template <class Body>
+void for_each(Handle iterable, Body&& body) {
+    Object iterator = iterate(iterable);
+    while (Object item = next_item(iterator)) {
+        if constexpr (std::is_same_v<decltype(body(std::move(item))), bool>) {
+            if (!body(std::move(item))) return;
+        } else {
+            body(std::move(item));
+        }
+    }
 }
 
 // `raise cls`: an instance made by calling the class without arguments.

@@ -1,5 +1,7 @@
 #include "unpack.hpp"
 
+#include "operations.hpp"
+
 namespace quarnel::runtime {
 
 void raise_too_many_values(Py_ssize_t expected) {
@@ -20,21 +22,12 @@ void unpack_into(Handle iterable, Object* out, Py_ssize_t count) {
         for (Py_ssize_t i = 0; i < count; ++i) out[i] = borrow(items[i]);
         return;
     }
-    Object iterator = steal(PyObject_GetIter(object));
+    Object iterator = iterate(object);
     for (Py_ssize_t i = 0; i < count; ++i) {
-        PyObject* item = PyIter_Next(iterator.ptr());  // strong
-        if (item == nullptr) {
-            if (PyErr_Occurred()) throw_current();
-            raise_need_more_values(i);
-        }
-        out[i] = adopt(item);
+        out[i] = next_item(iterator);
+        if (!out[i]) raise_need_more_values(i);
     }
-    PyObject* extra = PyIter_Next(iterator.ptr());  // strong
-    if (extra != nullptr) {
-        Py_DECREF(extra);
-        raise_too_many_values(count);
-    }
-    if (PyErr_Occurred()) throw_current();
+    if (next_item(iterator)) raise_too_many_values(count);
 }
 
 }  // namespace quarnel::runtime

@@ -188,12 +188,9 @@ Object map_items(Handle self, const Name& method, rt::Implementation body, Value
         }
         return result;
     }
-    Object iterator = rt::steal(PyObject_GetIter(value.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object item = rt::adopt(next);
+    rt::for_each(value, [&](Handle item) {
         rt::check(PyList_Append(result.ptr(), rt::call_method(self, method, item).ptr()));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return result;
 }
 

@@ -143,20 +143,17 @@ Object star_import_enumerations(rt::DefinitionContext& context) {
         listed = rt::steal(PyMapping_Keys(listed.ptr()));
         public_only = true;
     }
-    Object iterator = rt::steal(PyObject_GetIter(listed.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object name = rt::adopt(next);
+    rt::for_each(listed, [&](Handle name) {
         if (!PyUnicode_Check(name.ptr())) {
             rt::raise(PyExc_TypeError, "Item in %s.%s must be str, not %.100s", enumerations_module,
                       public_only ? "__dict__" : "__all__", Py_TYPE(name.ptr())->tp_name);
         }
         if (public_only && PyUnicode_GET_LENGTH(name.ptr()) > 0 && PyUnicode_READ_CHAR(name.ptr(), 0) == '_') {
-            continue;
+            return;
         }
         Object value = rt::steal(PyObject_GetAttr(enums.ptr(), name.ptr()));
         rt::check(PyDict_SetItem(globals.ptr(), name.ptr(), value.ptr()));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return rt::import_name(globals, enumerations_module, "__all__");
 }
 

@@ -37,13 +37,6 @@ Py_ssize_t length(Handle object) {
     return size;
 }
 
-// The next item of `iterator`, or a null object when it is exhausted.
-Object next_item(Handle iterator) {
-    PyObject* item = PyIter_Next(iterator.ptr());  // strong or null
-    if (item == nullptr && PyErr_Occurred()) rt::throw_current();
-    return rt::adopt(item);
-}
-
 constexpr rt::Signature eq_signature{self_parameter(), positional("other", "Any")};
 template <const Chain& chain>
 Object chain_eq(const Arguments<eq_signature>& f) {
@@ -55,12 +48,12 @@ Object chain_eq(const Arguments<eq_signature>& f) {
         return rt::boolean(false);
     }
     // zip(self._points, other.points), the point of self on the left
-    Object mine = rt::steal(PyObject_GetIter(rt::getattr(self, stored_points).ptr()));
-    Object theirs = rt::steal(PyObject_GetIter(rt::getattr(other, points_name).ptr()));
+    Object mine = rt::iterate(rt::getattr(self, stored_points));
+    Object theirs = rt::iterate(rt::getattr(other, points_name));
     for (;;) {
-        Object a = next_item(mine);
+        Object a = rt::next_item(mine);
         if (!a) break;
-        Object b = next_item(theirs);
+        Object b = rt::next_item(theirs);
         if (!b) break;
         if (!rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ)))) return rt::boolean(false);
     }
@@ -71,11 +64,10 @@ constexpr rt::Signature self_signature{self_parameter()};
 template <const Chain& chain>
 Object chain_repr(const Arguments<self_signature>& f) {
     Object texts = rt::steal(PyList_New(0));
-    Object iterator = rt::steal(PyObject_GetIter(rt::getattr(f.self(), stored_points).ptr()));
-    while (Object point = next_item(iterator)) {
+    rt::for_each(rt::getattr(f.self(), stored_points), [&](Handle point) {
         Object text = rt::steal(PyObject_Repr(point.ptr()));
         rt::check(PyList_Append(texts.ptr(), text.ptr()));
-    }
+    });
     Object joined = rt::steal(PyUnicode_Join(separator.get(), texts.ptr()));
     return rt::steal(PyUnicode_FromFormat("%s%U)", chain.prefix, joined.ptr()));
 }

@@ -75,16 +75,14 @@ void add_object(Handle cls, Handle scene, Handle object) {
 // Step 1 of the naming: true unless some node's extras hold an explicit
 // identifier (whatever its value).
 bool uses_default_identifiers(Handle tree) {
-    Object iterator =
-        rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
-    while (PyObject* item = PyIter_Next(iterator.ptr())) {
-        Object node = rt::adopt(item);
-        if (!rt::check(PySequence_Contains(node.ptr(), extras.get()))) continue;
-        Object node_extras = rt::steal(PyObject_GetItem(node.ptr(), extras.get()));
-        if (rt::check(PySequence_Contains(node_extras.ptr(), names::explicit_identifier.get()))) return false;
-    }
-    if (PyErr_Occurred()) rt::throw_current();
-    return true;
+    bool defaults = true;
+    rt::for_each(rt::get_item(tree, nodes), [&](Handle node) {
+        if (!rt::contains(node, extras)) return true;
+        Object node_extras = rt::get_item(node, extras);
+        defaults = !rt::contains(node_extras, names::explicit_identifier);
+        return defaults;
+    });
+    return defaults;
 }
 
 // Step 2 for one node: the labels leave the extras and become its name.
@@ -106,13 +104,7 @@ constexpr rt::Signature gltf_postprocess_tree_signature{rt::positional("tree", "
 Object gltf_postprocess_tree(const Arguments<gltf_postprocess_tree_signature>& f) {
     Handle tree = f["tree"];
     bool use_default_identifiers = uses_default_identifiers(tree);
-    Object iterator =
-        rt::steal(PyObject_GetIter(rt::steal(PyObject_GetItem(tree.ptr(), nodes.get())).ptr()));
-    while (PyObject* item = PyIter_Next(iterator.ptr())) {
-        Object node = rt::adopt(item);
-        name_node(node, use_default_identifiers);
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    rt::for_each(rt::get_item(tree, nodes), [&](Handle node) { name_node(node, use_default_identifiers); });
     return rt::borrow(tree);
 }
 

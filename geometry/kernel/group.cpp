@@ -12,16 +12,6 @@ const Name extend_name{"extend"};
 const Name append_name{"append"};
 const Name duplicate_name{"duplicate"};
 
-// Calls `body(child)` for each element of `children`, iterating as a Python
-// `for` loop does (changes made to the list during the loop are seen).
-template <class Body>
-void for_each_child(Handle children, Body&& body) {
-    Object iterator = rt::steal(PyObject_GetIter(children.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        body(rt::adopt(next));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
-}
 
 constexpr rt::Signature group_init_signature{self_parameter(),
                                              positional("objects", "Sequence[TransformableObject]"),
@@ -62,7 +52,7 @@ constexpr rt::Signature group_duplicate_signature{self_parameter()};
 Object group_duplicate(const Arguments<group_duplicate_signature>& f) {
     Handle self = f.self();
     List copied;
-    for_each_child(rt::getattr(self, children_name), [&](Handle child) {
+    rt::for_each(rt::getattr(self, children_name), [&](Handle child) {
         if (rt::is_instance(child, f.global(names::Group))) {
             copied.append(rt::call_method(child, duplicate_name));
         } else {
@@ -112,7 +102,7 @@ Object group_to_trimesh(const Arguments<group_to_trimesh_signature>& f) {
     Object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
     Object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
     Object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
-    for_each_child(rt::getattr(f.self(), children_name),
+    rt::for_each(rt::getattr(f.self(), children_name),
                    [&](Handle child) { add_child_to_scene(f, scene, child); });
     return scene;
 }

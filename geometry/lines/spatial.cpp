@@ -24,11 +24,7 @@ Object points_are_coplanar(const Arguments<points_are_coplanar_signature>& f) {
     Object minus_one = rt::steal(PyLong_FromLong(-1));
     Object all_but_last = rt::steal(PySequence_GetSlice(points.ptr(), 0, -1));
     List rows;
-    Object iterator = rt::steal(PyObject_GetIter(all_but_last.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        rows.append(as_tuple(rt::adopt(next)));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    rt::for_each(all_but_last, [&](Handle point) { rows.append(as_tuple(point)); });
     Object np = f.global(names::np);
     Object array = rt::call(rt::getattr(np, names::array), rows);
     Object last = as_tuple(rt::get_item(points, minus_one));

@@ -117,26 +117,21 @@ class ObjectLine {
 template <class Statement>
 void for_each_statement(Handle file, Statement&& statement) {
     Object lines = rt::call_method(file, readlines_name);
-    Object iterator = rt::steal(PyObject_GetIter(lines.ptr()));
     std::vector<std::string_view> tokens;
     long number = 0;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object line = rt::adopt(next);
+    rt::for_each(lines, [&](Handle line) {
         ++number;
         PyObject* object = line.ptr();
         if (PyUnicode_CheckExact(object) && PyUnicode_IS_ASCII(object)) {
             auto* data = static_cast<const char*>(PyUnicode_DATA(object));
             numeric::split_tokens(
                 std::string_view(data, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))), tokens);
-            if (tokens.empty()) continue;
-            statement(AsciiLine(tokens), number);
+            if (!tokens.empty()) statement(AsciiLine(tokens), number);
         } else {
             Object split = rt::call_method(line, split_name);
-            if (!rt::is_true(split)) continue;
-            statement(ObjectLine(std::move(split)), number);
+            if (rt::is_true(split)) statement(ObjectLine(std::move(split)), number);
         }
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
 }
 
 Object float_row(double x, double y, double z) {
@@ -384,17 +379,15 @@ Object assembly_from_obj(const Arguments<assembly_from_obj_signature>& f) {
     Object materials;
     if (rt::is_true(library)) materials = rt::call(f.global(library_reader_name), library);
     List meshes;
-    Object iterator = rt::steal(PyObject_GetIter(groups.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        auto [faces, material_name] = rt::unpack<2>(rt::adopt(next));
+    rt::for_each(groups, [&](Handle group) {
+        auto [faces, material_name] = rt::unpack<2>(group);
         // A group that the library does not colour takes the default material.
         Object material = materials ? library_material(f, materials, material_name) : Object();
         if (!material) material = rt::borrow(default_material);
         meshes.append(rt::call_with_keywords(
             f.global(mesh_name), {},
             {{&names::vertices, vertices}, {&names::faces, faces}, {&names::material, material}}));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return rt::call_with_keywords(f.self(), {},
                                   {{&meshes_keyword, meshes}, {&names::identifier_keyword, f["identifier"]}});
 }

@@ -63,14 +63,12 @@ Object copied_sub_scene(const Frame& f, Handle base_geometry) {
     };
     List edges;
     Object edge_list = rt::call_method(base_graph, to_edgelist_name);
-    Object iterator = rt::steal(PyObject_GetIter(edge_list.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        auto [parent, child, attributes] = rt::unpack<3>(rt::adopt(next));
+    rt::for_each(edge_list, [&](Handle edge) {
+        auto [parent, child, attributes] = rt::unpack<3>(edge);
         Object new_parent = renamed(parent);
         Object new_child = renamed(child);
         edges.append(rt::tuple_of(new_parent, new_child, attributes));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     Object copied = rt::call_method(base_geometry, copy_name);
     Object copied_graph = rt::getattr(copied, graph_name);
     rt::call_method(copied_graph, clear_name);
@@ -90,16 +88,13 @@ Object pattern_init(const Arguments<pattern_init_signature>& f) {
     Object init = rt::getattr(f.super(self), names::init);
     rt::call_with_keywords(init, {objects}, {{&names::identifier_keyword, f["identifier"]}});
     rt::setattr(self, base_object_name, base);
-    Object iterator = rt::steal(PyObject_GetIter(f["duplicate_translation_list"].ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object entry = rt::adopt(next);
+    rt::for_each(f["duplicate_translation_list"], [&](Handle entry) {
         // Vector(*entry)
         Object components = rt::steal(PySequence_Tuple(entry.ptr()));
         Object vector =
             rt::steal(PyObject_Call(f.global(names::Vector).ptr(), components.ptr(), nullptr));
         rt::call_method(self, add_copy_name, vector);
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return rt::none();
 }
 
@@ -132,10 +127,8 @@ Object pattern_to_trimesh(const Arguments<pattern_to_trimesh_signature>& f) {
     Object start = rt::steal(PyLong_FromLong(1));
     Object from_second = rt::steal(PySlice_New(start.ptr(), nullptr, nullptr));
     Object copies = rt::get_item(children, from_second);
-    Object iterator = rt::steal(PyObject_GetIter(copies.ptr()));
     long number = 2;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object copy = rt::adopt(next);
+    rt::for_each(copies, [&](Handle copy) {
         Object labels = node_labels(base, number++);
         Object scene_type = rt::getattr(f.global(names::trimesh), names::Scene);
         if (rt::is_instance(base_geometry, scene_type)) {
@@ -149,8 +142,7 @@ Object pattern_to_trimesh(const Arguments<pattern_to_trimesh_signature>& f) {
                                     {&matrix_keyword, rt::getattr(copy, names::transformation)},
                                     {&names::metadata, labels}});
         }
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return scene;
 }
 
@@ -163,17 +155,7 @@ void for_range(std::initializer_list<Handle> arguments, Body&& body) {
     for (Handle argument : arguments) PyTuple_SET_ITEM(bounds.ptr(), i++, Py_NewRef(argument.ptr()));
     Object range =
         rt::steal(PyObject_Call(reinterpret_cast<PyObject*>(&PyRange_Type), bounds.ptr(), nullptr));
-    Object iterator = rt::steal(PyObject_GetIter(range.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) body(rt::adopt(next));
-    if (PyErr_Occurred()) rt::throw_current();
-}
-
-// Calls `body(item)` for each item of a new iteration of `iterable`.
-template <class Body>
-void for_each(Handle iterable, Body&& body) {
-    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) body(rt::adopt(next));
-    if (PyErr_Occurred()) rt::throw_current();
+    rt::for_each(range, body);
 }
 
 void init_pattern(const Frame& f, Handle self, Handle base, Handle translations,
@@ -194,7 +176,7 @@ Object linear_init(const Arguments<linear_init_signature>& f) {
     Object one = rt::steal(PyLong_FromLong(1));
     for_range({one, f["number_of_elements"]}, [&](Handle index) {
         List translation;
-        for_each(direction, [&](Handle component) {
+        rt::for_each(direction, [&](Handle component) {
             translation.append(arithmetic::multiply(arithmetic::multiply(spacing, component), index));
         });
         translations.append(translation);
@@ -222,22 +204,17 @@ Object bidirectional_init(const Arguments<bidirectional_init_signature>& f) {
             if (!rt::is_true(index_1) && !rt::is_true(index_2)) return;
             List translation;
             // zip(direction_1, direction_2): the first runs out first
-            Object first = rt::steal(PyObject_GetIter(direction_1.ptr()));
-            Object second = rt::steal(PyObject_GetIter(direction_2.ptr()));
-            while (true) {
-                PyObject* c1 = PyIter_Next(first.ptr());
-                if (c1 == nullptr) break;
-                Object component_1 = rt::adopt(c1);
-                PyObject* c2 = PyIter_Next(second.ptr());
-                if (c2 == nullptr) break;
-                Object component_2 = rt::adopt(c2);
+            Object first = rt::iterate(direction_1);
+            Object second = rt::iterate(direction_2);
+            while (Object component_1 = rt::next_item(first)) {
+                Object component_2 = rt::next_item(second);
+                if (!component_2) break;
                 Object along_1 =
                     arithmetic::multiply(arithmetic::multiply(spacing_1, component_1), index_1);
                 Object along_2 =
                     arithmetic::multiply(arithmetic::multiply(spacing_2, component_2), index_2);
                 translation.append(arithmetic::add(along_1, along_2));
             }
-            if (PyErr_Occurred()) rt::throw_current();
             translations.append(translation);
         });
     });

@@ -170,12 +170,12 @@ Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
 
     std::vector<Corners> read;
     std::vector<numeric::Corner> coordinates;
-    Object iterator = rt::steal(PyObject_GetIter(triangles.ptr()));
+    Object iterator = rt::iterate(triangles);
     bool on_doubles = point_type != nullptr && (!merging || tolerance.has_value());
     while (on_doubles) {
-        PyObject* next = PyIter_Next(iterator.ptr());
-        if (next == nullptr) break;
-        Corners corners = corners_of(rt::adopt(next));
+        Object triangle = rt::next_item(iterator);
+        if (!triangle) break;
+        Corners corners = corners_of(triangle);
         for (const Object& corner : corners) {
             numeric::Corner c;
             on_doubles = on_doubles && snapshot(corner, point_type, c);
@@ -184,7 +184,6 @@ Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
         read.push_back(std::move(corners));
         on_doubles = on_doubles && 3 * read.size() <= capacity;
     }
-    if (PyErr_Occurred()) rt::throw_current();
     if (on_doubles) {
         return merged_result(
             coordinates, merging ? numeric::merge(coordinates, *tolerance) : numeric::separate(read.size()));
@@ -192,10 +191,7 @@ Object vertices_and_faces(const Frame& f, Handle triangles, bool merging) {
 
     ObjectMerge merge(capacity, merging);
     for (const Corners& corners : read) merge.add(corners);
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        merge.add(corners_of(rt::adopt(next)));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    while (Object triangle = rt::next_item(iterator)) merge.add(corners_of(triangle));
     return merge.result();
 }
 

@@ -32,17 +32,6 @@ const Name on_bounded_line_name{"point_is_on_bounded_line"};
 const Name start_point_name{"start_point"}, end_point_name{"end_point"};
 const Name sum_name{"sum"}, reverse_name{"reverse"};
 
-// Calls `body(item)` for each item of `iterable`, as a `for` loop does;
-// `body` returns false to leave the loop early.
-template <class Body>
-void for_each(Handle iterable, Body&& body) {
-    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        if (!body(rt::adopt(next))) return;
-    }
-    if (PyErr_Occurred()) rt::throw_current();
-}
-
 bool equal(Handle a, Handle b) {
     return rt::is_true(rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ)));
 }
@@ -103,7 +92,7 @@ Object polygon_verify(const Arguments<self_signature>& f) {
     // all(line.collinear(point) for point in self.points[2:])
     Object rest = rt::steal(PySequence_GetSlice(rt::getattr(self, points_name).ptr(), 2, PY_SSIZE_T_MAX));
     bool all_collinear = true;
-    for_each(rest, [&](Handle point) {
+    rt::for_each(rest, [&](Handle point) {
         all_collinear = rt::is_true(rt::call_method(line, collinear_name, point));
         return all_collinear;
     });
@@ -118,7 +107,7 @@ Object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
     append(closed, rt::get_item(points, 0));
     Object edges = new_list();
     Object line = f.global(line_name);
-    for_each(rt::call(f.global(current_next_name), closed), [&](Handle pair) {
+    rt::for_each(rt::call(f.global(current_next_name), closed), [&](Handle pair) {
         auto [start, end] = rt::unpack<2>(pair);
         append(edges, rt::call(line, start, end));
         return true;
@@ -149,7 +138,7 @@ Object polygon_has_clockwise_circumference(const Arguments<self_signature>& f) {
 
 Object polygon_cross_sectional_area(const Arguments<self_signature>& f) {
     Object areas = new_list();
-    for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
+    rt::for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
         append(areas, rt::call_method(triangle, area_name));
         return true;
     });
@@ -166,7 +155,7 @@ Object polygon_centroid(const Arguments<self_signature>& f) {
     x.add(0.0);
     y.add(0.0);
     total.add(0.0);
-    for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
+    rt::for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
         Object a = rt::call_method(triangle, area_name);
         x.add(arithmetic::multiply(centroid_at(triangle, 0), a));
         y.add(arithmetic::multiply(centroid_at(triangle, 1), a));
@@ -183,7 +172,7 @@ Object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
     Sum ix, iy;
     ix.add(0.0);
     iy.add(0.0);
-    for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
+    rt::for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
         Object a = rt::call_method(triangle, area_name);
         // Ix += (ty - cy) ** 2 * a + ix;  Iy += (tx - cx) ** 2 * a + iy
         Object dy = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 1), cy));
@@ -210,7 +199,7 @@ Object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
     Handle self = f.self();
     Object profile = new_list();
     Object point_class = f.global(names::Point);
-    for_each(rt::getattr(self, points_name), [&](Handle corner) {
+    rt::for_each(rt::getattr(self, points_name), [&](Handle corner) {
         append(profile, rt::call(point_class, rt::getattr(corner, names::x), rt::getattr(corner, names::y)));
         return true;
     });
@@ -308,7 +297,7 @@ Object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
         Object next = rt::get_item(circumference, (i + 1) % n);
         if (!rt::is_true(rt::call_method(self, convex_name, previous, tip, next))) continue;
         bool blocked = false;
-        for_each(circumference, [&](Handle p) {
+        rt::for_each(circumference, [&](Handle p) {
             if (unequal(p, previous) && unequal(p, tip) && unequal(p, next)) {
                 blocked = rt::is_true(rt::call_method(self, in_triangle_name, previous, tip, next, p)) ||
                           rt::is_true(rt::call_method(self, on_triangle_name, previous, tip, next, p));
@@ -351,7 +340,7 @@ Object polygon_triangle_vertices_and_faces(const Arguments<self_signature>& f) {
         !rt::is_true(rt::call_method(self, has_clockwise_name))) {
         Object reversed_faces = new_list();
         Object backwards = rt::steal(PySlice_New(nullptr, nullptr, long_object(-1).ptr()));
-        for_each(faces, [&](Handle face) {
+        rt::for_each(faces, [&](Handle face) {
             append(reversed_faces, rt::get_item(face, backwards));
             return true;
         });

@@ -359,13 +359,10 @@ Object polyline_points(const Arguments<polyline_points_signature>& f) {
     Handle self = f.self();
     if (auto points = points_on_doubles(f, self)) return std::move(*points);
     Object stored = rt::getattr(self, names::orig_points);
-    Object iterator = rt::steal(PyObject_GetIter(stored.ptr()));
     List result;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object p = rt::adopt(next);
+    rt::for_each(stored, [&](Handle p) {
         result.append(transformed_point(f, self, p));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return result;
 }
 
@@ -373,25 +370,20 @@ const Name x_key{"x"}, y_key{"y"};
 
 constexpr rt::Signature polyline_deserialize_signature{cls_parameter(), positional("points", "List[dict]")};
 Object polyline_deserialize(const Arguments<polyline_deserialize_signature>& f) {
-    Object iterator = rt::steal(PyObject_GetIter(f["points"].ptr()));
     List result;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object entry = rt::adopt(next);
+    rt::for_each(f["points"], [&](Handle entry) {
         Object x = rt::get_item(entry, x_key.handle());
         Object y = rt::get_item(entry, y_key.handle());
         result.append(rt::call(f.global(names::Point), x, y));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return rt::call(f.self(), result);
 }
 
 constexpr rt::Signature polyline_from_lines_signature{cls_parameter(), positional("lines", "Sequence[Line]")};
 Object polyline_from_lines(const Arguments<polyline_from_lines_signature>& f) {
-    Object iterator = rt::steal(PyObject_GetIter(f["lines"].ptr()));
     List collected;
     long i = 0;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object line = rt::adopt(next);
+    rt::for_each(f["lines"], [&](Handle line) {
         if (i == 0) {
             collected.append(rt::getattr(line, names::start_point));
         } else {
@@ -403,8 +395,7 @@ Object polyline_from_lines(const Arguments<polyline_from_lines_signature>& f) {
         }
         collected.append(rt::getattr(line, names::end_point));
         ++i;
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return rt::call(f.self(), collected);
 }
 
@@ -451,16 +442,13 @@ Object polyline_lines(const Arguments<polyline_lines_signature>& f) {
 // The first extreme met of one coordinate; a value that compares neither
 // way (nan) never replaces it.
 Object extreme(Handle self, const Name& coordinate, int comparison) {
-    Object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
     Object result = rt::none();
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object point = rt::adopt(next);
+    rt::for_each(points_of(self), [&](Handle point) {
         Object value = rt::getattr(point, coordinate);
         if (result.is_none() || rt::check(PyObject_RichCompareBool(value.ptr(), result.ptr(), comparison))) {
             result = value;
         }
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return result;
 }
 
@@ -493,16 +481,13 @@ Object polyline_get_reversed_polyline(const Arguments<polyline_get_reversed_poly
 
 constexpr rt::Signature polyline_serialize_signature{self_parameter()};
 Object polyline_serialize(const Arguments<polyline_serialize_signature>& f) {
-    Object iterator = rt::steal(PyObject_GetIter(points_of(f.self()).ptr()));
     List result;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object point = rt::adopt(next);
+    rt::for_each(points_of(f.self()), [&](Handle point) {
         Object entry = rt::steal(PyDict_New());
         rt::check(PyDict_SetItem(entry.ptr(), x_key.get(), rt::getattr(point, names::x).ptr()));
         rt::check(PyDict_SetItem(entry.ptr(), y_key.get(), rt::getattr(point, names::y).ptr()));
         result.append(entry);
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     return result;
 }
 
@@ -529,26 +514,23 @@ bool default_isclose(const Frame& f, Handle a, Handle b) {
 }
 
 Object monotonic(const Frame& f, Handle self, const Name& coordinate, Handle strict) {
-    Object iterator = rt::steal(PyObject_GetIter(points_of(self).ptr()));
     Object previous;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object point = rt::adopt(next);
+    bool monotonic = true;
+    rt::for_each(points_of(self), [&](Handle point) {
         Object c = rt::getattr(point, coordinate);
         if (previous) {
-            bool below = false;
             if (rt::is_true(strict)) {
-                if (default_isclose(f, c, previous) ||
-                    rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)))
-                    return rt::boolean(false);
+                monotonic = !(default_isclose(f, c, previous) ||
+                              rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)));
             } else {
-                below = rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)) != 0;
-                if (below && !default_isclose(f, c, previous)) return rt::boolean(false);
+                bool below = rt::check(PyObject_RichCompareBool(c.ptr(), previous.ptr(), Py_LT)) != 0;
+                monotonic = !(below && !default_isclose(f, c, previous));
             }
         }
         previous = c;
-    }
-    if (PyErr_Occurred()) rt::throw_current();
-    return rt::boolean(true);
+        return monotonic;
+    });
+    return rt::boolean(monotonic);
 }
 
 constexpr rt::Signature polyline_monotonic_signature{self_parameter(),
@@ -565,13 +547,10 @@ Object polyline_is_monotonic_ascending_y(const Arguments<polyline_monotonic_sign
 constexpr rt::Signature polyline_to_trimesh_signature{self_parameter()};
 Object polyline_to_trimesh(const Arguments<polyline_to_trimesh_signature>& f) {
     Handle self = f.self();
-    Object iterator = rt::steal(PyObject_GetIter(rt::getattr(self, names::orig_points).ptr()));
     List vertices;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object p = rt::adopt(next);
+    rt::for_each(rt::getattr(self, names::orig_points), [&](Handle p) {
         vertices.append(rt::steal(PySequence_Tuple(p.ptr())));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
     Object components = rt::steal(PySequence_List(rt::getattr(self, names::color).ptr()));
     Object opaque = rt::steal(PyLong_FromLong(255));
     rt::check(PyList_Append(components.ptr(), opaque.ptr()));

@@ -86,14 +86,11 @@ void for_each_pair(const Frame& f, Handle points, Body&& body) {
         for (Py_ssize_t i = 0; i + 1 < length(points); ++i) body(i, item(points, i), item(points, i + 1));
         return;
     }
-    Object iterator = rt::steal(PyObject_GetIter(rt::call(f.global(names::current_next), points).ptr()));
     Py_ssize_t i = 0;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object pair = rt::adopt(next);
+    rt::for_each(rt::call(f.global(names::current_next), points), [&](Handle pair) {
         auto [a, b] = rt::unpack<2>(pair);
         body(i++, Handle(a), Handle(b));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
+    });
 }
 
 // Table entries of the path algorithms, in their source order.

@@ -690,25 +690,22 @@ class FirstAtX {
 // The section chosen by the first vertex of `first` whose height differs
 // from `second` at its x; empty when every vertex agrees.
 std::optional<Object> decided_by(const Frame& f, Handle first, Handle second, Handle lowest) {
-    Object iterator = rt::steal(PyObject_GetIter(points_of(first).ptr()));
     std::optional<FirstAtX> first_at_x;
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        Object v = rt::adopt(next);
+    std::optional<Object> chosen;
+    rt::for_each(points_of(first), [&](Handle v) {
         if (!first_at_x) first_at_x.emplace(f, second);  // second's points are read at the first vertex
         Object y_other = rt::getattr((*first_at_x)(rt::getattr(v, names::x)), names::y);
         Object y = rt::getattr(v, names::y);
-        if (isclose_absolute(f, y, y_other)) continue;  // equal heights decide nothing
+        if (isclose_absolute(f, y, y_other)) return true;  // equal heights decide nothing
         bool below = less(y, y_other), above = less(y_other, y);
-        if (rt::is_true(lowest)) {
-            if (below) return rt::borrow(first);
-            if (above) return rt::borrow(second);
-        } else {
-            if (above) return rt::borrow(first);
-            if (below) return rt::borrow(second);
-        }
-    }
-    if (PyErr_Occurred()) rt::throw_current();
-    return std::nullopt;
+        bool seeking_lowest = rt::is_true(lowest);
+        bool first_wins = seeking_lowest ? below : above;
+        bool second_wins = seeking_lowest ? above : below;
+        if (first_wins) chosen = rt::borrow(first);
+        else if (second_wins) chosen = rt::borrow(second);
+        return !chosen;
+    });
+    return chosen;
 }
 
 constexpr rt::Signature find_lowest_or_highest_profile_signature{

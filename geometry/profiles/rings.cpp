@@ -21,16 +21,6 @@ bool is_zero_by_isclose(const Frame& f, Handle value) {
     return rt::is_true(rt::call(isclose, value, zero));
 }
 
-// Calls `body(item)` for each item that iterating `iterable` gives.
-template <class Body>
-void for_each(Handle iterable, Body&& body) {
-    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) {
-        body(rt::adopt(next));
-    }
-    if (PyErr_Occurred()) rt::throw_current();
-}
-
 constexpr rt::Signature circumference_is_clockwise_signature{positional("circumference", "List[Point]")};
 Object circumference_is_clockwise(const Arguments<circumference_is_clockwise_signature>& f) {
     Handle circumference = f["circumference"];
@@ -41,7 +31,7 @@ Object circumference_is_clockwise(const Arguments<circumference_is_clockwise_sig
     if (!rt::is_true(rt::steal(PyObject_RichCompare(first.ptr(), last.ptr(), Py_EQ)))) {
         rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
     }
-    for_each(circumference, [&](Handle point) {
+    rt::for_each(circumference, [&](Handle point) {
         if (!is_zero_by_isclose(f, rt::getattr(point, names::z))) {
             rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
         }
@@ -50,7 +40,7 @@ Object circumference_is_clockwise(const Arguments<circumference_is_clockwise_sig
     Sum total;
     total.add(0.0);
     Object pairs = rt::call(f.global(current_next_name), circumference);
-    for_each(pairs, [&](Handle pair) {
+    rt::for_each(pairs, [&](Handle pair) {
         auto [a, b] = rt::unpack<2>(pair);
         Object dx = arithmetic::subtract(rt::getattr(b, names::x), rt::getattr(a, names::x));
         Object sy = arithmetic::add(rt::getattr(b, names::y), rt::getattr(a, names::y));

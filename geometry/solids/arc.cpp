@@ -289,7 +289,7 @@ Object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     List points;
     Object centre_coordinates =
         rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
-    for_each(coordinates, [&](Handle row) {
+    rt::for_each(coordinates, [&](Handle row) {
         Object cartesian = rt::call(f.global(spherical_to_cartesian), row);
         Object global = rt::binary(PyNumber_Add, cartesian, centre_coordinates);
         points.append(rt::call(f.global(names::Point), rt::get_item(global, 0), rt::get_item(global, 1),
@@ -332,7 +332,7 @@ Object arc_to_trimesh(const ArcSelf& f) {
     Object points =
         rt::call_with_keywords(rt::getattr(arc, sn::discretize), {}, {{&num_keyword, count.object()}});
     List path;
-    for_each(points, [&](Handle point) { path.append(rt::steal(PySequence_Tuple(point.ptr()))); });
+    rt::for_each(points, [&](Handle point) { path.append(rt::steal(PySequence_Tuple(point.ptr()))); });
     List rgba(rt::steal(PySequence_List(rt::getattr(arc, sn::color).ptr())));
     rgba.append(rt::integer(255));
     List colour_list;

@@ -58,7 +58,7 @@ constexpr rt::Signature extrusion_set_material_signature{self_parameter(), posit
 Object extrusion_set_material(const Arguments<extrusion_set_material_signature>& f) {
     Handle self = f.self(), material = f["material"];
     rt::setattr(self, sn::material_field, material);
-    for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, material); });
+    rt::for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, material); });
     return rt::none();
 }
 
@@ -122,7 +122,7 @@ Object extrusion_create_visualisation_elements(const Self& f) {
         Number z = Number(rt::getattr(p, names::z)) + Number(rt::getattr(line, sn::length));
         return rt::call(point, rt::getattr(p, names::x), rt::getattr(p, names::y), z.object());
     };
-    for_each(rt::call(f.global(sn::current_next), profile), [&](Handle pair) {
+    rt::for_each(rt::call(f.global(sn::current_next), profile), [&](Handle pair) {
         auto [p0, p1] = rt::unpack<2>(pair);
         Object p2 = raised(p1);
         Object p3 = raised(p0);

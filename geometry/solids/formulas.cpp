@@ -10,7 +10,7 @@ const Name x_key{"x"}, y_key{"y"};
 constexpr rt::Signature convert_points_for_lathe_signature{positional("points", "Sequence[Point]")};
 Object convert_points_for_lathe(const Arguments<convert_points_for_lathe_signature>& f) {
     List converted;
-    for_each(f["points"], [&](Handle point) {
+    rt::for_each(f["points"], [&](Handle point) {
         Object entry = rt::steal(PyDict_New());
         Object x = rt::steal(PyNumber_Float(rt::getattr(point, names::x).ptr()));
         rt::check(PyDict_SetItem(entry.ptr(), x_key.get(), x.ptr()));

@@ -40,7 +40,7 @@ Object parts_scene(const Frame& f, Handle parts) {
     Object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), uuid4)), hex);
     Object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
     Object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
-    for_each(parts, [&](Handle part) {
+    rt::for_each(parts, [&](Handle part) {
         // the part's geometry is built before its matrix is read
         Object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
         Object geometry = rt::call_method(part, names::to_trimesh);

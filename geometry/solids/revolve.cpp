@@ -324,7 +324,7 @@ std::optional<double> ring_sum_on_doubles(const Frame& f, Handle points, std::ve
     std::vector<numeric::Coordinates> ring;
     bool floats = true;
     Object point_class = f.global(names::Point);
-    for_each(points, [&](Handle p) {
+    rt::for_each(points, [&](Handle p) {
         // exact module Points: their coordinates read the same every time
         floats = floats && reinterpret_cast<PyObject*>(Py_TYPE(p.ptr())) == point_class.ptr();
         if (!floats) return;
@@ -355,14 +355,14 @@ Object arc_revolve_trimesh_linestring(const Self& f) {
     Object ring = rt::steal(PySequence_List(points.ptr()));
     rt::check(PyList_Append(ring.ptr(), rt::get_item(points, 0).ptr()));
     Number total = Number::integer(0);
-    for_each(rt::call(f.global(sn::current_next), ring), [&](Handle pair) {
+    rt::for_each(rt::call(f.global(sn::current_next), ring), [&](Handle pair) {
         auto [p1, p2] = rt::unpack<2>(pair);
         total = total + (x_of(p2) - x_of(p1)) * (y_of(p2) + y_of(p1));
     });
     Object ordered = rt::steal(PySequence_List(points.ptr()));
     if (total > Number::integer(0)) rt::check(PyList_Reverse(ordered.ptr()));
     List profile;
-    for_each(ordered, [&](Handle p) { profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)})); });
+    rt::for_each(ordered, [&](Handle p) { profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)})); });
     return profile;
 }
 

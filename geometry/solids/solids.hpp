@@ -77,14 +77,6 @@ Object material_or_default(const Frame& f, Handle material);
 // _to_trimesh() placed with the part's _transformation and no labels.
 Object parts_scene(const Frame& f, Handle parts);
 
-// Calls `body(item)` for each element of an iterable, as a `for` loop does.
-template <class Body>
-void for_each(Handle iterable, Body&& body) {
-    Object iterator = rt::steal(PyObject_GetIter(iterable.ptr()));
-    while (PyObject* next = PyIter_Next(iterator.ptr())) body(rt::adopt(next));
-    if (PyErr_Occurred()) rt::throw_current();
-}
-
 // Point(*matrix.dot((*point, 1))[:-1]): a stored local point placed by a
 // 4x4 matrix, the homogeneous component dropped without dividing.
 Object transformed_point(const Frame& f, Handle matrix, Handle point);

@@ -81,7 +81,7 @@ constexpr rt::Signature torus_set_material_signature{self_parameter(), positiona
 Object torus_set_material(const Arguments<torus_set_material_signature>& f) {
     Handle self = f.self(), value = f["value"];
     rt::setattr(self, sn::material_field, value);
-    for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, value); });
+    rt::for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, value); });
     return rt::none();
 }
 

@@ -49,7 +49,8 @@ class Block(TransformableObject):
         return mesh
 
 
-# A pyramid on a square plinth, as Wavefront OBJ text and its material library.
+# A pyramid on a square plinth, as Wavefront OBJ text and its material library;
+# every face is wound counter-clockwise seen from outside, the front face of glTF.
 SCULPTURE_OBJ = """\
 # sculpture: a plinth and a pyramid
 v -0.4 0.0 -0.4
@@ -71,10 +72,10 @@ f 4 8 5 1
 g pyramid
 usemtl bronze
 v 0.0 1.5 0.0
-f -1 -5 -4
-f -1 -4 -3
-f -1 -3 -2
-f -1 -2 -5
+f -1 -4 -5
+f -1 -3 -4
+f -1 -2 -3
+f -1 -5 -2
 """
 SCULPTURE_MTL = """\
 newmtl stone

@@ -21,6 +21,7 @@ const Name thickness_field{"_thickness"}, surface_area{"surface_area"}, trimesh_
 const Name length_vector{"length_vector"}, arc_field{"_arc"}, theta1_theta2{"theta1_theta2"};
 const Name revolve_name{"revolve"}, angle_keyword{"angle"}, sections{"sections"};
 const Name pop{"pop"}, uuid1{"uuid1"};
+const Name any_name{"any"}, axis_keyword{"axis"}, update_faces{"update_faces"};
 
 Number two() { return Number::integer(2); }
 Number x_of(Handle point) { return rt::getattr(point, names::x); }
@@ -69,6 +70,29 @@ Object revolve_mass(const Self& f) {
     return (density * area * Number(rt::getattr(self, thickness_field))).object();
 }
 
+constexpr long long revolve_sections = 60;
+
+// Below a full turn trimesh's revolve keeps a closing section, one more than
+// the slices, yet still numbers the faces of every slice modulo the vertex
+// count: the faces of the last slice that reach past its end come back to the
+// first section and span the opening. Those faces, the ones with a vertex in
+// both the first and the last section, are dropped; no other face of a part
+// turn joins two sections so far apart. A full turn (no closing section) is
+// left as it is, and so are the vertices.
+void drop_faces_across_the_opening(Handle mesh, Py_ssize_t profile_points, Py_ssize_t vertex_count) {
+    if (profile_points <= 0 || vertex_count != (revolve_sections + 1) * profile_points) return;
+    Object faces = rt::getattr(mesh, names::faces);
+    auto in_a_row = [&](int comparison, Py_ssize_t bound) {
+        Object bound_object = rt::steal(PyLong_FromSsize_t(bound));
+        Object each = rt::steal(PyObject_RichCompare(faces.ptr(), bound_object.ptr(), comparison));
+        return rt::call_with_keywords(rt::getattr(each, any_name), {}, {{&axis_keyword, rt::integer(1)}});
+    };
+    Object first = in_a_row(Py_LT, profile_points);
+    Object last = in_a_row(Py_GE, vertex_count - profile_points);
+    Object across = rt::binary(PyNumber_And, first, last);
+    rt::call_method(mesh, update_faces, rt::steal(PyNumber_Invert(across.ptr())));
+}
+
 // The profile revolved in 60 sections about trimesh's z-axis, turned so that
 // the axis of revolution is the local y-axis; the body's own matrix is the
 // exporter's to apply.
@@ -80,11 +104,14 @@ Object revolve_to_trimesh(const Self& f) {
     Object linestring = rt::getattr(self, trimesh_linestring);
     Object mesh = rt::call_with_keywords(revolve, {linestring},
                                              {{&angle_keyword, rt::getattr(self, sn::rotation_angle_field)},
-                                              {&sections, rt::integer(60)},
+                                              {&sections, rt::integer(revolve_sections)},
                                               {&names::transform, z_to_y},
                                               {&names::process, rt::boolean(false)}});
     Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
     if (count < 0) rt::throw_current();
+    Py_ssize_t profile_points = PyObject_Length(linestring.ptr());
+    if (profile_points < 0) rt::throw_current();
+    drop_faces_across_the_opening(mesh, profile_points, count);
     rt::setattr(mesh, names::visual,
                 rt::call_method(rt::getattr(self, names::material), names::to_trimesh, rt::integer(count)));
     return mesh;

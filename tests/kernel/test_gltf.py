@@ -556,11 +556,16 @@ def test_open_binary_without_context_protocol_raises_type_error(monkeypatch, log
 # --- the example ---------------------------------------------------------------------
 
 
-def test_example_scene_writes_a_valid_named_glb(tmp_path, gltf_validator):
-    out = tmp_path / "pavilion.glb"
+def run_example(out):
     result = subprocess.run([sys.executable, str(EXAMPLE), str(out)], capture_output=True, text=True,
                             timeout=120, check=False)
     assert result.returncode == 0, result.stderr
+    return result
+
+
+def test_example_scene_writes_a_valid_named_glb(tmp_path, gltf_validator):
+    out = tmp_path / "pavilion.glb"
+    result = run_example(out)
     data = out.read_bytes()
     assert result.stdout == (
         "I-profile: area 0.0106, centroid (0.1, 0.15), Ix 0.000171713, Iy 2.66883e-05\n"
@@ -572,3 +577,27 @@ def test_example_scene_writes_a_valid_named_glb(tmp_path, gltf_validator):
                                            "colonnade", "dome", "finial", "floor slab", "gazebo", "glass wall",
                                            "plinth", "ring beam", "roof", "sculpture", "spire", "structure"]
     assert len(glb_json(data)["meshes"]) == 80  # the five bollards share one
+
+
+def test_example_meshes_are_wound_outward(tmp_path):
+    """A viewer that culls back faces shows the outside of every mesh in the example's file.
+
+    Each triangle mesh, placed in the world as the file places it, has a signed
+    volume (measured from the centre of its vertices) that is positive, or zero
+    for flat and two-sided surfaces; an inward-wound mesh has a negative one.
+    """
+    out = tmp_path / "pavilion.glb"
+    run_example(out)
+    scene = trimesh.load(str(out), file_type="glb", process=False)
+    volumes = {}
+    for node in scene.graph.nodes_geometry:
+        matrix, name = scene.graph[node]
+        mesh = scene.geometry[name]
+        if isinstance(mesh, trimesh.Trimesh):
+            vertices = trimesh.transform_points(mesh.vertices, matrix)
+            volumes[node] = np.linalg.det(vertices[mesh.faces] - vertices.mean(axis=0)).sum() / 6
+    assert len(volumes) > 50
+    assert {node: volume for node, volume in volumes.items() if volume < -1e-9} == {}
+    # the sculpture, read from the example's OBJ text: its plinth and its pyramid
+    sculpture = [volumes[node] for node in scene.graph.transforms.successors("sculpture") if node in volumes]
+    assert len(sculpture) == 2 and min(sculpture) > 0.1

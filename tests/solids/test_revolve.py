@@ -1,4 +1,4 @@
-"""Revolved bodies: the abstract base, LineRevolve, ArcRevolve and Line.revolve."""
+"""Revolved bodies: the abstract base, LineRevolve, ArcRevolve and Line.revolve, and their meshes."""
 
 import math
 import uuid
@@ -12,7 +12,8 @@ NEIGHBOURS = ('Line', '_current_next',)
 if not all(hasattr(geometry, name) for name in NEIGHBOURS):
     pytest.skip("needs the neighbouring classes " + ", ".join(NEIGHBOURS), allow_module_level=True)
 
-from quarnel.geometry import Arc, ArcRevolve, Line, LineRevolve, Material, Point, Revolve
+from quarnel._vendor import trimesh
+from quarnel.geometry import Arc, ArcRevolve, Cone, Line, LineRevolve, Material, Point, Revolve, Torus, Vector
 
 PI = math.pi
 
@@ -228,3 +229,89 @@ def test_mesh_ignores_the_body_transformation():
     radii = np.hypot(mesh.vertices[:, 0], mesh.vertices[:, 2])
     assert set(np.round(mesh.vertices[:, 1], 9)) == {0.0, 3.0}
     np.testing.assert_allclose(sorted(set(np.round(radii, 9))), [1.0, 2.0])
+
+
+# --- meshes of part and full turns ---------------------------------------------------
+
+
+class RingRevolve(Revolve):
+    """A closed profile, its corners given once each, revolved."""
+
+    surface_area = inner_volume = None
+
+    def __init__(self, corners, **kwargs):
+        super().__init__(**kwargs)
+        self.corners = corners
+
+    @property
+    def _trimesh_linestring(self):
+        return self.corners
+
+
+SQUARE_RING = [(1, 0), (2, 0), (2, 1), (1, 1)]
+
+# Every solid whose mesh is a revolve, as the list of its revolved bodies.
+PART_TURNS = {
+    "half torus": lambda: Torus(0.4, 2.0, PI)._children,
+    "quarter torus": lambda: Torus(0.15, 2.0, PI / 2)._children,
+    "arc from the axis, half turn": lambda: [Arc((0, 0), (2, 0), (0, 2), n_segments=30).revolve(rotation_angle=PI)],
+    "arc, sixth of a turn": lambda: [Arc((2, 0), (3, 0), (2, 1)).revolve(rotation_angle=PI / 3)],
+    "long arc, turned backwards": lambda: [Arc((3, 0), (3, -1), (4, 0), False).revolve(rotation_angle=-PI / 2)],
+    "closed profile, three quarters": lambda: [RingRevolve(SQUARE_RING, rotation_angle=1.5 * PI)],
+}
+FULL_TURNS = {
+    "torus": lambda: Torus(0.4, 2.0)._children,
+    "cone": lambda: Cone(2, 3, origin=Point(1, 1, 1), orientation=Vector(1, 1, 0))._create_cone(),
+    "line, a rotation angle given": lambda: [Line(Point(1, 0), Point(2, 3)).revolve(rotation_angle=1.0)],
+    "arc, default angle": lambda: [Arc((0, 0), (2, 0), (0, 2)).revolve()],
+    "arc, 2 pi less 1e-12": lambda: [Arc((2, 0), (3, 0), (2, 1)).revolve(rotation_angle=2 * PI - 1e-12)],
+    "closed profile": lambda: [RingRevolve(SQUARE_RING)],
+}
+
+
+def library_revolve(body):
+    """trimesh's revolve of the body's profile, called as the body calls it."""
+    return trimesh.creation.revolve(body._trimesh_linestring, angle=body._rotation_angle, sections=60,
+                                    transform=trimesh.geometry.align_vectors((0, 0, 1), (0, 1, 0)), process=False)
+
+
+def across_the_opening(faces, per, vertex_count):
+    """Which faces have a vertex in the first section and one in the last (`per` vertices each)."""
+    return (faces < per).any(axis=1) & (faces >= vertex_count - per).any(axis=1)
+
+
+def longest_edge(mesh):
+    triangles = mesh.triangles
+    return max(np.linalg.norm(triangles[:, i] - triangles[:, i - 1], axis=1).max() for i in range(3))
+
+
+@pytest.mark.parametrize("name", PART_TURNS)
+def test_part_turn_drops_only_the_faces_across_its_opening(name):
+    for body in PART_TURNS[name]():
+        mesh, library = body._to_trimesh(), library_revolve(body)
+        per = len(body._trimesh_linestring)
+        # a part turn has a last section of its own, apart from the first
+        assert len(mesh.vertices) == 61 * per
+        np.testing.assert_array_equal(mesh.vertices, library.vertices)
+        assert len(mesh.visual.uv) == len(mesh.vertices)
+        wrapped = across_the_opening(library.faces, per, len(library.vertices))
+        assert wrapped.any()
+        assert not across_the_opening(mesh.faces, per, len(mesh.vertices)).any()
+        np.testing.assert_array_equal(mesh.faces, library.faces[~wrapped])
+
+
+@pytest.mark.parametrize("name", PART_TURNS)
+def test_part_turn_has_no_edge_longer_than_its_full_turn(name):
+    for body in PART_TURNS[name]():
+        part = longest_edge(body._to_trimesh())
+        body._rotation_angle = 2 * PI
+        assert part <= longest_edge(body._to_trimesh()) + 1e-12
+
+
+@pytest.mark.parametrize("name", FULL_TURNS)
+def test_full_turn_is_the_library_mesh(name):
+    for body in FULL_TURNS[name]():
+        mesh, library = body._to_trimesh(), library_revolve(body)
+        assert len(mesh.vertices) == 60 * len(body._trimesh_linestring)
+        np.testing.assert_array_equal(mesh.vertices, library.vertices)
+        np.testing.assert_array_equal(mesh.faces, library.faces)

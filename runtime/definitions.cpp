@@ -198,7 +198,7 @@ Object exported_names(const std::vector<Definition>& definitions) {
     std::sort(exported.begin(), exported.end());
     List result;
     for (std::string_view name : exported) result.append(string(name));
-    return std::move(result);
+    return result;
 }
 
 }  // namespace quarnel::runtime

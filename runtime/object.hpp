@@ -146,6 +146,15 @@ Object tuple_of(const Items&... items) {
     return tuple;
 }
 
+// [items...]: objects, or numbers made into ints and floats.
+template <class... Items>
+Object list_of(const Items&... items) {
+    Object list = steal(PyList_New(sizeof...(Items)));
+    Py_ssize_t index = 0;
+    ((PyList_SET_ITEM(list.ptr(), index++, as_object(items).release())), ...);
+    return list;
+}
+
 // The items of a tuple (borrowed; alive while the tuple is, which cannot change them).
 inline std::span<PyObject* const> tuple_items(Handle tuple) noexcept {
     return {&PyTuple_GET_ITEM(tuple.ptr(), 0), static_cast<std::size_t>(PyTuple_GET_SIZE(tuple.ptr()))};

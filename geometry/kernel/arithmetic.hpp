@@ -10,22 +10,9 @@
 #include <cmath>
 
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/plain_numbers.hpp"
 
 namespace quarnel::geometry {
-
-// The value of an exact float or a small int, which float's operations and
-// math's functions take exactly; false for any other object.
-[[gnu::always_inline]] inline bool exact_double(PyObject* object, double& value) {
-    if (PyFloat_CheckExact(object)) {
-        value = PyFloat_AS_DOUBLE(object);
-        return true;
-    }
-    if (PyLong_CheckExact(object) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(object))) {
-        value = static_cast<double>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(object)));
-        return true;
-    }
-    return false;
-}
 
 // Both operands as doubles, when float's own operation would take them:
 // one is an exact float and the other an exact float or a small int.

@@ -10,48 +10,12 @@ namespace quarnel::geometry::lines {
 
 namespace {
 
-const Name fget_name{"fget"}, ndarray_name{"ndarray"};
+const Name fget_name{"fget"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 const Name iter_name{"__iter__"}, eq_name{"__eq__"}, getitem_name{"__getitem__"};
 const Name squared_magnitude_name{"squared_magnitude"};
 const Name translation_matrix_name{"translation_matrix"};
 const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
-
-// numpy's own module and types (numpy's objects, not the module's globals).
-const rt::Constant numpy_module{[] { return rt::steal(PyImport_ImportModule("numpy")); }};
-const rt::Constant float64_class{[] { return rt::getattr(numpy_module.handle(), names::float64); }};
-const rt::Constant ndarray_class{[] { return rt::getattr(numpy_module.handle(), ndarray_name); }};
-const Name dtype_name{"dtype"};
-// np.dtype(np.float64): the one descriptor of native float64 arrays
-const rt::Constant float64_descriptor{
-    [] { return rt::call(rt::getattr(numpy_module.handle(), dtype_name), float64_class.handle()); }};
-
-// The leading fields of a numpy array object, as numpy lays them out for
-// its own inline accessors (data, dimensions, strides, descriptor).
-struct ArrayFields {
-    PyObject_HEAD char* data;
-    int nd;
-    Py_ssize_t* dimensions;
-    Py_ssize_t* strides;
-    PyObject* base;
-    PyObject* descr;
-};
-
-// The elements of an exact ndarray of native float64 with the given shape
-// (one or two dimensions), read in place, row by row; false for any other
-// array, which the buffer protocol then reads.
-bool read_float64_array(PyObject* array, int nd, Py_ssize_t rows, Py_ssize_t columns, double* out) {
-    const auto* fields = reinterpret_cast<const ArrayFields*>(array);
-    if (fields->descr != float64_descriptor.get() || fields->nd != nd) return false;
-    if (fields->dimensions[0] != rows || (nd == 2 && fields->dimensions[1] != columns)) return false;
-    for (Py_ssize_t row = 0; row < rows; ++row) {
-        for (Py_ssize_t column = 0; column < columns; ++column) {
-            Py_ssize_t offset = row * fields->strides[0] + (nd == 2 ? column * fields->strides[1] : 0);
-            std::memcpy(&out[row * columns + column], fields->data + offset, sizeof(double));
-        }
-    }
-    return true;
-}
 
 // object.<name>, or null where the object lacks it: a half-made object is
 // left to the object path, which reports it where Python would.
@@ -179,73 +143,30 @@ const ModuleFunction reached_functions[] = {
     {&translation_matrix_name, "translation_matrix"},
 };
 
-// The value of a number that the Python-level code turns into this double
-// at every use: an exact float, a small int or a numpy float64 scalar.
-bool number(PyObject* object, double& value) {
-    if (exact_double(object, value)) return true;
-    if (Py_TYPE(object) == reinterpret_cast<PyTypeObject*>(float64_class.get())) {
-        value = PyFloat_AS_DOUBLE(object);
-        return true;
-    }
-    return false;
-}
-
 // The stored coordinates of a point of a verified class, as doubles.
 bool stored_coordinates(Handle point, numeric::Point3& out) {
     Object x = optional_attribute(point, stored_x), y = optional_attribute(point, stored_y),
                z = optional_attribute(point, stored_z);
-    return x && y && z && number(x.ptr(), out.x) && number(y.ptr(), out.y) && number(z.ptr(), out.z);
+    return x && y && z && plain_number(x.ptr(), ranges::exact_or_float64, out.x) &&
+           plain_number(y.ptr(), ranges::exact_or_float64, out.y) &&
+           plain_number(z.ptr(), ranges::exact_or_float64, out.z);
 }
 
 bool finite(const numeric::Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The 16 elements of an exact float64 ndarray of shape (4, 4), row by row.
 bool matrix_elements(Handle matrix, double* out) {
-    if (Py_TYPE(matrix.ptr()) != reinterpret_cast<PyTypeObject*>(ndarray_class.get())) return false;
-    if (read_float64_array(matrix.ptr(), 2, 4, 4, out)) return true;
-    Py_buffer view;
-    if (PyObject_GetBuffer(matrix.ptr(), &view, PyBUF_RECORDS_RO) < 0) {
-        PyErr_Clear();
-        return false;
-    }
-    bool taken = view.ndim == 2 && view.shape[0] == 4 && view.shape[1] == 4 && view.format != nullptr &&
-                 std::strcmp(view.format, "d") == 0;
-    if (taken) {
-        const char* base = static_cast<const char*>(view.buf);
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column) {
-                std::memcpy(&out[4 * row + column], base + row * view.strides[0] + column * view.strides[1],
-                            sizeof(double));
-            }
-        }
-    }
-    PyBuffer_Release(&view);
-    return taken;
+    constexpr Py_ssize_t shape[] = {4, 4};
+    return numpy::read_doubles(matrix, shape, out);
 }
 
 // The first three elements of the float64 vector that numpy's product gives.
 bool product_elements(Handle product, numeric::Point3& out) {
-    if (Py_TYPE(product.ptr()) != reinterpret_cast<PyTypeObject*>(ndarray_class.get())) return false;
+    constexpr Py_ssize_t shape[] = {4};
     double elements[4];
-    if (read_float64_array(product.ptr(), 1, 4, 1, elements)) {
-        out = {elements[0], elements[1], elements[2]};
-        return true;
-    }
-    Py_buffer view;
-    if (PyObject_GetBuffer(product.ptr(), &view, PyBUF_RECORDS_RO) < 0) {
-        PyErr_Clear();
-        return false;
-    }
-    bool taken =
-        view.ndim == 1 && view.shape[0] == 4 && view.format != nullptr && std::strcmp(view.format, "d") == 0;
-    if (taken) {
-        const char* base = static_cast<const char*>(view.buf);
-        std::memcpy(&out.x, base, sizeof(double));
-        std::memcpy(&out.y, base + view.strides[0], sizeof(double));
-        std::memcpy(&out.z, base + 2 * view.strides[0], sizeof(double));
-    }
-    PyBuffer_Release(&view);
-    return taken;
+    if (!numpy::read_doubles(product, shape, elements)) return false;
+    out = {elements[0], elements[1], elements[2]};
+    return true;
 }
 
 constexpr double identity_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -269,7 +190,7 @@ FastPath::FastPath(const Frame& f) : frame_(f) {
         if (!is_module_function(value.ptr(), f, function.qualname)) return;
     }
     Object np = module_global(f, names::np);
-    if (np.ptr() != numpy_module.get()) return;
+    if (!np.is(numpy::module())) return;
     Object math = module_global(f, names::math);
     if (!math || !PyModule_CheckExact(math.ptr())) return;
     if (!math_isclose.matches(rt::getattr(math, names::isclose)) ||
@@ -340,7 +261,7 @@ bool FastPath::own_function(const Name& name, const char* qualname) const {
 }
 
 bool FastPath::number(Handle value, double& out) const {
-    return usable_ && lines::number(value.ptr(), out);
+    return usable_ && plain_number(value.ptr(), ranges::exact_or_float64, out);
 }
 
 bool FastPath::point_like(Handle value, numeric::Point3& out) const {
@@ -393,13 +314,6 @@ Object FastPath::planar_line(double x0, double y0, double x1, double y1) const {
     return rt::call(reinterpret_cast<PyObject*>(line_type_), start, end);
 }
 
-Object float64(double value) {
-    auto* type = reinterpret_cast<PyTypeObject*>(float64_class.get());
-    PyObject* scalar = type->tp_alloc(type, 0);  // strong or null
-    if (scalar == nullptr) rt::throw_current();
-    // a float64 scalar is laid out as the float it derives from
-    reinterpret_cast<PyFloatObject*>(scalar)->ob_fval = value;
-    return rt::adopt(scalar);
-}
+Object float64(double value) { return numpy::float64_scalar(value); }
 
 }  // namespace quarnel::geometry::lines

@@ -134,22 +134,6 @@ void for_each_statement(Handle file, Statement&& statement) {
     });
 }
 
-Object float_row(double x, double y, double z) {
-    List row(3);
-    PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyFloat_FromDouble(x)).release());
-    PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyFloat_FromDouble(y)).release());
-    PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyFloat_FromDouble(z)).release());
-    return std::move(row);
-}
-
-Object index_row(std::int64_t a, std::int64_t b, std::int64_t c) {
-    List row(3);
-    PyList_SET_ITEM(row.ptr(), 0, rt::steal(PyLong_FromLongLong(a)).release());
-    PyList_SET_ITEM(row.ptr(), 1, rt::steal(PyLong_FromLongLong(b)).release());
-    PyList_SET_ITEM(row.ptr(), 2, rt::steal(PyLong_FromLongLong(c)).release());
-    return std::move(row);
-}
-
 // The vertices of an OBJ text and the resolution of its face references.
 class ObjGeometry {
   public:
@@ -157,7 +141,7 @@ class ObjGeometry {
     template <class Line>
     void add_vertex(const Line& line) {
         double x = line.real(1), y = line.real(2), z = line.real(3);
-        rt::check(PyList_Append(vertices_.ptr(), float_row(x, y, z).ptr()));
+        rt::check(PyList_Append(vertices_.ptr(), rt::list_of(x, y, z).ptr()));
         ++vertex_count_;
     }
 
@@ -169,7 +153,7 @@ class ObjGeometry {
         for (std::size_t i = 1; i + 1 < corners; ++i) {
             std::int64_t a = index(line, 1, number), b = index(line, i + 1, number),
                          c = index(line, i + 2, number);
-            rt::check(PyList_Append(faces.ptr(), index_row(a, b, c).ptr()));
+            rt::check(PyList_Append(faces.ptr(), rt::list_of(a, b, c).ptr()));
         }
     }
 

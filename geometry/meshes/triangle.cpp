@@ -23,11 +23,7 @@ const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 Object coordinate_list(Handle point) {
     Object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
                z = rt::getattr(point, names::z);
-    List row(3);
-    PyList_SET_ITEM(row.ptr(), 0, x.release());
-    PyList_SET_ITEM(row.ptr(), 1, y.release());
-    PyList_SET_ITEM(row.ptr(), 2, z.release());
-    return std::move(row);
+    return rt::list_of(x, y, z);
 }
 
 constexpr rt::Signature triangle_init_signature{self_parameter(), positional("point1", "Point"),

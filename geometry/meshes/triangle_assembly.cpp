@@ -39,17 +39,9 @@ Object float_coordinates(Handle point) {
     const Name* components[3] = {&names::x, &names::y, &names::z};
     for (std::size_t k = 0; k < 3; ++k) {
         Object value = rt::getattr(point, *components[k]);
-        PyList_SET_ITEM(row.ptr(), k, rt::steal(PyNumber_Float(value.ptr())).release());
+        row.set(static_cast<Py_ssize_t>(k), rt::steal(PyNumber_Float(value.ptr())));
     }
-    return std::move(row);
-}
-
-Object face(std::int64_t a, std::int64_t b, std::int64_t c) {
-    List indices(3);
-    PyList_SET_ITEM(indices.ptr(), 0, rt::steal(PyLong_FromLongLong(a)).release());
-    PyList_SET_ITEM(indices.ptr(), 1, rt::steal(PyLong_FromLongLong(b)).release());
-    PyList_SET_ITEM(indices.ptr(), 2, rt::steal(PyLong_FromLongLong(c)).release());
-    return std::move(indices);
+    return row;
 }
 
 // The merge on the objects, one comparison at a time: `capacity` slots (three
@@ -82,7 +74,7 @@ class ObjectMerge {
             found[k] = static_cast<std::int64_t>(slots_.size());
             slots_.push_back(corners[k]);
         }
-        faces_.append(face(found[0], found[1], found[2]));
+        faces_.append(rt::list_of(found[0], found[1], found[2]));
     }
 
     Object result() const {
@@ -150,7 +142,7 @@ Object merged_result(const std::vector<numeric::Corner>& corners, const numeric:
     for (std::size_t t = 0; t < triangles; ++t) {
         PyList_SET_ITEM(
             faces.ptr(), t,
-            face(mesh.faces[3 * t], mesh.faces[3 * t + 1], mesh.faces[3 * t + 2]).release());
+            rt::list_of(mesh.faces[3 * t], mesh.faces[3 * t + 1], mesh.faces[3 * t + 2]).release());
     }
     return rt::tuple_of(vertices, faces);
 }

@@ -84,8 +84,7 @@ Object polygon_verify(const Arguments<self_signature>& f) {
     rt::call_method(self, check_duplicates_name);
     Object points = rt::getattr(self, points_name);
     if (!rt::is_true(rt::call_method(self, is_simple_name, points))) {
-        rt::raise(PyExc_ValueError,
-                  "Constructed polygon has self-intersecting lines, which is not supported.");
+        polygon_fast::raise_ring_error(numeric::Verdict::self_intersecting);
     }
     points = rt::getattr(self, points_name);
     Object line = rt::call(f.global(line_name), rt::get_item(points, 0), rt::get_item(points, 1));
@@ -96,7 +95,7 @@ Object polygon_verify(const Arguments<self_signature>& f) {
         all_collinear = rt::is_true(rt::call_method(line, collinear_name, point));
         return all_collinear;
     });
-    if (all_collinear) rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
+    if (all_collinear) polygon_fast::raise_ring_error(numeric::Verdict::collinear);
     return rt::none();
 }
 
@@ -280,7 +279,7 @@ Object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
     Handle self = f.self(), circumference = f["circumference"];
     Object closed = joined_with(circumference, rt::get_item(circumference, 0));
     if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
-        rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+        polygon_fast::raise_ring_error(numeric::Outcome::not_counter_clockwise);
     }
     Py_ssize_t n = rt::check(static_cast<int>(PyObject_Length(circumference.ptr())));
     if (n < 3) rt::raise(PyExc_ValueError, "Insufficient number of points on circumference, minimum of 3");
@@ -308,7 +307,7 @@ Object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
         rt::delete_item(remaining, long_object(i));
         return rt::tuple_of(rt::call(triangle, previous, tip, next), remaining);
     }
-    rt::raise(PyExc_ValueError, "No ear found, unexpected error");
+    polygon_fast::raise_ring_error(numeric::Outcome::no_ear_found);
 }
 
 Object polygon_triangulate_by_earclipping(const Arguments<self_signature>& f) {
@@ -321,7 +320,7 @@ Object polygon_triangulate_by_earclipping(const Arguments<self_signature>& f) {
     while (rt::check(static_cast<int>(PyObject_Length(ring.ptr()))) > 2) {
         Object closed = joined_with(ring, rt::get_item(ring, 0));
         if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
-            rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+            polygon_fast::raise_ring_error(numeric::Outcome::not_counter_clockwise);
         }
         auto [ear, remaining] = rt::unpack<2>(rt::call_method(self, get_ear_name, ring));
         append(triangles, ear);
@@ -361,10 +360,7 @@ Object polygon_check_duplicate_points(const Arguments<self_signature>& f) {
             if (i == j) continue;
             // `points` is a private copy: its items stay alive
             Handle a = PyList_GET_ITEM(points.ptr(), i), b = PyList_GET_ITEM(points.ptr(), j);
-            if (equal(a, b)) {
-                Object text = rt::steal(PyObject_Format(a.ptr(), rt::string("").ptr()));
-                rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
-            }
+            if (equal(a, b)) polygon_fast::raise_ring_error(numeric::Verdict::duplicate, a);
         }
     }
     return rt::none();

@@ -226,24 +226,8 @@ bool polygon_as_defined(const Frame& f, Handle self) {
     return true;
 }
 
-// A coordinate on which double arithmetic is the object arithmetic: a finite
-// float far from overflow and underflow (squares, slopes and crossings stay
-// normal numbers), or an int small enough that sums and products of two
-// differences stay exact.
-bool plain_coordinate(PyObject* value, double& out) {
-    if (PyFloat_CheckExact(value)) {
-        out = PyFloat_AS_DOUBLE(value);
-        double magnitude = std::fabs(out);
-        return out == 0.0 || (magnitude >= 1e-40 && magnitude <= 1e40);
-    }
-    if (PyLong_CheckExact(value) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(value))) {
-        Py_ssize_t number = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(value));
-        if (number < -(1 << 24) || number > (1 << 24)) return false;
-        out = static_cast<double>(number);
-        return true;
-    }
-    return false;
-}
+// A coordinate on which double arithmetic is the object arithmetic.
+bool plain_coordinate(PyObject* value, double& out) { return plain_number(value, ranges::ring_coordinate, out); }
 
 // The corners of `points` (an exact list of exact Points) on doubles.
 bool snapshot(const Frame& f, Handle points, std::vector<numeric::Corner>& corners) {
@@ -299,21 +283,14 @@ bool verify(const Frame& f, Handle self) {
     switch (validation.verdict) {
         case numeric::Verdict::valid:
             return true;
-        case numeric::Verdict::duplicate: {
-            Handle point =
-                PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index));
-            Object text = rt::steal(PyObject_Format(point.ptr(), rt::string("").ptr()));
-            rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
-        }
-        case numeric::Verdict::self_intersecting:
-            rt::raise(PyExc_ValueError,
-                      "Constructed polygon has self-intersecting lines, which is not supported.");
-        case numeric::Verdict::collinear:
-            rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
         case numeric::Verdict::object_path:
-            break;
+            return false;
+        case numeric::Verdict::duplicate:
+            raise_ring_error(validation.verdict, PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(
+                                                                                    validation.duplicate_index)));
+        default:
+            raise_ring_error(validation.verdict);
     }
-    return false;
 }
 
 bool triangulate(const Frame& f, Handle self, Handle triangles) {
@@ -337,11 +314,7 @@ bool triangulate(const Frame& f, Handle self, Handle triangles) {
         Handle c = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[2]));
         rt::check(PyList_Append(triangles.ptr(), rt::call(triangle, a, b, c).ptr()));
     }
-    if (outcome == numeric::Outcome::not_counter_clockwise) {
-        rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
-    }
-    if (outcome == numeric::Outcome::no_ear_found)
-        rt::raise(PyExc_ValueError, "No ear found, unexpected error");
+    if (outcome != numeric::Outcome::done) raise_ring_error(outcome);
     return true;
 }
 
@@ -354,14 +327,45 @@ bool orientation(const Frame& f, Handle circumference, bool& clockwise) {
     std::vector<numeric::Corner> corners;
     if (!snapshot(f, circumference, corners)) return false;
     if (!numeric::corners_equal(corners.front(), corners.back(), tolerances)) {
-        rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
+        raise_ring_error(numeric::Outcome::not_closed);
     }
     for (const numeric::Corner& corner : corners) {
         // math.isclose(z, 0) with its default tolerances lets only an exact zero pass
-        if (corner.z != 0.0) rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
+        if (corner.z != 0.0) raise_ring_error(numeric::Outcome::not_planar);
     }
     clockwise = numeric::chain_orientation_sum(corners) >= 0;
     return true;
+}
+
+void raise_ring_error(numeric::Verdict verdict, Handle duplicate) {
+    switch (verdict) {
+        case numeric::Verdict::duplicate: {
+            Object text = rt::steal(PyObject_Format(duplicate.ptr(), rt::string("").ptr()));
+            rt::raise(PyExc_ValueError, "Duplicate points are not supported (%U)", text.ptr());
+        }
+        case numeric::Verdict::self_intersecting:
+            rt::raise(PyExc_ValueError,
+                      "Constructed polygon has self-intersecting lines, which is not supported.");
+        case numeric::Verdict::collinear:
+            rt::raise(PyExc_ValueError, "All points of the polygon are collinear.");
+        default:
+            rt::raise(PyExc_SystemError, "no error for this polygon verdict");
+    }
+}
+
+void raise_ring_error(numeric::Outcome outcome) {
+    switch (outcome) {
+        case numeric::Outcome::not_counter_clockwise:
+            rt::raise(PyExc_ValueError, "Circumference should be counter clockwise");
+        case numeric::Outcome::no_ear_found:
+            rt::raise(PyExc_ValueError, "No ear found, unexpected error");
+        case numeric::Outcome::not_closed:
+            rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
+        case numeric::Outcome::not_planar:
+            rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
+        default:
+            rt::raise(PyExc_SystemError, "no error for this ring outcome");
+    }
 }
 
 }  // namespace quarnel::geometry::polygon_fast

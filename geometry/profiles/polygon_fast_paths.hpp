@@ -6,8 +6,14 @@
 #pragma once
 
 #include "geometry/geometry.hpp"
+#include "geometry/profiles/numeric/ear_clipping.hpp"
 
 namespace quarnel::geometry::polygon_fast {
+
+// The Python error of a failed ring check, on the object path and the fast
+// path alike; `duplicate` is the point that a duplicate verdict names.
+[[noreturn, gnu::cold]] void raise_ring_error(numeric::Verdict verdict, Handle duplicate = {});
+[[noreturn, gnu::cold]] void raise_ring_error(numeric::Outcome outcome);
 
 // `self._verify()`: returns true when the polygon is valid; raises the
 // check's error when it is not.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/kernel/plain_numbers.hpp"
 #include "geometry/lines/numeric/line.hpp"
 
 namespace quarnel::geometry::polyline {
@@ -17,7 +18,7 @@ namespace {
 
 const Name load_path{"load_path"}, colors{"colors"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
-const Name fget{"fget"}, fset{"fset"}, func{"__func__"}, ndarray{"ndarray"};
+const Name fget{"fget"}, fset{"fset"}, func{"__func__"};
 
 }  // namespace
 
@@ -48,25 +49,8 @@ std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b) {
 
 namespace {
 
-// A number whose value the pruning tests may take as a double: an exact
-// float, numpy's float64 (whose arithmetic is the same double arithmetic) or
-// a small exact int.
-bool plain_number(PyObject* value, PyTypeObject* float64, double& out) {
-    if (PyFloat_CheckExact(value) || (float64 != nullptr && Py_TYPE(value) == float64)) {
-        out = PyFloat_AS_DOUBLE(value);
-        return true;
-    }
-    if (PyLong_CheckExact(value) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(value))) {
-        out = static_cast<double>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(value)));
-        return true;
-    }
-    return false;
-}
-
-PyTypeObject* float64_type(const Frame& f) {
-    Object type = rt::getattr(f.global(names::np), names::float64);
-    return PyType_Check(type.ptr()) ? reinterpret_cast<PyTypeObject*>(type.ptr()) : nullptr;
-}
+// A coordinate or value the pruning tests may take as a double.
+bool plain_value(PyObject* value, double& out) { return plain_number(value, ranges::exact_or_float64, out); }
 
 // Every function in the class's own namespace (plain, static, class method
 // or property accessor) is a native function of this module: nothing was
@@ -125,12 +109,10 @@ ClassMemo point_memo, vector_memo, line_memo;
 std::optional<numeric::Coordinates> coordinates_of(const Frame& f, Handle point) {
     Object point_class = f.global(names::Point);
     if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
-    PyTypeObject* float64 = float64_type(f);
     numeric::Coordinates c;
     Object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
                z = rt::getattr(point, stored_z);
-    if (!plain_number(x.ptr(), float64, c.x) || !plain_number(y.ptr(), float64, c.y) ||
-        !plain_number(z.ptr(), float64, c.z))
+    if (!plain_value(x.ptr(), c.x) || !plain_value(y.ptr(), c.y) || !plain_value(z.ptr(), c.z))
         return std::nullopt;
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return std::nullopt;
     return c;
@@ -139,7 +121,6 @@ std::optional<numeric::Coordinates> coordinates_of(const Frame& f, Handle point)
 std::optional<Snapshot> snapshot(const Frame& f, Handle points) {
     if (!PyList_CheckExact(points.ptr())) return std::nullopt;
     Object point_class = f.global(names::Point);
-    PyTypeObject* float64 = float64_type(f);
     Snapshot result;
     Py_ssize_t n = length(points);
     result.coordinates.reserve(static_cast<std::size_t>(n));
@@ -156,30 +137,25 @@ std::optional<Snapshot> snapshot(const Frame& f, Handle points) {
         PyObject* y = x ? PyDict_GetItemWithError(dict, stored_y.get()) : nullptr;
         PyObject* z = y ? PyDict_GetItemWithError(dict, stored_z.get()) : nullptr;
         if (PyErr_Occurred()) rt::throw_current();
-        if (z == nullptr || !plain_number(x, float64, c.x) || !plain_number(y, float64, c.y) ||
-            !plain_number(z, float64, c.z))
-            return std::nullopt;
-        // Far beyond any drawing: the pruning margins stay meaningful and no
-        // line function overflows.
-        constexpr double limit = 1e50;
-        if (!(std::fabs(c.x) < limit && std::fabs(c.y) < limit && std::fabs(c.z) < limit))
+        const NumberRange& range = ranges::polyline_coordinate;
+        if (z == nullptr || !plain_number(x, range, c.x) || !plain_number(y, range, c.y) ||
+            !plain_number(z, range, c.z))
             return std::nullopt;
         result.coordinates.push_back(c);
     }
     return result;
 }
 
-std::optional<double> plain_value(const Frame& f, Handle value) {
+std::optional<double> plain_value(Handle value) {
     double result;
-    if (!plain_number(value.ptr(), float64_type(f), result)) return std::nullopt;
+    if (!plain_value(value.ptr(), result)) return std::nullopt;
     return result;
 }
 
 std::optional<numeric::Tolerances> tolerances(const Frame& f) {
     Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     numeric::Tolerances t;
-    if (!plain_number(relative.ptr(), nullptr, t.relative) ||
-        !plain_number(absolute.ptr(), nullptr, t.absolute))
+    if (!exact_double(relative.ptr(), t.relative) || !exact_double(absolute.ptr(), t.absolute))
         return std::nullopt;
     // math.isclose refuses negative tolerances: the object path raises that
     if (!(t.relative >= 0.0 && t.absolute >= 0.0 && t.relative < 1.0 && t.absolute < 1.0))
@@ -249,38 +225,17 @@ Object transformed_point(const Frame& f, Handle self, Handle stored) {
 
 // The matrix as 16 doubles in row order, when it is an exact numpy array of
 // 4x4 float64 values.
-std::optional<std::array<double, 16>> matrix_values(const Frame& f, Handle matrix) {
-    Object array_type = rt::getattr(f.global(names::np), ndarray);
-    if (reinterpret_cast<PyObject*>(Py_TYPE(matrix.ptr())) != array_type.ptr()) return std::nullopt;
-    Py_buffer view;
-    if (PyObject_GetBuffer(matrix.ptr(), &view, PyBUF_RECORDS_RO) != 0) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
-    std::optional<std::array<double, 16>> values;
-    const char* format = view.format ? view.format : "B";
-    bool doubles =
-        view.itemsize == sizeof(double) &&
-        (std::strcmp(format, "d") == 0 || std::strcmp(format, "<d") == 0 || std::strcmp(format, "=d") == 0);
-    if (doubles && view.ndim == 2 && view.shape[0] == 4 && view.shape[1] == 4) {
-        values.emplace();
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column) {
-                const char* at =
-                    static_cast<const char*>(view.buf) + row * view.strides[0] + column * view.strides[1];
-                std::memcpy(&(*values)[row * 4 + column], at, sizeof(double));
-            }
-        }
-    }
-    PyBuffer_Release(&view);
+std::optional<std::array<double, 16>> matrix_values(Handle matrix) {
+    std::array<double, 16> values;
+    constexpr Py_ssize_t shape[] = {4, 4};
+    if (!numpy::read_doubles(matrix, shape, values.data())) return std::nullopt;
     return values;
 }
 
 // The stored coordinates of one item, when iterating it would give them
 // directly: an exact tuple of three plain numbers, or a point of the
 // module's own, unchanged Point class.
-bool stored_coordinates(Handle stored, Handle point_class, PyTypeObject* float64,
-                        numeric::Coordinates& c) {
+bool stored_coordinates(Handle stored, Handle point_class, numeric::Coordinates& c) {
     PyObject* item = stored.ptr();
     PyObject *x, *y, *z;
     Object dict;
@@ -299,22 +254,10 @@ bool stored_coordinates(Handle stored, Handle point_class, PyTypeObject* float64
     } else {
         return false;
     }
-    // numpy converts ints exactly only up to 2**53
-    constexpr double exact_int = 9007199254740992.0;
     for (auto [value, out] : {std::pair{x, &c.x}, std::pair{y, &c.y}, std::pair{z, &c.z}}) {
-        if (!plain_number(value, float64, *out) || !std::isfinite(*out)) return false;
-        if (PyLong_CheckExact(value) && std::fabs(*out) > exact_int) return false;
+        if (!plain_value(value, *out) || !std::isfinite(*out)) return false;
     }
     return true;
-}
-
-// A new numpy float64 scalar: the type is float's subclass with float's
-// layout, so its value is a float's.
-Object float64_scalar(PyTypeObject* float64, double value) {
-    PyObject* scalar = float64->tp_alloc(float64, 0);
-    if (scalar == nullptr) rt::throw_current();
-    reinterpret_cast<PyFloatObject*>(scalar)->ob_fval = value;
-    return rt::adopt(scalar);
 }
 
 // `points` on doubles: for a matrix that only translates (every product then
@@ -324,14 +267,14 @@ Object float64_scalar(PyTypeObject* float64, double value) {
 // or the last (1) for start_point and end_point, every item still checked
 // so that an item `points` would fail on still makes the object path fail.
 std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -1) {
-    auto matrix = matrix_values(f, rt::getattr(self, names::transformation));
+    auto matrix = matrix_values(rt::getattr(self, names::transformation));
     if (!matrix || !numeric::is_translation(matrix->data())) return std::nullopt;
     Object stored = rt::getattr(self, names::orig_points);
     if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
     if (!own_class(f, names::Point, point_memo)) return std::nullopt;
-    PyTypeObject* float64 = float64_type(f);
-    if (float64 == nullptr || !PyType_IsSubtype(float64, &PyFloat_Type) ||
-        float64->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyFloatObject)))
+    // The object path's products are numpy's float64 scalars.
+    if (rt::getattr(f.global(names::np), names::float64).ptr() !=
+        reinterpret_cast<PyObject*>(numpy::float64_type()))
         return std::nullopt;
     Object point_class = f.global(names::Point);
     Py_ssize_t n = PySequence_Fast_GET_SIZE(stored.ptr());
@@ -339,7 +282,7 @@ std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -
     std::vector<numeric::Point3> world(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
         numeric::Coordinates c;
-        if (!stored_coordinates(items[i], point_class, float64, c)) return std::nullopt;
+        if (!stored_coordinates(items[i], point_class, c)) return std::nullopt;
         world[static_cast<std::size_t>(i)] = numeric::translate_point(matrix->data(), {c.x, c.y, c.z});
     }
     if (which >= 0) {
@@ -348,8 +291,8 @@ std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -
     }
     List result;
     for (const numeric::Point3& p : world) {
-        result.append(rt::call(point_class, float64_scalar(float64, p.x), float64_scalar(float64, p.y),
-                               float64_scalar(float64, p.z)));
+        result.append(rt::call(point_class, numpy::float64_scalar(p.x), numpy::float64_scalar(p.y),
+                               numpy::float64_scalar(p.z)));
     }
     return result;
 }
@@ -506,8 +449,7 @@ Object polyline_filter_duplicate_points(const Arguments<polyline_filter_duplicat
 bool default_isclose(const Frame& f, Handle a, Handle b) {
     Object isclose = rt::getattr(f.global(names::math), names::isclose);
     double x, y;
-    if (math_isclose.matches(isclose) && plain_number(a.ptr(), nullptr, x) &&
-        plain_number(b.ptr(), nullptr, y)) {
+    if (math_isclose.matches(isclose) && exact_double(a.ptr(), x) && exact_double(b.ptr(), y)) {
         return numeric::isclose(x, y, numeric::default_relative, 0.0);
     }
     return rt::is_true(rt::call(isclose, a, b));

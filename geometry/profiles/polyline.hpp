@@ -64,7 +64,7 @@ std::optional<numeric::Coordinates> coordinates_of(const Frame& f, Handle point)
 std::optional<Snapshot> snapshot(const Frame& f, Handle points);
 std::optional<numeric::Tolerances> tolerances(const Frame& f);
 // The value of an exact float, a numpy float64 or a small exact int.
-std::optional<double> plain_value(const Frame& f, Handle value);
+std::optional<double> plain_value(Handle value);
 
 // True when `object`'s class takes `name` from the module's own Polyline
 // table (not overridden by a subclass or replaced on the class).

@@ -207,7 +207,7 @@ Object polyline_intersections_with_x_location(
     std::optional<Snapshot> coordinates;
     std::optional<numeric::Tolerances> t;
     if (own_function(f, names::calculate_intersection_bounded_line_extended_line) && own_line_algebra(f)) {
-        auto value = plain_value(f, x);
+        auto value = plain_value(x);
         if (value && std::isfinite(*value)) {
             probe_at.x = *value;
             coordinates = snapshot(f, points);
@@ -658,7 +658,7 @@ class FirstAtX {
     }
 
     Object operator()(Handle x) {
-        auto value = coordinates_ ? plain_value(frame_, x) : std::nullopt;
+        auto value = coordinates_ ? plain_value(x) : std::nullopt;
         if (!value || !std::isfinite(*value)) {
             Object crossings = rt::call_method(second_, names::intersections_with_x_location, x);
             return rt::get_item(crossings, 0);

@@ -29,11 +29,11 @@ Object circumference_is_clockwise(const Arguments<circumference_is_clockwise_sig
     Object first = rt::get_item(circumference, 0);
     Object last = rt::get_item(circumference, -1);
     if (!rt::is_true(rt::steal(PyObject_RichCompare(first.ptr(), last.ptr(), Py_EQ)))) {
-        rt::raise(PyExc_ValueError, "Startpoint is not equal to endpoint");
+        polygon_fast::raise_ring_error(numeric::Outcome::not_closed);
     }
     rt::for_each(circumference, [&](Handle point) {
         if (!is_zero_by_isclose(f, rt::getattr(point, names::z))) {
-            rt::raise(PyExc_ValueError, "Points should line in x,y-plane");
+            polygon_fast::raise_ring_error(numeric::Outcome::not_planar);
         }
     });
     // total = 0.0; total += (b.x - a.x) * (b.y + a.y) for each pair

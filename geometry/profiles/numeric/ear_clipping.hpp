@@ -48,11 +48,16 @@ double chain_orientation_sum(const std::vector<Corner>& corners);
 bool convex_angle_when_ccw(const Corner& p1, const Corner& p2, const Corner& p3);
 bool in_triangle(const Corner& p1, const Corner& p2, const Corner& p3, const Corner& p);
 
+// What an ear search or a ring check found; the Python error of each
+// failure is raised by raise_ring_error (polygon_fast_paths.hpp), on both
+// paths alike.
 enum class Outcome {
     done,                   // the result is complete
-    not_counter_clockwise,  // "Circumference should be counter clockwise"
-    no_ear_found,           // "No ear found, unexpected error"
-    object_path,           // the object path raises here: replay it
+    not_counter_clockwise,  // the ring is not counter-clockwise
+    no_ear_found,           // no corner is an ear
+    not_closed,             // the first and last corners differ
+    not_planar,             // a corner lies off the xy plane
+    object_path,            // the object path raises here: replay it
 };
 
 // point_is_on_bounded_line(p, Line(a, b)) with inclusive=True: `on` receives
@@ -66,12 +71,13 @@ Outcome clip_ears(const std::vector<Corner>& corners, Tolerances tolerances,
                   std::vector<std::array<std::size_t, 3>>& triangles);
 
 // The validation of a new polygon's corners, in the order of its checks.
+// Each failure's error is raised by raise_ring_error (polygon_fast_paths.hpp).
 enum class Verdict {
     valid,
-    duplicate,          // "Duplicate points are not supported (...)": see `duplicate_index`
-    self_intersecting,  // "Constructed polygon has self-intersecting lines, ..."
-    collinear,          // "All points of the polygon are collinear."
-    object_path,       // replay the object path
+    duplicate,          // two corners are equal: see `duplicate_index`
+    self_intersecting,  // two edges cross
+    collinear,          // every corner lies on the line of the first two
+    object_path,        // replay the object path
 };
 
 struct Validation {

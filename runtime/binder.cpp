@@ -145,8 +145,7 @@ void BoundArguments::bind_remaining_keywords(PyObject* const* keyword_values, Py
         }
         check(PyDict_SetItem(extra.ptr(), keyword, keyword_values[j]));
     }
-    if (function_->has_var_keyword)
-        values_[static_cast<Py_ssize_t>(values_.size) - 1] = extra.release();
+    if (function_->has_var_keyword) values_[static_cast<Py_ssize_t>(values_.size) - 1] = extra.release();
 }
 
 }  // namespace quarnel::runtime

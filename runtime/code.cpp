@@ -45,9 +45,9 @@ Object interpreter_varnames(Handle parameter_names, const NativeFunction& layout
 }  // namespace
 
 Object make_code(const FunctionDefinition& definition, Handle parameter_names, Handle qualname,
-                     const NativeFunction& layout, Handle filename) {
-    Object empty =
-        steal(reinterpret_cast<PyObject*>(PyCode_NewEmpty(PyUnicode_AsUTF8(filename.ptr()), definition.name, 1)));
+                 const NativeFunction& layout, Handle filename) {
+    Object empty = steal(
+        reinterpret_cast<PyObject*>(PyCode_NewEmpty(PyUnicode_AsUTF8(filename.ptr()), definition.name, 1)));
     int flags = code_optimized | code_new_locals;
     if (layout.has_var_positional) flags |= code_var_positional;
     if (layout.has_var_keyword) flags |= code_var_keyword;

@@ -8,7 +8,7 @@ namespace quarnel::runtime {
 // The code object of `definition`: an empty body with the parameter layout
 // (counts, names, flags) of a `def` with these parameters.
 Object make_code(const FunctionDefinition& definition, Handle parameter_names, Handle qualname,
-                     const NativeFunction& layout, Handle filename);
+                 const NativeFunction& layout, Handle filename);
 
 // The annotations dict of `definition`: its annotation texts as strings.
 Object make_annotations(const FunctionDefinition& definition);

@@ -107,9 +107,9 @@ Object Decorator::evaluate(DefinitionContext& context) const {
     return value;
 }
 
-Object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionDefinition& definition,
-                           const std::vector<Decorator>& decorators, Handle qualname,
-                           Handle module_name, std::vector<Object>* made_functions) {
+Object define_function(DefinitionContext& context, const RuntimeState& state,
+                       const FunctionDefinition& definition, const std::vector<Decorator>& decorators,
+                       Handle qualname, Handle module_name, std::vector<Object>* made_functions) {
     // As a `def` statement runs: decorator expressions top to bottom, then
     // the default expressions, then the function, then the decorators from
     // the innermost outwards.
@@ -161,7 +161,7 @@ Object build_class(Handle module, const RuntimeState& state, const ClassDefiniti
         }
         Object qualname = steal(PyUnicode_FromFormat("%s.%s", definition.name, member.function.name));
         Object function = define_function(context, state, member.function, member.decorators, qualname,
-                                              module_name, &made_functions);
+                                          module_name, &made_functions);
         store(namespace_, string(member.function.name), function);
     }
 
@@ -171,8 +171,7 @@ Object build_class(Handle module, const RuntimeState& state, const ClassDefiniti
     return cls;
 }
 
-void run_definitions(Handle module, const RuntimeState& state,
-                     const std::vector<Definition>& definitions) {
+void run_definitions(Handle module, const RuntimeState& state, const std::vector<Definition>& definitions) {
     Handle globals = PyModule_GetDict(module.ptr());
     Object module_name = lookup_global(globals, module_name_key);
     DefinitionContext context(globals, Handle());

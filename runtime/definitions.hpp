@@ -106,14 +106,19 @@ struct Definition {
 
     const char* name() const { return class_definition ? class_definition->name : function_definition->name; }
 };
-inline Definition exported(const ClassDefinition& definition) { return {.class_definition = &definition, .exported = true}; }
+inline Definition exported(const ClassDefinition& definition) {
+    return {.class_definition = &definition, .exported = true};
+}
 inline Definition internal(const ClassDefinition& definition) { return {.class_definition = &definition}; }
-inline Definition exported(const FunctionDefinition& definition) { return {.function_definition = &definition, .exported = true}; }
-inline Definition internal(const FunctionDefinition& definition) { return {.function_definition = &definition}; }
+inline Definition exported(const FunctionDefinition& definition) {
+    return {.function_definition = &definition, .exported = true};
+}
+inline Definition internal(const FunctionDefinition& definition) {
+    return {.function_definition = &definition};
+}
 
 // Defines `definitions` in order, binding each in `module`'s namespace.
-void run_definitions(Handle module, const RuntimeState& state,
-                     const std::vector<Definition>& definitions);
+void run_definitions(Handle module, const RuntimeState& state, const std::vector<Definition>& definitions);
 
 // The names that `definitions` exports, in ASCII order, as a new list.
 Object exported_names(const std::vector<Definition>& definitions);
@@ -122,9 +127,9 @@ Object exported_names(const std::vector<Definition>& definitions);
 Object build_class(Handle module, const RuntimeState& state, const ClassDefinition& definition);
 
 // Makes one function of a class body or module body, decorators applied.
-Object define_function(DefinitionContext& context, const RuntimeState& state, const FunctionDefinition& definition,
-                           const std::vector<Decorator>& decorators, Handle qualname,
-                           Handle module_name, std::vector<Object>* made_functions);
+Object define_function(DefinitionContext& context, const RuntimeState& state,
+                       const FunctionDefinition& definition, const std::vector<Decorator>& decorators,
+                       Handle qualname, Handle module_name, std::vector<Object>* made_functions);
 
 // Lets calls of `cls` (a class made by type) run its native __init__ without
 // going through type.__call__'s argument tuple (class_call.cpp).

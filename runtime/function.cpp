@@ -475,9 +475,7 @@ Object lookup_global(Handle globals, Handle name) {
     return lookup_global(globals, builtins_of(globals), name);
 }
 
-Object lookup_global(Handle globals, const Name& name) {
-    return lookup_global(globals, name.handle());
-}
+Object lookup_global(Handle globals, const Name& name) { return lookup_global(globals, name.handle()); }
 
 Object Frame::global(const Name& name) const {
     return lookup_global(function_->func_globals, function_->func_builtins, name.handle());
@@ -489,7 +487,8 @@ Object Frame::make_generator(std::unique_ptr<GeneratorBody> body) const {
 }
 
 Object Frame::make_nested_function(const FunctionDefinition& definition) const {
-    Object qualname = steal(PyUnicode_FromFormat("%U.<locals>.%s", function_->func_qualname, definition.name));
+    Object qualname =
+        steal(PyUnicode_FromFormat("%U.<locals>.%s", function_->func_qualname, definition.name));
     DefinitionContext context(function_->func_globals, Handle());
     auto [defaults, kwdefaults] = context.evaluate_defaults(definition);
     Object function =
@@ -517,8 +516,7 @@ void clear_runtime_state(RuntimeState& state) {
 }
 
 Object make_function(const RuntimeState& state, const FunctionDefinition& definition, Handle globals,
-                         Handle qualname, Handle module_name, Handle defaults,
-                         Handle kwdefaults) {
+                     Handle qualname, Handle module_name, Handle defaults, Handle kwdefaults) {
     if (definition.parameters.size() > max_parameters)
         raise(PyExc_SystemError, "%s: too many parameters", definition.name);
     NativeFunction layout{};

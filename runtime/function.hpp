@@ -40,23 +40,23 @@ class TypeMemo {
 // The function object; fields mirror CPython's PyFunctionObject.
 struct NativeFunction {
     PyObject_HEAD vectorcallfunc vectorcall;
-    const FunctionDefinition* definition;    // static; owner is the defining table
-    PyObject* func_globals;      // strong: the module dict
-    PyObject* func_builtins;     // strong: the builtins dict of the defining module
-    PyObject* func_name;         // strong
-    PyObject* func_qualname;     // strong
-    PyObject* func_module;       // strong or null
-    PyObject* func_doc;          // strong or null
-    PyObject* func_code;         // strong
-    PyObject* func_defaults;     // strong or null
-    PyObject* func_kwdefaults;   // strong or null
-    PyObject* func_annotations;  // strong or null
-    PyObject* func_annotate;     // strong: a callable or None
-    PyObject* func_dict;         // strong or null
-    PyObject* func_class;        // strong or null: the class whose body defined it (for super())
-    PyObject* func_weakreflist;  // weak references
-    PyObject* parameter_names;   // strong: tuple of interned names in code order
-    PyObject* traceback_code;    // strong or null: the code object that traceback entries name
+    const FunctionDefinition* definition;  // static; owner is the defining table
+    PyObject* func_globals;                // strong: the module dict
+    PyObject* func_builtins;               // strong: the builtins dict of the defining module
+    PyObject* func_name;                   // strong
+    PyObject* func_qualname;               // strong
+    PyObject* func_module;                 // strong or null
+    PyObject* func_doc;                    // strong or null
+    PyObject* func_code;                   // strong
+    PyObject* func_defaults;               // strong or null
+    PyObject* func_kwdefaults;             // strong or null
+    PyObject* func_annotations;            // strong or null
+    PyObject* func_annotate;               // strong: a callable or None
+    PyObject* func_dict;                   // strong or null
+    PyObject* func_class;                  // strong or null: the class whose body defined it (for super())
+    PyObject* func_weakreflist;            // weak references
+    PyObject* parameter_names;             // strong: tuple of interned names in code order
+    PyObject* traceback_code;              // strong or null: the code object that traceback entries name
     std::uint16_t positional_count;
     std::uint16_t keyword_only_count;
     bool has_var_positional;
@@ -121,8 +121,7 @@ void clear_runtime_state(RuntimeState& state);
 // Makes a function object from its static description. `defaults` and
 // `kwdefaults` may be null handles (no defaults of that kind).
 Object make_function(const RuntimeState& state, const FunctionDefinition& definition, Handle globals,
-                         Handle qualname, Handle module_name, Handle defaults,
-                         Handle kwdefaults);
+                     Handle qualname, Handle module_name, Handle defaults, Handle kwdefaults);
 
 bool is_native_function(Handle object);
 

@@ -406,7 +406,7 @@ PyObject* create_generator_type(PyObject* module) {
 }
 
 Object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBody> body, Handle name,
-                         Handle qualname, Handle code, Handle globals) {
+                     Handle qualname, Handle code, Handle globals) {
     auto* type = reinterpret_cast<PyTypeObject*>(state.generator_type);
     NativeGenerator* generator = PyObject_GC_New(NativeGenerator, type);
     if (generator == nullptr) throw_current();

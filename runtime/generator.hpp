@@ -54,8 +54,7 @@ class GeneratorBody {
 class SnapshotGenerator final : public GeneratorBody {
   public:
     using Snapshot = Object (*)(Handle subject);
-    SnapshotGenerator(Handle subject, Snapshot snapshot)
-        : subject_(borrow(subject)), snapshot_(snapshot) {}
+    SnapshotGenerator(Handle subject, Snapshot snapshot) : subject_(borrow(subject)), snapshot_(snapshot) {}
 
     Step resume(Handle sent) override;
     int traverse(visitproc visit, void* arg) override;
@@ -70,6 +69,6 @@ class SnapshotGenerator final : public GeneratorBody {
 PyObject* create_generator_type(PyObject* module);
 
 Object new_generator(const RuntimeState& state, std::unique_ptr<GeneratorBody> body, Handle name,
-                         Handle qualname, Handle code, Handle globals);
+                     Handle qualname, Handle code, Handle globals);
 
 }  // namespace quarnel::runtime

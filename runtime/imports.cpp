@@ -33,9 +33,7 @@ Object take_name(Handle module, const char* name) {
 
 }  // namespace
 
-Object import_module(Handle globals, const char* name) {
-    return import_level(globals, name, none(), 0);
-}
+Object import_module(Handle globals, const char* name) { return import_level(globals, name, none(), 0); }
 
 Object import_name(Handle globals, const char* module, const char* name, int level) {
     Object fromlist = tuple_of(string(name));
@@ -55,7 +53,7 @@ void import_from(Handle globals, const char* module, std::span<const char* const
 }
 
 Object call_with_keywords(Handle callable, std::initializer_list<Handle> positional,
-                              std::initializer_list<std::pair<const Name*, Handle>> keywords) {
+                          std::initializer_list<std::pair<const Name*, Handle>> keywords) {
     constexpr std::size_t limit = 16;
     PyObject* stack[limit + 1];
     std::size_t n = 0;

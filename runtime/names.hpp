@@ -131,6 +131,6 @@ inline Object call_method(Handle object, const Name& name, const Args&... argume
 
 // A call with keyword arguments: positional values, then keyword values.
 Object call_with_keywords(Handle callable, std::initializer_list<Handle> positional,
-                              std::initializer_list<std::pair<const Name*, Handle>> keywords);
+                          std::initializer_list<std::pair<const Name*, Handle>> keywords);
 
 }  // namespace quarnel::runtime

@@ -14,8 +14,8 @@
 
 #include <concepts>
 #include <cstddef>
-#include <string_view>
 #include <span>
+#include <string_view>
 #include <utility>
 
 namespace quarnel::runtime {

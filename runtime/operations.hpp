@@ -18,9 +18,7 @@ inline bool is_instance(Handle object, Handle cls) {
 inline bool is_true(Handle value) { return check(PyObject_IsTrue(value.ptr())) != 0; }
 
 // object[key], object[key] = value, del object[key]
-inline Object get_item(Handle object, Handle key) {
-    return steal(PyObject_GetItem(object.ptr(), key.ptr()));
-}
+inline Object get_item(Handle object, Handle key) { return steal(PyObject_GetItem(object.ptr(), key.ptr())); }
 inline Object get_item(Handle object, Py_ssize_t index) {
     Object key = steal(PyLong_FromSsize_t(index));
     return get_item(object, key);
@@ -28,9 +26,7 @@ inline Object get_item(Handle object, Py_ssize_t index) {
 inline void set_item(Handle object, Handle key, Handle value) {
     check(PyObject_SetItem(object.ptr(), key.ptr(), value.ptr()));
 }
-inline void delete_item(Handle object, Handle key) {
-    check(PyObject_DelItem(object.ptr(), key.ptr()));
-}
+inline void delete_item(Handle object, Handle key) { check(PyObject_DelItem(object.ptr(), key.ptr())); }
 
 // `key in container`
 inline bool contains(Handle container, Handle key) {
@@ -116,8 +112,7 @@ bool with_statement(Handle manager, Body&& body) {
         body(Handle(value));
     } catch (...) {
         Object exception = take_raised_exception();
-        Object type =
-            borrow(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())));
+        Object type = borrow(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())));
         PyObject* traceback = PyException_GetTraceback(exception.ptr());  // strong or null
         Object trace = traceback ? adopt(traceback) : none();
         bool suppress =

@@ -32,7 +32,8 @@ Object product_of(Handle self) { return rt::getattr(self, names::product); }
 
 Object repr_of(Handle value) { return rt::steal(PyObject_Repr(value.ptr())); }
 
-constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
+constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"),
+                                          positional("value", "Any")};
 Object connection_setattr(const Arguments<setattr_signature>& f);
 
 constexpr rt::Signature init_signature{self_parameter(), positional("session", "Any")};
@@ -83,8 +84,8 @@ constexpr rt::Signature getattr_signature{self_parameter(), positional("name", "
 Object connection_getattr(const Arguments<getattr_signature>& f) {
     Handle self = f.self(), name = f["name"];
     if (rt::contains(rt::getattr(self, names::domain_roots), name)) {
-        Object message =
-            join_text({repr_of(name), rt::string(" is a "), product_of(self), rt::string(" domain root; resolving it failed")});
+        Object message = join_text({repr_of(name), rt::string(" is a "), product_of(self),
+                                    rt::string(" domain root; resolving it failed")});
         PyErr_SetObject(PyExc_AttributeError, message.ptr());
         rt::throw_current();
     }
@@ -100,8 +101,9 @@ Object connection_setattr(const Arguments<setattr_signature>& f) {
         return rt::none();
     }
     if (rt::contains(rt::getattr(self, names::domain_roots), name)) {
-        Object message = join_text({repr_of(name), rt::string(" is a "), product_of(self),
-                                        rt::string(" domain root and cannot be assigned; call members on it instead")});
+        Object message =
+            join_text({repr_of(name), rt::string(" is a "), product_of(self),
+                       rt::string(" domain root and cannot be assigned; call members on it instead")});
         PyErr_SetObject(PyExc_AttributeError, message.ptr());
         rt::throw_current();
     }
@@ -170,17 +172,17 @@ Object global(const rt::NativeFunction* function, const Name& name) {
 // is handled by `step` directly. The method is looked up again after every
 // element whose handling may have run Python code, so each element meets
 // the method that the loop would call for it.
-Object map_items(Handle self, const Name& method, rt::Implementation body, ValueStep step,
-                     Handle value) {
+Object map_items(Handle self, const Name& method, rt::Implementation body, ValueStep step, Handle value) {
     Object result = rt::steal(PyList_New(0));
     if (PyList_CheckExact(value.ptr()) || PyTuple_CheckExact(value.ptr())) {
         bool is_list = PyList_CheckExact(value.ptr());
         Object own;
         bool resolved = false;  // whether `own` holds the method that the next element meets
         // a list's length is read at every step, as its iterator does
-        for (Py_ssize_t i = 0; i < (is_list ? PyList_GET_SIZE(value.ptr()) : PyTuple_GET_SIZE(value.ptr())); ++i) {
-            Object item = rt::borrow(is_list ? PyList_GET_ITEM(value.ptr(), i)
-                                                                         : PyTuple_GET_ITEM(value.ptr(), i));
+        for (Py_ssize_t i = 0; i < (is_list ? PyList_GET_SIZE(value.ptr()) : PyTuple_GET_SIZE(value.ptr()));
+             ++i) {
+            Object item =
+                rt::borrow(is_list ? PyList_GET_ITEM(value.ptr(), i) : PyTuple_GET_ITEM(value.ptr(), i));
             if (!resolved) own = own_method(self, method, body);
             Object mapped = own ? step(native(own), self, item) : rt::call_method(self, method, item);
             rt::check(PyList_Append(result.ptr(), mapped.ptr()));
@@ -197,8 +199,8 @@ Object map_items(Handle self, const Name& method, rt::Implementation body, Value
 [[noreturn, gnu::cold]] void refuse_mapping(Handle self, Handle value) {
     Object product = product_of(self);
     Object message = join_text({repr_of(value), rt::string(" cannot be passed to "), product,
-                                    rt::string(": arguments must be numbers, strings, booleans, "), product,
-                                    rt::string(" objects, or lists of those")});
+                                rt::string(": arguments must be numbers, strings, booleans, "), product,
+                                rt::string(" objects, or lists of those")});
     PyErr_SetObject(PyExc_TypeError, message.ptr());
     rt::throw_current();
 }
@@ -216,7 +218,8 @@ Object encode_value(const rt::NativeFunction* function, Handle self, Handle valu
         return sentinel;
     }
     if (is_instance_of(value, type_handle(&PyDict_Type))) refuse_mapping(self, value);
-    if (is_instance_of(value, type_handle(&PyList_Type)) || is_instance_of(value, type_handle(&PyTuple_Type))) {
+    if (is_instance_of(value, type_handle(&PyList_Type)) ||
+        is_instance_of(value, type_handle(&PyTuple_Type))) {
         return map_items(self, names::encode, body_of<connection_encode>, encode_value, value);
     }
     return rt::borrow(value);
@@ -230,11 +233,12 @@ Object connection_encode(const Arguments<value_signature>& f) {
 // string, a float, True) is a fault of the peer, refused before a proxy
 // could carry it back to the worker.
 void check_handle(Handle self, Handle handle) {
-    if (is_instance_of(handle, type_handle(&PyLong_Type)) && !is_instance_of(handle, type_handle(&PyBool_Type))) {
+    if (is_instance_of(handle, type_handle(&PyLong_Type)) &&
+        !is_instance_of(handle, type_handle(&PyBool_Type))) {
         return;
     }
-    Object message = join_text({product_of(self), rt::string(" sent an object handle that is not an integer: "),
-                                    repr_of(handle)});
+    Object message = join_text(
+        {product_of(self), rt::string(" sent an object handle that is not an integer: "), repr_of(handle)});
     PyErr_SetObject(PyExc_TypeError, message.ptr());
     rt::throw_current();
 }
@@ -297,9 +301,10 @@ Object reply_get(Handle result, const Name& key, Handle fallback) {
     return rt::call_method(result, names::get, key.handle(), fallback);
 }
 
-constexpr rt::Signature dispatch_call_signature{
-    self_parameter(), positional("path", "str"), positional("args", "tuple"),
-    positional("handle", "Optional[int]", defaults::none()), positional("kind", "str", defaults::text("call"))};
+constexpr rt::Signature dispatch_call_signature{self_parameter(), positional("path", "str"),
+                                                positional("args", "tuple"),
+                                                positional("handle", "Optional[int]", defaults::none()),
+                                                positional("kind", "str", defaults::text("call"))};
 Object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
     Handle self = f.self(), handle = f["handle"];
     Object listed = rt::steal(PySequence_List(f["args"].ptr()));
@@ -308,14 +313,15 @@ Object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
     rt::check(PyDict_SetItem(operation.ptr(), names::path_key.get(), f["path"].ptr()));
     rt::check(PyDict_SetItem(operation.ptr(), names::args_key.get(), arguments.ptr()));
     rt::check(PyDict_SetItem(operation.ptr(), names::kind_key.get(), f["kind"].ptr()));
-    if (!handle.is_none()) rt::check(PyDict_SetItem(operation.ptr(), names::handle_wire_key.get(), handle.ptr()));
+    if (!handle.is_none())
+        rt::check(PyDict_SetItem(operation.ptr(), names::handle_wire_key.get(), handle.ptr()));
 
     Object result = rt::call_method(rt::getattr(self, names::session), names::execute, operation);
     Object no_output = rt::steal(PyList_New(0));
     Object out = apply(self, names::decode, body_of<connection_decode>, decode_value,
-                           reply_get(result, names::out_key, no_output));
+                       reply_get(result, names::out_key, no_output));
     Object ret = apply(self, names::decode, body_of<connection_decode>, decode_value,
-                           reply_get(result, names::ret_key, Handle()));
+                       reply_get(result, names::ret_key, Handle()));
     return rt::call_method(self, names::reshape, out, ret);
 }
 
@@ -324,8 +330,7 @@ Object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
 // When the bound method is this module's own _dispatch_call, its body runs
 // directly on the arguments, with the function's live __defaults__ for the
 // ones not given; anything else is called as it is.
-Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle,
-                    Handle kind) {
+Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle, Handle kind) {
     if (PyMethod_Check(bound.ptr()) && PyMethod_GET_SELF(bound.ptr()) == dispatcher.ptr()) {
         rt::NativeFunction* function =
             as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body_of<connection_dispatch_call>);
@@ -339,13 +344,13 @@ Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handl
         }
     }
     if (handle && kind) {
-        return rt::call_with_keywords(bound, {path, args}, {{&names::handle_keyword, handle}, {&names::kind_keyword, kind}});
+        return rt::call_with_keywords(bound, {path, args},
+                                      {{&names::handle_keyword, handle}, {&names::kind_keyword, kind}});
     }
     if (handle) return rt::call_with_keywords(bound, {path, args}, {{&names::handle_keyword, handle}});
     if (kind) return rt::call_with_keywords(bound, {path, args}, {{&names::kind_keyword, kind}});
     return rt::call(bound, path, args);
 }
-
 
 extern const rt::ClassDefinition handle_connection_class = {
     .name = "_HandleConnection",

@@ -16,7 +16,7 @@ Object join_text(std::initializer_list<Handle> pieces) {
     for (Handle piece : pieces) {
         // format(s, "") of an exact str is s itself
         PyObject* text = PyUnicode_CheckExact(piece.ptr()) ? Py_NewRef(piece.ptr())
-                                                             : PyObject_Format(piece.ptr(), empty_text.get());
+                                                           : PyObject_Format(piece.ptr(), empty_text.get());
         if (text == nullptr) rt::throw_current();
         PyTuple_SET_ITEM(parts.ptr(), i++, text);
     }
@@ -67,8 +67,9 @@ PyObject* find_after(PyTypeObject* type, PyObject* start, const Name& name) {
 // to self and called is the function called with self first, so that call
 // is made directly. Everything else goes through a real super object.
 Object call_super(const Frame& frame, Handle self, const Name& name,
-                      std::initializer_list<Handle> arguments) {
-    if (arguments.size() > max_super_arguments) rt::raise(PyExc_SystemError, "too many arguments for super()");
+                  std::initializer_list<Handle> arguments) {
+    if (arguments.size() > max_super_arguments)
+        rt::raise(PyExc_SystemError, "too many arguments for super()");
     PyObject* stack[max_super_arguments + 2] = {nullptr};
     std::size_t n = 0;
     stack[1] = self.ptr();
@@ -79,21 +80,23 @@ Object call_super(const Frame& frame, Handle self, const Name& name,
     if (found != nullptr) {
         Object held = rt::adopt(found);
         if (PyFunction_Check(found) || rt::is_native_function(held)) {
-            return rt::steal(PyObject_Vectorcall(found, stack + 1, (n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+            return rt::steal(
+                PyObject_Vectorcall(found, stack + 1, (n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
         }
     }
     PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
     Object bound = rt::call(super_type, start, self);
     Object method = rt::getattr(bound, name);
-    return rt::steal(PyObject_Vectorcall(method.ptr(), stack + 2, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    return rt::steal(
+        PyObject_Vectorcall(method.ptr(), stack + 2, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 namespace {
 
 bool has_fixed_class(PyTypeObject* type) {
     return type == &PyLong_Type || type == &PyFloat_Type || type == &PyUnicode_Type || type == &PyBool_Type ||
-           type == Py_TYPE(Py_None) || type == &PyList_Type || type == &PyTuple_Type || type == &PyDict_Type ||
-           type == &PyBytes_Type;
+           type == Py_TYPE(Py_None) || type == &PyList_Type || type == &PyTuple_Type ||
+           type == &PyDict_Type || type == &PyBytes_Type;
 }
 
 }  // namespace

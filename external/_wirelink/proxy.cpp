@@ -39,7 +39,8 @@ Object repr_of(Handle self) { return rt::steal(PyObject_Repr(self.ptr())); }
     raise_error(rt::call_method(self, names::not_a_value, action.handle()));
 }
 
-constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"), positional("value", "Any")};
+constexpr rt::Signature setattr_signature{self_parameter(), positional("name", "str"),
+                                          positional("value", "Any")};
 Object wirelink_setattr(const Arguments<setattr_signature>& f);
 
 constexpr rt::Signature init_signature{self_parameter(), positional("dispatcher", "Any"),
@@ -103,8 +104,8 @@ Object wirelink_call(const Arguments<call_signature>& f) {
     Handle self = f.self();
     if (!rt::is_true(rt::getattr(self, names::path))) {
         Object message = join_text({repr_of(self), rt::string(" is a remote "), product_of(self),
-                                         rt::string(" object, not a method \u2014 call a member on it instead, "
-                                                 "e.g. .ObjectName()")});
+                                    rt::string(" object, not a method \u2014 call a member on it instead, "
+                                               "e.g. .ObjectName()")});
         PyErr_SetObject(PyExc_TypeError, message.ptr());
         rt::throw_current();
     }
@@ -155,14 +156,16 @@ Object wirelink_not_a_value(const Arguments<not_a_value_signature>& f) {
     Object message;
     if (rt::is_true(path)) {
         Object last = rt::get_item(path, -1);
-        message = join_text({repr_of(self), rt::string(" cannot be "), action,
-                             rt::string(": it is a remote member, not a value \u2014 property reads are calls, "
-                                     "did you mean '."),
-                             last, rt::string("()'?")});
+        message =
+            join_text({repr_of(self), rt::string(" cannot be "), action,
+                       rt::string(": it is a remote member, not a value \u2014 property reads are calls, "
+                                  "did you mean '."),
+                       last, rt::string("()'?")});
     } else {
-        message = join_text({repr_of(self), rt::string(" cannot be "), action, rt::string(": "), product_of(self),
-                             rt::string(" objects live on the worker \u2014 read a property with call syntax "
-                                     "(e.g. .ObjectName()), or pass the object itself as an argument")});
+        message =
+            join_text({repr_of(self), rt::string(" cannot be "), action, rt::string(": "), product_of(self),
+                       rt::string(" objects live on the worker \u2014 read a property with call syntax "
+                                  "(e.g. .ObjectName()), or pass the object itself as an argument")});
     }
     return rt::call(reinterpret_cast<PyObject*>(PyExc_TypeError), message);
 }
@@ -213,8 +216,8 @@ Object wirelink_contains(const Arguments<contains_signature>& f) {
 Object wirelink_not_iterable(const Arguments<no_arguments>& f) {
     Handle self = f.self();
     Object message = join_text({repr_of(self), rt::string(" is not iterable \u2014 "), product_of(self),
-                                    rt::string(" collections are read one round trip at a time via .Count() and "
-                                            ".Item(i)")});
+                                rt::string(" collections are read one round trip at a time via .Count() and "
+                                           ".Item(i)")});
     return rt::call(reinterpret_cast<PyObject*>(PyExc_TypeError), message);
 }
 

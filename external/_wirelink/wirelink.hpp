@@ -38,8 +38,8 @@ inline const Name session{"_session"}, roots{"_roots"}, domain_roots{"_domain_ro
 inline const Name dispatch_call{"_dispatch_call"}, encode{"_encode"}, decode{"_decode"}, reshape{"_reshape"},
     execute{"_execute"};
 inline const Name not_a_value{"_not_a_value"}, not_iterable{"_not_iterable"};
-inline const Name getattr_{"__getattr__"}, setattr_{"__setattr__"}, eq{"__eq__"}, open{"open"}, close{"close"}, get{"get"},
-    clear{"clear"}, startswith{"startswith"};
+inline const Name getattr_{"__getattr__"}, setattr_{"__setattr__"}, eq{"__eq__"}, open{"open"},
+    close{"close"}, get{"get"}, clear{"clear"}, startswith{"startswith"};
 inline const Name handle_keyword{"handle"}, kind_keyword{"kind"};
 inline const Name out_key{"out"}, ret_key{"ret"}, path_key{"path"}, args_key{"args"}, kind_key{"kind"},
     handle_wire_key{"handle"};
@@ -56,8 +56,7 @@ bool is_private_name(Handle name);
 [[noreturn]] void raise_error(Object error);
 
 // super().<name>(*arguments) in a method that `frame` runs for `self`.
-Object call_super(const Frame& frame, Handle self, const Name& name,
-                      std::initializer_list<Handle> arguments);
+Object call_super(const Frame& frame, Handle self, const Name& name, std::initializer_list<Handle> arguments);
 
 // isinstance(value, cls). Exact builtin values (numbers, strings, None,
 // lists, tuples, dicts) cannot report another __class__, so against a class
@@ -79,8 +78,7 @@ Object own_method(Handle self, const Name& name, rt::Implementation body);
 
 // bound(path, args[, handle=handle][, kind=kind]) where `bound` is
 // dispatcher._dispatch_call; a null handle or kind is not passed.
-Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle,
-                    Handle kind);
+Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle, Handle kind);
 
 // cls(dispatcher, path, handle) for a proxy class.
 Object make_proxy(Handle cls, Handle dispatcher, Handle path, Handle handle);

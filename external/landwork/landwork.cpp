@@ -60,18 +60,18 @@ constexpr const char* connection_doc =
     "Assemblies and Subassemblies, largely read-only). Each is resolved once per\n"
     "session and kept until the connection is closed.";
 
-#define LANDWORK_ERRORS                                                                                       \
-    "Errors:\n"                                                                                               \
-    "    ExecutionError: a call failed, a refused member was called, or the Civil 3D\n"                       \
-    "        release is not supported.\n"                                                                     \
-    "    WorkerSessionError: the session was lost (its Civil 3D instance was torn\n"                          \
-    "        down, or, after an attach, the user closed it); a new connection is needed.\n"                   \
+#define LANDWORK_ERRORS                                                                     \
+    "Errors:\n"                                                                             \
+    "    ExecutionError: a call failed, a refused member was called, or the Civil 3D\n"     \
+    "        release is not supported.\n"                                                   \
+    "    WorkerSessionError: the session was lost (its Civil 3D instance was torn\n"        \
+    "        down, or, after an attach, the user closed it); a new connection is needed.\n" \
     "    TimeoutError: a call took longer than ``timeout``.\n"
 
-#define LANDWORK_SECURITY                                                                                     \
-    "Some members are refused by the worker for security and session safety, and\n"                           \
-    "file-name arguments are confined to the session's working directory: save a\n"                           \
-    "drawing with ``SaveAs`` and a relative file name (for example \"design.dwg\"),\n"                        \
+#define LANDWORK_SECURITY                                                              \
+    "Some members are refused by the worker for security and session safety, and\n"    \
+    "file-name arguments are confined to the session's working directory: save a\n"    \
+    "drawing with ``SaveAs`` and a relative file name (for example \"design.dwg\"),\n" \
     "which writes into the session directory.\n"
 
 constexpr const char* connect_doc =
@@ -85,13 +85,11 @@ constexpr const char* connect_doc =
     "or plain AutoCAD) is already open on the worker machine, the worker refuses the\n"
     "session. The application declares the worker kind \"landwork\" under\n"
     "``worker_integrations`` in its quarnel.config.toml.\n"
-    "\n"
-    LANDWORK_SECURITY
+    "\n" LANDWORK_SECURITY
     "\n"
     "Args:\n"
     "    timeout: the limit of each call, in seconds.\n"
-    "\n"
-    LANDWORK_ERRORS;
+    "\n" LANDWORK_ERRORS;
 
 constexpr const char* attach_doc =
     "Attach to the Civil 3D instance already running on a worker (beta).\n"
@@ -104,14 +102,12 @@ constexpr const char* attach_doc =
     "without exiting Civil 3D. The attached drawing can be changed but not saved in\n"
     "place. The application declares the worker kind \"landwork\" under\n"
     "``worker_integrations`` in its quarnel.config.toml.\n"
-    "\n"
-    LANDWORK_SECURITY
+    "\n" LANDWORK_SECURITY
     "\n"
     "Args:\n"
     "    timeout: the limit of each call, in seconds; it also bounds the attach\n"
     "        itself, so keep it at or above the platform's 30-second bind window.\n"
-    "\n"
-    LANDWORK_ERRORS
+    "\n" LANDWORK_ERRORS
     "    WorkerSessionAttachError: the attach failed; by ``reason``:\n"
     "        \"error_attach_no_instance\": no attachable Civil 3D runs (nothing runs,\n"
     "        or the running instance is plain AutoCAD, which must be closed first);\n"
@@ -148,7 +144,8 @@ Object star_import_enumerations(rt::DefinitionContext& context) {
             rt::raise(PyExc_TypeError, "Item in %s.%s must be str, not %.100s", enumerations_module,
                       public_only ? "__dict__" : "__all__", Py_TYPE(name.ptr())->tp_name);
         }
-        if (public_only && PyUnicode_GET_LENGTH(name.ptr()) > 0 && PyUnicode_READ_CHAR(name.ptr(), 0) == '_') {
+        if (public_only && PyUnicode_GET_LENGTH(name.ptr()) > 0 &&
+            PyUnicode_READ_CHAR(name.ptr(), 0) == '_') {
             return;
         }
         Object value = rt::steal(PyObject_GetAttr(enums.ptr(), name.ptr()));
@@ -189,11 +186,10 @@ Object landwork_connect(const Arguments<entry_signature>& f) {
 }
 
 Object landwork_attach(const Arguments<entry_signature>& f) {
-    Object session = rt::call_with_keywords(
-        f.global(worker_session_name), {},
-        {{&worker_kind_keyword, landwork_kind.handle()},
-         {&timeout_keyword, f["timeout"]},
-         {&mode_keyword, attach_mode.handle()}});
+    Object session = rt::call_with_keywords(f.global(worker_session_name), {},
+                                            {{&worker_kind_keyword, landwork_kind.handle()},
+                                             {&timeout_keyword, f["timeout"]},
+                                             {&mode_keyword, attach_mode.handle()}});
     return rt::call(f.global(connection_name), session);
 }
 
@@ -210,10 +206,10 @@ const rt::ClassDefinition connection_class = {
         },
 };
 
-const rt::FunctionDefinition connect_function =
-    rt::function_definition<landwork_connect>({.name = "connect", .return_annotation = "LandworkConnection", .doc = connect_doc});
-const rt::FunctionDefinition attach_function =
-    rt::function_definition<landwork_attach>({.name = "attach", .return_annotation = "LandworkConnection", .doc = attach_doc});
+const rt::FunctionDefinition connect_function = rt::function_definition<landwork_connect>(
+    {.name = "connect", .return_annotation = "LandworkConnection", .doc = connect_doc});
+const rt::FunctionDefinition attach_function = rt::function_definition<landwork_attach>(
+    {.name = "attach", .return_annotation = "LandworkConnection", .doc = attach_doc});
 
 const std::vector<rt::Definition>& module_definitions() {
     static const std::vector<rt::Definition> definitions = {

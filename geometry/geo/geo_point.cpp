@@ -43,7 +43,8 @@ void check_range(Handle value, double limit, const char* message) {
     if (is_nan(magnitude)) rt::raise(PyExc_ValueError, "%s", message);
 }
 
-constexpr rt::Signature init_signature{self_parameter(), positional("lat", "float"), positional("lon", "float")};
+constexpr rt::Signature init_signature{self_parameter(), positional("lat", "float"),
+                                       positional("lon", "float")};
 Object geo_point_init(const Arguments<init_signature>& f) {
     check_range(f["lat"], 90.0, "GeoPoint latitude should be between -90 and 90 degrees");
     check_range(f["lon"], 180.0, "GeoPoint longitude should be between -180 and 180 degrees");
@@ -51,7 +52,6 @@ Object geo_point_init(const Arguments<init_signature>& f) {
     rt::setattr(f.self(), lon_name, f["lon"]);
     return rt::none();
 }
-
 
 // math.isclose(a, b, abs_tol=ISCLOSE_ATOL), math and the tolerance read now.
 Object isclose(const Frame& f, Handle a, Handle b) {
@@ -79,9 +79,7 @@ Object geo_point_eq(const Arguments<eq_signature>& f) {
     return isclose(f, rt::getattr(self, lon_name), rt::getattr(other, lon_name));
 }
 
-Object scientific(Handle value) {
-    return rt::steal(PyObject_Format(value.ptr(), scientific_format.get()));
-}
+Object scientific(Handle value) { return rt::steal(PyObject_Format(value.ptr(), scientific_format.get())); }
 
 constexpr rt::Signature self_signature{self_parameter()};
 Object geo_point_repr(const Arguments<self_signature>& f) {

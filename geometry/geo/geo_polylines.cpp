@@ -19,7 +19,8 @@ struct Chain {
     const char* prefix;  // of the text form
 };
 
-constexpr Chain polyline{&geo_polyline_name, 2, "GeoPolyline should have at least two points.", "GeoPolyline("};
+constexpr Chain polyline{&geo_polyline_name, 2, "GeoPolyline should have at least two points.",
+                         "GeoPolyline("};
 constexpr Chain polygon{&geo_polygon_name, 3, "GeoPolygon should have at least three points.", "GeoPolygon("};
 
 constexpr rt::Signature init_signature{self_parameter(), var_positional("points", "GeoPoint")};

@@ -40,20 +40,46 @@ struct Conversion {
     std::span<const series::Term> second_series;  // gives the second result
     const Name* first_offset;                     // added to the first sum
     const Name* second_offset;                    // added to the second sum
-    bool arc_seconds;  // offset + sum / 3600.0 when set, else sum + offset
+    bool arc_seconds;                             // offset + sum / 3600.0 when set, else sum + offset
     bool (*convert)(double, double, const series::SeriesOrigin&, series::Pair&);
 };
 
 const Conversion rd_to_wgs_conversion = {
-    series::rd_x_min, series::rd_x_max, series::rd_y_min, series::rd_y_max, true, &x_warning, &y_warning,
-    1e-5, &x0_name, &y0_name, series::latitude_terms, series::longitude_terms, &phi0_name, &lam0_name, true,
+    series::rd_x_min,
+    series::rd_x_max,
+    series::rd_y_min,
+    series::rd_y_max,
+    true,
+    &x_warning,
+    &y_warning,
+    1e-5,
+    &x0_name,
+    &y0_name,
+    series::latitude_terms,
+    series::longitude_terms,
+    &phi0_name,
+    &lam0_name,
+    true,
     series::rd_to_wgs,
 };
 
 const Conversion wgs_to_rd_conversion = {
-    series::wgs_lat_min, series::wgs_lat_max, series::wgs_lon_min, series::wgs_lon_max, false,
-    &latitude_warning, &longitude_warning, 0.36, &phi0_name, &lam0_name, series::x_terms, series::y_terms,
-    &x0_name, &y0_name, false, series::wgs_to_rd,
+    series::wgs_lat_min,
+    series::wgs_lat_max,
+    series::wgs_lon_min,
+    series::wgs_lon_max,
+    false,
+    &latitude_warning,
+    &longitude_warning,
+    0.36,
+    &phi0_name,
+    &lam0_name,
+    series::x_terms,
+    series::y_terms,
+    &x0_name,
+    &y0_name,
+    false,
+    series::wgs_to_rd,
 };
 
 void warn(const Frame& f, const Name& message) {
@@ -117,9 +143,9 @@ Object sum_on_objects(std::span<const series::Term> terms, Handle first, Handle 
     for (const series::Term& term : terms) {
         Object p = rt::integer(term.p), q = rt::integer(term.q), coefficient = rt::floating(term.coefficient);
         Object product = rt::binary(PyNumber_Multiply, coefficient,
-                                        rt::steal(PyNumber_Power(first.ptr(), p.ptr(), Py_None)));
-        product = rt::binary(PyNumber_Multiply, product,
-                             rt::steal(PyNumber_Power(second.ptr(), q.ptr(), Py_None)));
+                                    rt::steal(PyNumber_Power(first.ptr(), p.ptr(), Py_None)));
+        product =
+            rt::binary(PyNumber_Multiply, product, rt::steal(PyNumber_Power(second.ptr(), q.ptr(), Py_None)));
         sum = rt::binary(PyNumber_Add, sum, product);
     }
     return sum;
@@ -136,8 +162,7 @@ Object placed(const Frame& f, const Conversion& c, Handle sum, const Name& offse
 }
 
 // scale * (coords[index] - RDWGSConverter.<origin>)
-Object difference(const Frame& f, const Conversion& c, Handle coords, Py_ssize_t index,
-                      const Name& origin) {
+Object difference(const Frame& f, const Conversion& c, Handle coords, Py_ssize_t index, const Name& origin) {
     Object item = rt::get_item(coords, index);
     Object reference = rt::getattr(f.global(converter_name), origin);
     Object scale = rt::floating(c.scale);
@@ -168,8 +193,7 @@ bool series_on_doubles(Handle converter, const Conversion& c, double first, doub
 // The domain warnings, then the two results.
 std::array<Object, 2> convert(const Frame& f, const Conversion& c, Handle coords) {
     double first, second;
-    bool on_doubles = snapshot(coords, first, second) &&
-                      !series::outside(first, c.first_low, c.first_high) &&
+    bool on_doubles = snapshot(coords, first, second) && !series::outside(first, c.first_low, c.first_high) &&
                       !series::outside(second, c.second_low, c.second_high);
     if (!on_doubles) {
         if (outside_on_objects(coords, 0, bound(c, c.first_low), bound(c, c.first_high))) {
@@ -188,8 +212,8 @@ std::array<Object, 2> convert(const Frame& f, const Conversion& c, Handle coords
 
 // The same for the coordinates (first, second) of a new tuple, made only
 // when the objects' path needs it.
-std::array<Object, 2> convert_pair(const Frame& f, const Conversion& c, Handle converter,
-                                       Handle first, Handle second) {
+std::array<Object, 2> convert_pair(const Frame& f, const Conversion& c, Handle converter, Handle first,
+                                   Handle second) {
     double a, b;
     std::array<Object, 2> result;
     if (exact_double(first.ptr(), a) && exact_double(second.ptr(), b) &&

@@ -36,12 +36,8 @@ inline double double_subtract(double x, double y) { return x - y; }
 inline double double_multiply(double x, double y) { return x * y; }
 
 inline Object add(Handle a, Handle b) { return binary<double_add, PyNumber_Add>(a, b); }
-inline Object subtract(Handle a, Handle b) {
-    return binary<double_subtract, PyNumber_Subtract>(a, b);
-}
-inline Object multiply(Handle a, Handle b) {
-    return binary<double_multiply, PyNumber_Multiply>(a, b);
-}
+inline Object subtract(Handle a, Handle b) { return binary<double_subtract, PyNumber_Subtract>(a, b); }
+inline Object multiply(Handle a, Handle b) { return binary<double_multiply, PyNumber_Multiply>(a, b); }
 
 // a / b; float division by zero raises, so a zero divisor takes the protocol.
 inline Object true_divide(Handle a, Handle b) {

@@ -12,9 +12,7 @@ constexpr const char* triple = "Tuple[float, float, float]";
 const Name sin_name{"sin"}, cos_name{"cos"}, acos_name{"acos"}, atan2_name{"atan2"};
 
 // math.<name>, with `math` looked up as a module global at each use.
-Object math_function(const Frame& f, const Name& name) {
-    return rt::getattr(f.global(names::math), name);
-}
+Object math_function(const Frame& f, const Name& name) { return rt::getattr(f.global(names::math), name); }
 
 // value ** 2, by the power operator with the integer exponent.
 Object square(Handle value) {
@@ -89,8 +87,9 @@ Object cartesian_to_cylindrical(const Arguments<cartesian_to_cylindrical_signatu
 
 }  // namespace
 
-extern const rt::FunctionDefinition spherical_to_cartesian_function = rt::function_definition<spherical_to_cartesian>(
-    {.name = "spherical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
+extern const rt::FunctionDefinition spherical_to_cartesian_function =
+    rt::function_definition<spherical_to_cartesian>(
+        {.name = "spherical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
     Converts spherical coordinates to Cartesian coordinates.
 
     Using ISO/physical convention: r is the radial distance, theta the polar angle measured from the
@@ -101,8 +100,9 @@ extern const rt::FunctionDefinition spherical_to_cartesian_function = rt::functi
     :return: Cartesian coordinates (x, y, z).
     )"});
 
-extern const rt::FunctionDefinition cartesian_to_spherical_function = rt::function_definition<cartesian_to_spherical>(
-    {.name = "cartesian_to_spherical", .return_annotation = "np.ndarray", .doc = R"(
+extern const rt::FunctionDefinition cartesian_to_spherical_function =
+    rt::function_definition<cartesian_to_spherical>(
+        {.name = "cartesian_to_spherical", .return_annotation = "np.ndarray", .doc = R"(
     Converts Cartesian coordinates to spherical coordinates.
 
     Using ISO/physical convention: r is the radial distance, theta the polar angle measured from the
@@ -113,8 +113,9 @@ extern const rt::FunctionDefinition cartesian_to_spherical_function = rt::functi
     :return: Spherical coordinates (r, theta, phi).
     )"});
 
-extern const rt::FunctionDefinition cylindrical_to_cartesian_function = rt::function_definition<cylindrical_to_cartesian>(
-    {.name = "cylindrical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
+extern const rt::FunctionDefinition cylindrical_to_cartesian_function =
+    rt::function_definition<cylindrical_to_cartesian>(
+        {.name = "cylindrical_to_cartesian", .return_annotation = "np.ndarray", .doc = R"(
     Converts cylindrical coordinates to Cartesian coordinates.
 
     Using ISO convention: the reference plane is the former Cartesian xy-plane and the cylindrical
@@ -124,8 +125,9 @@ extern const rt::FunctionDefinition cylindrical_to_cartesian_function = rt::func
     :return: Cartesian coordinates (x, y, z).
     )"});
 
-extern const rt::FunctionDefinition cartesian_to_cylindrical_function = rt::function_definition<cartesian_to_cylindrical>(
-    {.name = "cartesian_to_cylindrical", .return_annotation = "np.ndarray", .doc = R"(
+extern const rt::FunctionDefinition cartesian_to_cylindrical_function =
+    rt::function_definition<cartesian_to_cylindrical>(
+        {.name = "cartesian_to_cylindrical", .return_annotation = "np.ndarray", .doc = R"(
     Converts Cartesian coordinates to cylindrical coordinates.
 
     Using ISO convention: the reference plane is the former Cartesian xy-plane and the cylindrical

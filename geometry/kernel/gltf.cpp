@@ -27,8 +27,7 @@ constexpr rt::Signature gltf_add_geometry_to_scene_signature{
     positional("scene", "trimesh.Scene"), positional("geometry", "trimesh.parent.Geometry3D"),
     keyword_only("transform", "np.ndarray", defaults::none()), rt::var_keyword("metadata", "Any")};
 Object gltf_add_geometry_to_scene(const Arguments<gltf_add_geometry_to_scene_signature>& f) {
-    Handle scene = f["scene"], geometry = f["geometry"], transform = f["transform"],
-               metadata = f["metadata"];
+    Handle scene = f["scene"], geometry = f["geometry"], transform = f["transform"], metadata = f["metadata"];
     Object scene_class = rt::getattr(f.global(names::trimesh), names::Scene);
     if (rt::check(PyObject_IsInstance(geometry.ptr(), scene_class.ptr()))) {
         // Merge the sub-scene by reference: its geometries and edges join this
@@ -129,7 +128,7 @@ void write_content(Handle file, Handle content) {
 // Steps 2 to 7 of the export; the caller owns the logger switch.
 Object export_objects(const Frame& f, Handle cls, Handle objects) {
     Object scene = rt::call_with_keywords(rt::getattr(f.global(names::trimesh), names::Scene), {},
-                                              {{&names::base_frame, fresh_frame_name(f)}});
+                                          {{&names::base_frame, fresh_frame_name(f)}});
     for (Handle object : rt::tuple_items(objects)) add_object(cls, scene, object);
 
     Object postprocess_tree = f.make_nested_function(postprocess_tree_function);

@@ -12,13 +12,13 @@ const Name extend_name{"extend"};
 const Name append_name{"append"};
 const Name duplicate_name{"duplicate"};
 
-
 constexpr rt::Signature group_init_signature{self_parameter(),
                                              positional("objects", "Sequence[TransformableObject]"),
                                              keyword_only("identifier", "str", defaults::none())};
 Object group_init(const Arguments<group_init_signature>& f) {
     Handle objects = f["objects"], identifier = f["identifier"];
-    rt::call_with_keywords(rt::getattr(f.super(f.self()), names::init), {}, {{&names::identifier_keyword, identifier}});
+    rt::call_with_keywords(rt::getattr(f.super(f.self()), names::init), {},
+                           {{&names::identifier_keyword, identifier}});
     rt::setattr(f.self(), children_name, rt::steal(PySequence_List(objects.ptr())));
     return rt::none();
 }
@@ -103,7 +103,7 @@ Object group_to_trimesh(const Arguments<group_to_trimesh_signature>& f) {
     Object root = rt::getattr(rt::call(rt::getattr(f.global(names::uuid), names::uuid4)), names::hex);
     Object scene = rt::call_with_keywords(scene_class, {}, {{&names::base_frame, root}});
     rt::for_each(rt::getattr(f.self(), children_name),
-                   [&](Handle child) { add_child_to_scene(f, scene, child); });
+                 [&](Handle child) { add_child_to_scene(f, scene, child); });
     return scene;
 }
 

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "arithmetic.hpp"
-#include "geometry/kernel/numeric/isclose.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/numeric/isclose.hpp"
 
 namespace quarnel::geometry {
 

@@ -90,13 +90,13 @@ Object material_to_trimesh(const Arguments<material_to_trimesh_signature>& f) {
     Object cutoff = rt::steal(PyFloat_FromDouble(1.0));
     Object factors = base_color_factor_of(self, rgb);
     Object pbr = rt::call_with_keywords(pbr_class, {},
-                                            {{&name_keyword, name},
-                                             {&metallic_factor, metallic},
-                                             {&roughness_factor, rough},
-                                             {&alpha_mode, mode},
-                                             {&alpha_cutoff, cutoff},
-                                             {&base_color_factor, factors},
-                                             {&double_sided, rt::boolean(true)}});
+                                        {{&name_keyword, name},
+                                         {&metallic_factor, metallic},
+                                         {&roughness_factor, rough},
+                                         {&alpha_mode, mode},
+                                         {&alpha_cutoff, cutoff},
+                                         {&base_color_factor, factors},
+                                         {&double_sided, rt::boolean(true)}});
 
     Object texture =
         rt::call_with_keywords(rt::getattr(visual_module, TextureVisuals), {}, {{&names::material, pbr}});
@@ -117,8 +117,8 @@ constexpr long deprecation_version = 87;
 // _renamed_argument_deprecation(old, new, 87), looked up in the class body.
 Object renamed_argument(rt::DefinitionContext& context, const char* old_name, const char* new_name) {
     Object version = rt::steal(PyLong_FromLong(deprecation_version));
-    return rt::call(context.lookup("_renamed_argument_deprecation"), rt::string(old_name), rt::string(new_name),
-                    version);
+    return rt::call(context.lookup("_renamed_argument_deprecation"), rt::string(old_name),
+                    rt::string(new_name), version);
 }
 
 // _removed_argument_deprecation(name, position, 87), looked up in the class body.
@@ -137,9 +137,7 @@ Object renamed_metalness(rt::DefinitionContext& context) {
 Object renamed_opacity(rt::DefinitionContext& context) {
     return renamed_argument(context, "threejs_opacity", "opacity");
 }
-Object removed_type(rt::DefinitionContext& context) {
-    return removed_argument(context, "threejs_type", 4);
-}
+Object removed_type(rt::DefinitionContext& context) { return removed_argument(context, "threejs_type", 4); }
 
 constexpr const char* material_init_doc = R"(
         :param name: Optional name of the material.

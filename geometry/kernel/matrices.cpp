@@ -39,7 +39,6 @@ Handle translation_column() { return translation_column_key.handle(); }
 const rt::Constant upper_block_key{[] { return Object(rt::tuple_of(leading(3), leading(3))); }};
 Handle upper_block() { return upper_block_key.handle(); }
 
-
 bool is_none(Handle value) { return value.ptr() == Py_None; }
 
 // A Vector stands for its coordinates tuple; anything else is used as given.
@@ -77,28 +76,21 @@ Object scaling_matrix(const Arguments<scaling_matrix_signature>& f) {
     Object shape = rt::tuple_of(rt::integer(4), rt::integer(4));
     Object matrix = rt::call(numpy_function(f, zeros_name), shape);
     for (long i = 0; i < 3; ++i) {
-        rt::set_item(matrix, rt::tuple_of(rt::integer(i), rt::integer(i)), rt::get_item(scaling_vector, rt::integer(i)));
+        rt::set_item(matrix, rt::tuple_of(rt::integer(i), rt::integer(i)),
+                     rt::get_item(scaling_vector, rt::integer(i)));
     }
     rt::set_item(matrix, rt::tuple_of(rt::integer(3), rt::integer(3)), rt::integer(1));
     return matrix;
 }
 
-// [a, b, c] as a list.
-Object list_of(Handle a, Handle b, Handle c) {
-    Object items = rt::steal(PyList_New(3));
-    PyList_SET_ITEM(items.ptr(), 0, Py_NewRef(a.ptr()));
-    PyList_SET_ITEM(items.ptr(), 1, Py_NewRef(b.ptr()));
-    PyList_SET_ITEM(items.ptr(), 2, Py_NewRef(c.ptr()));
-    return items;
-}
-
 // The cross-product matrix [u]x of the (already scaled) axis u, as float64.
 Object cross_product_matrix(const Frame& f, Handle u) {
-    Object ux = rt::get_item(u, rt::integer(0)), uy = rt::get_item(u, rt::integer(1)), uz = rt::get_item(u, rt::integer(2));
+    Object ux = rt::get_item(u, rt::integer(0)), uy = rt::get_item(u, rt::integer(1)),
+           uz = rt::get_item(u, rt::integer(2));
     auto negated = [](Handle value) { return rt::steal(PyNumber_Negative(value.ptr())); };
     Object zero = real(0.0);
-    Object rows = list_of(list_of(zero, negated(uz), uy), list_of(uz, zero, negated(ux)),
-                              list_of(negated(uy), ux, zero));
+    Object rows = rt::list_of(rt::list_of(zero, negated(uz), uy), rt::list_of(uz, zero, negated(ux)),
+                              rt::list_of(negated(uy), ux, zero));
     return rt::call_with_keywords(numpy_function(f, names::array), {rows}, {{&names::dtype, float_type()}});
 }
 
@@ -107,7 +99,7 @@ Object rotation_block(const Frame& f, Handle angle, Handle direction) {
     Object s = rt::call(rt::getattr(f.global(names::math), sin_name), angle);
     Object c = rt::call(rt::getattr(f.global(names::math), cos_name), angle);
     Object u = rt::call(f.global(unit_vector_name), leading_items(direction, 3));
-    Object rotation = rt::call(numpy_function(f, diag_name), list_of(c, c, c));
+    Object rotation = rt::call(numpy_function(f, diag_name), rt::list_of(c, c, c));
     Object outer = rt::call(numpy_function(f, outer_name), u, u);
     Object weight = rt::binary(PyNumber_Subtract, real(1.0), c);
     rotation = rt::binary(PyNumber_InPlaceAdd, rotation, rt::binary(PyNumber_Multiply, outer, weight));
@@ -130,7 +122,7 @@ Object rotation_matrix(const Arguments<rotation_matrix_signature>& f) {
         // p - R p moves the axis from the origin to run through p.
         Object coordinates = rt::steal(PySequence_Tuple(point.ptr()));
         Object p = rt::call_with_keywords(numpy_function(f, names::asarray), {coordinates},
-                                              {{&names::dtype, float_type()}});
+                                          {{&names::dtype, float_type()}});
         Object rotated = rt::call(numpy_function(f, dot_name), rotation, p);
         rt::set_item(matrix, translation_column(), rt::binary(PyNumber_Subtract, p, rotated));
     }
@@ -190,7 +182,7 @@ Object unit_vector(const Arguments<unit_vector_signature>& f) {
         // Always a copy: the caller's array, even a float64 one, stays as it was.
         // dtype=float is numpy's float64.
         Object vector = rt::call_with_keywords(numpy_function(f, names::array), {data},
-                                                   {{&names::dtype, float_type()}, {&copy_name, Py_True}});
+                                               {{&names::dtype, float_type()}, {&copy_name, Py_True}});
         Object one = rt::integer(1);
         Object ndim = rt::getattr(vector, ndim_name);
         Object single_axis = rt::steal(PyObject_RichCompare(ndim.ptr(), one.ptr(), Py_EQ));
@@ -217,8 +209,8 @@ extern const rt::FunctionDefinition translation_matrix_function = rt::function_d
     :param direction: Direction vector of the translation.
     )"});
 
-extern const rt::FunctionDefinition scaling_matrix_function =
-    rt::function_definition<scaling_matrix>({.name = "scaling_matrix", .return_annotation = "np.ndarray", .doc = R"(
+extern const rt::FunctionDefinition scaling_matrix_function = rt::function_definition<scaling_matrix>(
+    {.name = "scaling_matrix", .return_annotation = "np.ndarray", .doc = R"(
     Returns the matrix to scale by a three-dimensional scaling vector (about the origin).
 
     :param scaling_vector: Scaling factors in x, y and z.
@@ -250,7 +242,7 @@ extern const rt::FunctionDefinition reflection_matrix_function = rt::function_de
 
 extern const rt::FunctionDefinition unit_vector_function =
     rt::function_definition<unit_vector>({.name = "unit_vector",
-                                    .return_annotation = "Optional[np.ndarray]",
-                                    .doc = "Returns the unit vector of a given vector."});
+                                          .return_annotation = "Optional[np.ndarray]",
+                                          .doc = "Returns the unit vector of a given vector."});
 
 }  // namespace quarnel::geometry

@@ -22,8 +22,7 @@ bool equals_none(Handle value) {
 
 // (self._x, self._y, self._z)
 Object point_components(Handle self) {
-    Object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
-               c = rt::getattr(self, stored_z);
+    Object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y), c = rt::getattr(self, stored_z);
     return rt::tuple_of(a, b, c);
 }
 
@@ -72,9 +71,7 @@ Object point_eq(const Arguments<point_eq_signature>& f) {
     return rt::boolean(true);
 }
 
-Object scientific(Handle value) {
-    return rt::steal(PyObject_Format(value.ptr(), scientific_format.get()));
-}
+Object scientific(Handle value) { return rt::steal(PyObject_Format(value.ptr(), scientific_format.get())); }
 
 constexpr rt::Signature point_repr_signature{self_parameter()};
 Object point_repr(const Arguments<point_repr_signature>& f) {
@@ -102,8 +99,7 @@ Object point_coordinates(const Arguments<point_coordinates_signature>& f) {
 constexpr rt::Signature point_copy_signature{self_parameter()};
 Object point_copy(const Arguments<point_copy_signature>& f) {
     Handle self = f.self();
-    Object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y),
-               c = rt::getattr(self, stored_z);
+    Object a = rt::getattr(self, stored_x), b = rt::getattr(self, stored_y), c = rt::getattr(self, stored_z);
     return rt::call_class_of(f, self, {a, b, c});
 }
 

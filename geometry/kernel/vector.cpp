@@ -66,8 +66,7 @@ constexpr rt::Signature eq_signature{self_parameter(), positional("other", "obje
 Object vector_eq(const Arguments<eq_signature>& f) {
     Handle self = f.self(), other = f["other"];
     Object cls = f.global(names::Vector);
-    if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr())))
-        return rt::borrow(Py_NotImplemented);
+    if (!rt::check(PyObject_IsInstance(other.ptr(), cls.ptr()))) return rt::borrow(Py_NotImplemented);
     for (const Name* component : {&x, &y, &z}) {
         Object a = rt::getattr(self, *component), b = rt::getattr(other, *component);
         if (!tolerant_isclose(f, a, b)) return rt::boolean(false);

@@ -146,13 +146,15 @@ const ModuleFunction reached_functions[] = {
 // The stored coordinates of a point of a verified class, as doubles.
 bool stored_coordinates(Handle point, numeric::Point3& out) {
     Object x = optional_attribute(point, stored_x), y = optional_attribute(point, stored_y),
-               z = optional_attribute(point, stored_z);
+           z = optional_attribute(point, stored_z);
     return x && y && z && plain_number(x.ptr(), ranges::exact_or_float64, out.x) &&
            plain_number(y.ptr(), ranges::exact_or_float64, out.y) &&
            plain_number(z.ptr(), ranges::exact_or_float64, out.z);
 }
 
-bool finite(const numeric::Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const numeric::Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // The 16 elements of an exact float64 ndarray of shape (4, 4), row by row.
 bool matrix_elements(Handle matrix, double* out) {
@@ -197,8 +199,7 @@ FastPath::FastPath(const Frame& f) : frame_(f) {
         !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
         return;
     }
-    Object relative = module_global(f, names::isclose_rtol),
-               absolute = module_global(f, names::isclose_atol);
+    Object relative = module_global(f, names::isclose_rtol), absolute = module_global(f, names::isclose_atol);
     if (!relative || !absolute) return;
     if (!exact_double(relative.ptr(), tolerances_.relative) ||
         !exact_double(absolute.ptr(), tolerances_.absolute)) {
@@ -218,7 +219,7 @@ bool FastPath::stored_point(Handle point, numeric::Point3& out) const {
 bool FastPath::place(Handle line, numeric::Segment& out) const {
     Object matrix = optional_attribute(line, names::transformation);
     Object start = optional_attribute(line, names::orig_start_point),
-               end = optional_attribute(line, names::orig_end_point);
+           end = optional_attribute(line, names::orig_end_point);
     if (!matrix || !start || !end) return false;
     numeric::Point3 stored_start, stored_end;
     if (!stored_point(start, stored_start) || !stored_point(end, stored_end)) return false;
@@ -288,7 +289,8 @@ bool FastPath::new_line(Handle value, numeric::Segment& out) const {
     } else {
         return false;
     }
-    if (numeric::points_equal(stored.start, stored.end, tolerances_)) return false;  // the constructor refuses it
+    if (numeric::points_equal(stored.start, stored.end, tolerances_))
+        return false;  // the constructor refuses it
     return at_identity(stored.start, out.start) && at_identity(stored.end, out.end);
 }
 

@@ -3,8 +3,8 @@
 // read of an end point, so nothing derived from the matrix is ever cached.
 #include <cmath>
 
-#include "lines.hpp"
 #include "fast_paths.hpp"
+#include "lines.hpp"
 
 namespace quarnel::geometry {
 
@@ -104,8 +104,7 @@ Object line_iter(const Arguments<line_iter_signature>& f) {
 constexpr rt::Signature line_eq_signature{self_parameter(), positional("other", "object")};
 Object line_eq(const Arguments<line_eq_signature>& f) {
     Handle self = f.self(), other = f["other"];
-    if (!rt::is_instance(other, f.global(names::Line)))
-        return rt::borrow(Py_NotImplemented);
+    if (!rt::is_instance(other, f.global(names::Line))) return rt::borrow(Py_NotImplemented);
     Object starts =
         comparison(attribute(self, names::start_point), attribute(other, names::start_point), Py_EQ);
     if (!rt::is_true(starts)) return starts;
@@ -255,8 +254,7 @@ Object line_revolve(const Arguments<line_revolve_signature>& f) {
 }
 
 constexpr rt::Signature line_get_line_function_parameters_signature{self_parameter()};
-Object line_get_line_function_parameters(
-    const Arguments<line_get_line_function_parameters_signature>& f) {
+Object line_get_line_function_parameters(const Arguments<line_get_line_function_parameters_signature>& f) {
     lines::FastPath fast_path(f);
     numeric::Segment segment;
     if (fast_path.segment(f.self(), segment)) {
@@ -282,7 +280,7 @@ Object line_get_line_function_parameters(
     run = rt::binary(PyNumber_Subtract, attribute(end, names::x), attribute(start, names::x));
     Object a = rt::binary(PyNumber_TrueDivide, rise, run);
     Object b = rt::binary(PyNumber_Subtract, attribute(start, names::y),
-                              rt::binary(PyNumber_Multiply, a, attribute(start, names::x)));
+                          rt::binary(PyNumber_Multiply, a, attribute(start, names::x)));
     return lines::pair(a, b);
 }
 
@@ -300,17 +298,15 @@ Object overlap_result(const Frame& f, Handle x0, Handle y0, Handle x1, Handle y1
 }
 
 // find_overlap((self.start_point.c, self.end_point.c), (other.start_point.c, other.end_point.c), inclusive)
-Object overlap_along(const Frame& f, Handle self, Handle other, const Name& c,
-                         Handle inclusive) {
+Object overlap_along(const Frame& f, Handle self, Handle other, const Name& c, Handle inclusive) {
     Object mine = lines::pair(attribute(attribute(self, names::start_point), c),
-                                  attribute(attribute(self, names::end_point), c));
+                              attribute(attribute(self, names::end_point), c));
     Object theirs = lines::pair(attribute(attribute(other, names::start_point), c),
-                                    attribute(attribute(other, names::end_point), c));
+                                attribute(attribute(other, names::end_point), c));
     return rt::call(f.global(names::find_overlap), mine, theirs, inclusive);
 }
 
-Object overlap_of_vertical_lines(const Frame& f, Handle self, Handle other,
-                                     Handle inclusive) {
+Object overlap_of_vertical_lines(const Frame& f, Handle self, Handle other, Handle inclusive) {
     Object mine = attribute(attribute(self, names::start_point), names::x);
     Object theirs = attribute(attribute(other, names::start_point), names::x);
     if (!lines::isclose_absolute(f, mine, theirs)) return rt::none();

@@ -3,8 +3,8 @@
 // others, Point and Line through the module globals at the moment of the call.
 #include <cmath>
 
-#include "lines.hpp"
 #include "fast_paths.hpp"
+#include "lines.hpp"
 
 namespace quarnel::geometry {
 
@@ -13,9 +13,9 @@ namespace {
 using lines::attribute;
 using lines::compare;
 using lines::comparison;
+using lines::FastPath;
 using numeric::FloatingPointFlags;
 using numeric::Segment;
-using lines::FastPath;
 
 // The `inclusive` argument as a bool, where it is one of the two bools (a
 // fast path then takes its truth without asking the object).
@@ -25,13 +25,11 @@ std::optional<bool> exact_bool(Handle value) {
     return std::nullopt;
 }
 
-
 Object x_of(Handle point) { return attribute(point, names::x); }
 Object y_of(Handle point) { return attribute(point, names::y); }
 
 // _between_bounds(value, bound1, bound2, inclusive), through the global.
-Object between(const Frame& f, Handle value, Handle bound1, Handle bound2,
-                   Handle inclusive) {
+Object between(const Frame& f, Handle value, Handle bound1, Handle bound2, Handle inclusive) {
     return rt::call(f.global(names::between_bounds), value, bound1, bound2, inclusive);
 }
 
@@ -51,7 +49,7 @@ std::optional<double> x_at(const FastPath& fast_path, Handle line, Handle y_inte
     double x = numeric::extended_line_x_at(segment, y, fast_path.tolerances());
     if (numeric::FloatingPointFlags::raised() || std::isnan(function.slope)) return std::nullopt;
     if (fast_path.own_function(names::calculate_intersection_extended_line_with_y,
-                              "calculate_intersection_extended_line_with_y")) {
+                               "calculate_intersection_extended_line_with_y")) {
         return x;
     }
     return std::nullopt;
@@ -200,7 +198,8 @@ std::optional<Object> extended_lines_fast_path(
         return std::nullopt;
     }
     numeric::FloatingPointFlags::clear();
-    numeric::Intersection crossing = numeric::extended_lines_intersection(first, second, fast_path.tolerances());
+    numeric::Intersection crossing =
+        numeric::extended_lines_intersection(first, second, fast_path.tolerances());
     if (numeric::FloatingPointFlags::raised()) return std::nullopt;
     return crossing.found ? fast_path.planar_point(crossing.x, crossing.y) : rt::none();
 }
@@ -217,7 +216,7 @@ Object calculate_intersection_extended_lines(
     auto [a2, b2] = rt::unpack<2>(rt::call(f.global(names::get_line_function_parameters), line2));
     if (lines::isclose_absolute(f, a1, a2)) return rt::none();  // parallel, or the same line
     Object x = rt::binary(PyNumber_TrueDivide, rt::binary(PyNumber_Subtract, b1, b2),
-                              rt::binary(PyNumber_Subtract, a2, a1));
+                          rt::binary(PyNumber_Subtract, a2, a1));
     Object y = rt::binary(PyNumber_Add, rt::binary(PyNumber_Multiply, a1, x), b1);
     return rt::call(f.global(names::Point), x, y);
 }
@@ -236,8 +235,8 @@ std::optional<Object> bounded_line_extended_line_fast_path(
         return std::nullopt;
     }
     numeric::FloatingPointFlags::clear();
-    numeric::Intersection crossing =
-        numeric::bounded_line_extended_line_intersection(bounded, extended, *inclusive, fast_path.tolerances());
+    numeric::Intersection crossing = numeric::bounded_line_extended_line_intersection(
+        bounded, extended, *inclusive, fast_path.tolerances());
     if (numeric::FloatingPointFlags::raised()) return std::nullopt;
     return crossing.found ? fast_path.planar_point(crossing.x, crossing.y) : rt::none();
 }
@@ -246,8 +245,7 @@ Object calculate_intersection_bounded_line_extended_line(
     const Arguments<calculate_intersection_bounded_line_extended_line_signature>& f) {
     if (auto result = bounded_line_extended_line_fast_path(f)) return *result;
     Handle bounded = f["bounded_line"], inclusive = f["inclusive"];
-    Object p =
-        rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
+    Object p = rt::call(f.global(names::calculate_intersection_extended_lines), bounded, f["extended_line"]);
     if (p.is_none()) return p;
     Object s = attribute(bounded, names::start_point), e = attribute(bounded, names::end_point);
     auto within = [&](Handle value, Handle bound1, Handle bound2) {
@@ -266,12 +264,8 @@ Object calculate_intersection_bounded_line_extended_line(
 
 // max() and min() of the list [a, b]: the first unless the second compares
 // greater (smaller).
-Object larger(Handle a, Handle b) {
-    return rt::borrow(compare(b, a, Py_GT) ? b : a);
-}
-Object smaller(Handle a, Handle b) {
-    return rt::borrow(compare(b, a, Py_LT) ? b : a);
-}
+Object larger(Handle a, Handle b) { return rt::borrow(compare(b, a, Py_GT) ? b : a); }
+Object smaller(Handle a, Handle b) { return rt::borrow(compare(b, a, Py_LT) ? b : a); }
 
 // The bounding-box rejection: true when the boxes of the two segments are
 // apart (with `inclusive`, boxes that only touch are not apart).
@@ -383,8 +377,8 @@ extern const rt::FunctionDefinition line_is_horizontal_function = rt::function_d
     :param line: The line.
     )"});
 
-extern const rt::FunctionDefinition line_is_vertical_function =
-    rt::function_definition<line_is_vertical>({.name = "line_is_vertical", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition line_is_vertical_function = rt::function_definition<line_is_vertical>(
+    {.name = "line_is_vertical", .return_annotation = "bool", .doc = R"(
     Returns True if line is vertical.
 
     :param line: The line.
@@ -393,8 +387,8 @@ extern const rt::FunctionDefinition line_is_vertical_function =
 extern const rt::FunctionDefinition between_bounds_function =
     rt::function_definition<between_bounds>({.name = "_between_bounds", .return_annotation = "bool"});
 
-extern const rt::FunctionDefinition x_between_bounds_function =
-    rt::function_definition<x_between_bounds>({.name = "x_between_bounds", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition x_between_bounds_function = rt::function_definition<x_between_bounds>(
+    {.name = "x_between_bounds", .return_annotation = "bool", .doc = R"(
     Method checks whether the x value is between the bounds x1 and x2.
 
     :param x: The x value.
@@ -403,8 +397,8 @@ extern const rt::FunctionDefinition x_between_bounds_function =
     :param inclusive: True to count a value on a bound as between (default).
     )"});
 
-extern const rt::FunctionDefinition y_between_bounds_function =
-    rt::function_definition<y_between_bounds>({.name = "y_between_bounds", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition y_between_bounds_function = rt::function_definition<y_between_bounds>(
+    {.name = "y_between_bounds", .return_annotation = "bool", .doc = R"(
     Method checks whether the y value is between the bounds y1 and y2.
 
     :param y: The y value.
@@ -413,8 +407,9 @@ extern const rt::FunctionDefinition y_between_bounds_function =
     :param inclusive: True to count a value on a bound as between (default).
     )"});
 
-extern const rt::FunctionDefinition point_is_on_bounded_line_function = rt::function_definition<point_is_on_bounded_line>(
-    {.name = "point_is_on_bounded_line", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition point_is_on_bounded_line_function =
+    rt::function_definition<point_is_on_bounded_line>(
+        {.name = "point_is_on_bounded_line", .return_annotation = "bool", .doc = R"(
     Check whether a given Point object is within the ends of a Line.
 
     :param point: The point.

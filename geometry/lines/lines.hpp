@@ -31,12 +31,8 @@ namespace lines {
 Object star_call(Handle callable, Handle iterable);
 
 // Point(*value) and Line(*value), the classes looked up at this call.
-inline Object to_point(const Frame& f, Handle value) {
-    return star_call(f.global(names::Point), value);
-}
-inline Object to_line(const Frame& f, Handle value) {
-    return star_call(f.global(names::Line), value);
-}
+inline Object to_point(const Frame& f, Handle value) { return star_call(f.global(names::Point), value); }
+inline Object to_line(const Frame& f, Handle value) { return star_call(f.global(names::Line), value); }
 
 using geometry::isclose_absolute;
 using geometry::isclose_default;
@@ -45,9 +41,7 @@ using geometry::isclose_default;
 inline Object comparison(Handle a, Handle b, int operation) {
     return rt::steal(PyObject_RichCompare(a.ptr(), b.ptr(), operation));
 }
-inline bool compare(Handle a, Handle b, int operation) {
-    return rt::is_true(comparison(a, b, operation));
-}
+inline bool compare(Handle a, Handle b, int operation) { return rt::is_true(comparison(a, b, operation)); }
 
 inline Object attribute(Handle object, const Name& name) { return rt::getattr(object, name); }
 

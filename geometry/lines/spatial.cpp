@@ -56,8 +56,9 @@ Object calculate_distance_vector(const Arguments<calculate_distance_vector_signa
 
 }  // namespace
 
-extern const rt::FunctionDefinition points_are_coplanar_function = rt::function_definition<points_are_coplanar>(
-    {.name = "points_are_coplanar", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition points_are_coplanar_function =
+    rt::function_definition<points_are_coplanar>(
+        {.name = "points_are_coplanar", .return_annotation = "bool", .doc = R"(
     Determine whether all given points are coplanar (are on a two-dimensional plane).
 
     :param points: points to be evaluated (min. 3).
@@ -68,8 +69,9 @@ extern const rt::FunctionDefinition points_are_coplanar_function = rt::function_
         True
     )"});
 
-extern const rt::FunctionDefinition lines_in_same_plane_function = rt::function_definition<lines_in_same_plane>(
-    {.name = "lines_in_same_plane", .return_annotation = "bool", .doc = R"(
+extern const rt::FunctionDefinition lines_in_same_plane_function =
+    rt::function_definition<lines_in_same_plane>(
+        {.name = "lines_in_same_plane", .return_annotation = "bool", .doc = R"(
     Method to determine whether two Line objects are located in a shared plane and hence are coplanar.
 
     :param line1: The first line.

@@ -11,7 +11,8 @@ namespace quarnel::geometry {
 inline bool is_module_function(PyObject* object, const Frame& f, const char* qualname) {
     if (object == nullptr || !rt::is_native_function(object)) return false;
     auto* function = reinterpret_cast<rt::NativeFunction*>(object);
-    return function->func_globals == f.globals().ptr() && PyUnicode_EqualToUTF8(function->func_qualname, qualname);
+    return function->func_globals == f.globals().ptr() &&
+           PyUnicode_EqualToUTF8(function->func_qualname, qualname);
 }
 
 // type.<name>, found along the MRO, is the module's function `qualname`.

@@ -14,8 +14,8 @@
 // with a ValueError naming the reference and its line.
 #include <string_view>
 
-#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/meshes/numeric/obj_text.hpp"
 
 namespace quarnel::geometry {
@@ -318,7 +318,7 @@ Object mesh_to_trimesh(const Arguments<mesh_to_trimesh_signature>& f) {
     Py_ssize_t count = PyObject_Length(vertices.ptr());
     if (count < 0) rt::throw_current();
     Object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh,
-                                        rt::steal(PyLong_FromSsize_t(count)));
+                                    rt::steal(PyLong_FromSsize_t(count)));
     Object mesh_class = rt::getattr(f.global(names::trimesh), names::Trimesh);
     return rt::call_with_keywords(mesh_class, {},
                                   {{&names::vertices, vertices},
@@ -408,7 +408,8 @@ extern const rt::ClassDefinition mesh_class = {
         },
 };
 
-extern const rt::FunctionDefinition parse_vertices_and_faces_function = rt::function_definition<read_vertices_and_faces>(
+extern const rt::FunctionDefinition parse_vertices_and_faces_function = rt::function_definition<
+    read_vertices_and_faces>(
     {.name = "_parse_vertices_and_faces_from_obj",
      .return_annotation = "Tuple[list, list]",
      .doc =
@@ -457,10 +458,11 @@ extern const rt::FunctionDefinition parse_vertices_and_grouped_faces_function = 
     :returns: Tuple containing a list of vertices and faces of the obj object
     )"});
 
-extern const rt::FunctionDefinition parse_material_library_function = rt::function_definition<read_material_library>(
-    {.name = "_parse_obj_material_library",
-     .return_annotation = "dict",
-     .doc = R"(This method parses the material library of an obj file (mtllib, extension .mtl)
+extern const rt::FunctionDefinition parse_material_library_function =
+    rt::function_definition<read_material_library>(
+        {.name = "_parse_obj_material_library",
+         .return_annotation = "dict",
+         .doc = R"(This method parses the material library of an obj file (mtllib, extension .mtl)
 
     :param file: TextIO of the material library to be parsed
     :returns: Dictionary containing the material names as key and properties as values

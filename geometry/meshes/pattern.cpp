@@ -5,8 +5,8 @@
 // Copies are made once, at construction (a Group is duplicated, anything
 // else deep-copied); the export reads of a copy nothing but its matrix, and
 // labels every node from the base object.
-#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/arithmetic.hpp"
 
 namespace quarnel::geometry {
 
@@ -41,8 +41,7 @@ Object node_labels(Handle base, long number) {
 }
 
 // _GLTF.add_geometry_to_scene(scene, geometry, transform=transform, **labels)
-Object add_to_scene(const Frame& f, Handle scene, Handle geometry, Handle transform,
-                        Handle labels) {
+Object add_to_scene(const Frame& f, Handle scene, Handle geometry, Handle transform, Handle labels) {
     Object add_geometry = rt::getattr(f.global(names::GLTF), names::add_geometry_to_scene);
     Object keywords = rt::steal(PyDict_New());
     rt::set_item(keywords, names::transform.handle(), transform);
@@ -91,8 +90,7 @@ Object pattern_init(const Arguments<pattern_init_signature>& f) {
     rt::for_each(f["duplicate_translation_list"], [&](Handle entry) {
         // Vector(*entry)
         Object components = rt::steal(PySequence_Tuple(entry.ptr()));
-        Object vector =
-            rt::steal(PyObject_Call(f.global(names::Vector).ptr(), components.ptr(), nullptr));
+        Object vector = rt::steal(PyObject_Call(f.global(names::Vector).ptr(), components.ptr(), nullptr));
         rt::call_method(self, add_copy_name, vector);
     });
     return rt::none();
@@ -158,8 +156,7 @@ void for_range(std::initializer_list<Handle> arguments, Body&& body) {
     rt::for_each(range, body);
 }
 
-void init_pattern(const Frame& f, Handle self, Handle base, Handle translations,
-                  Handle identifier) {
+void init_pattern(const Frame& f, Handle self, Handle base, Handle translations, Handle identifier) {
     Object init = rt::getattr(f.super(self), names::init);
     rt::call_with_keywords(init, {base, translations}, {{&names::identifier_keyword, identifier}});
 }
@@ -209,10 +206,8 @@ Object bidirectional_init(const Arguments<bidirectional_init_signature>& f) {
             while (Object component_1 = rt::next_item(first)) {
                 Object component_2 = rt::next_item(second);
                 if (!component_2) break;
-                Object along_1 =
-                    arithmetic::multiply(arithmetic::multiply(spacing_1, component_1), index_1);
-                Object along_2 =
-                    arithmetic::multiply(arithmetic::multiply(spacing_2, component_2), index_2);
+                Object along_1 = arithmetic::multiply(arithmetic::multiply(spacing_1, component_1), index_1);
+                Object along_2 = arithmetic::multiply(arithmetic::multiply(spacing_2, component_2), index_2);
                 translation.append(arithmetic::add(along_1, along_2));
             }
             translations.append(translation);

@@ -2,13 +2,14 @@
 // second moments of area. A plain value class, not a scene object: it keeps
 // the corners (`profile`) and, read once at construction, their coordinates
 // (`vertices`); nothing keeps the two in step afterwards.
+#include "geometry/meshes/numeric/triangle.hpp"
+
 #include <cmath>
 #include <optional>
 
-#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/meshes/members.hpp"
-#include "geometry/meshes/numeric/triangle.hpp"
 
 namespace quarnel::geometry {
 
@@ -22,7 +23,7 @@ const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 // [point.x, point.y, point.z], read in that order.
 Object coordinate_list(Handle point) {
     Object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
-               z = rt::getattr(point, names::z);
+           z = rt::getattr(point, names::z);
     return rt::list_of(x, y, z);
 }
 

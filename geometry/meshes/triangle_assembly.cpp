@@ -10,8 +10,8 @@
 // everything else runs the scan on the objects themselves.
 #include <optional>
 
-#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/meshes/members.hpp"
 #include "geometry/meshes/numeric/vertex_merge.hpp"
 
@@ -123,7 +123,7 @@ std::optional<numeric::Tolerance> double_equality(const Frame& f, PyTypeObject* 
 bool snapshot(Handle corner, PyTypeObject* point_type, numeric::Corner& out) {
     if (Py_TYPE(corner.ptr()) != point_type) return false;
     Object x = rt::getattr(corner, stored_x), y = rt::getattr(corner, stored_y),
-               z = rt::getattr(corner, stored_z);
+           z = rt::getattr(corner, stored_z);
     return exact_double(x.ptr(), out.x) && exact_double(y.ptr(), out.y) && exact_double(z.ptr(), out.z);
 }
 
@@ -249,7 +249,7 @@ Object add_point(const Arguments<add_point_signature>& f) {
 constexpr rt::Signature get_vertices_faces_signature{positional("triangles", "List[Triangle]")};
 Object get_vertices_faces(const Arguments<get_vertices_faces_signature>& f) {
     Object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {f["triangles"]},
-                                                 {{&skip_keyword, Handle(Py_False)}});
+                                             {{&skip_keyword, Handle(Py_False)}});
     return rt::call_method(assembly, get_vertices_and_faces_name);
 }
 

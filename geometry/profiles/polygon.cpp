@@ -4,8 +4,8 @@
 // Nothing is cached: every measure and every mesh triangulates the current
 // `points` list again, so later changes of that public list (which are not
 // validated) are reflected in the next result.
-#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
 
 namespace quarnel::geometry {
@@ -68,7 +68,8 @@ Object polygon_init(const Arguments<polygon_init_signature>& f) {
     if (rt::is_true(material)) {
         rt::setattr(self, names::material, material);
     } else {
-        rt::setattr(self, names::material, rt::call(f.global(names::Material), rt::string("default-material")));
+        rt::setattr(self, names::material,
+                    rt::call(f.global(names::Material), rt::string("default-material")));
     }
     rt::setattr(self, surface_orientation_name, f["surface_orientation"]);
     rt::setattr(self, skip_check_name, f["skip_duplicate_vertices_check"]);
@@ -162,8 +163,7 @@ Object polygon_centroid(const Arguments<self_signature>& f) {
         return true;
     });
     Object area = total.result();
-    return rt::tuple_of(arithmetic::true_divide(x.result(), area),
-                          arithmetic::true_divide(y.result(), area));
+    return rt::tuple_of(arithmetic::true_divide(x.result(), area), arithmetic::true_divide(y.result(), area));
 }
 
 Object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
@@ -176,11 +176,11 @@ Object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
         // Ix += (ty - cy) ** 2 * a + ix;  Iy += (tx - cx) ** 2 * a + iy
         Object dy = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 1), cy));
         Object term_x = arithmetic::add(arithmetic::multiply(dy, a),
-                                            rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 0));
+                                        rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 0));
         ix.add(term_x);
         Object dx = arithmetic::square(arithmetic::subtract(centroid_at(triangle, 0), cx));
         Object term_y = arithmetic::add(arithmetic::multiply(dx, a),
-                                            rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 1));
+                                        rt::get_item(rt::getattr(triangle, moment_of_inertia_name), 1));
         iy.add(term_y);
         return true;
     });
@@ -253,13 +253,13 @@ Object polygon_in_triangle(const Arguments<four_points_signature>& f) {
     Object eps = rt::steal(PyFloat_FromDouble(1e-7));
     using arithmetic::subtract;
     Object d = sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p1), X(p3)), subtract(X(p3), X(p2)),
-                                   subtract(Y(p1), Y(p3)));
+                               subtract(Y(p1), Y(p3)));
     Object alpha = arithmetic::true_divide(sum_of_products(subtract(Y(p2), Y(p3)), subtract(X(p), X(p3)),
-                                                               subtract(X(p3), X(p2)), subtract(Y(p), Y(p3))),
-                                               arithmetic::add(d, eps));
+                                                           subtract(X(p3), X(p2)), subtract(Y(p), Y(p3))),
+                                           arithmetic::add(d, eps));
     Object beta = arithmetic::true_divide(sum_of_products(subtract(Y(p3), Y(p1)), subtract(X(p), X(p3)),
-                                                              subtract(X(p1), X(p3)), subtract(Y(p), Y(p3))),
-                                              arithmetic::add(d, eps));
+                                                          subtract(X(p1), X(p3)), subtract(Y(p), Y(p3))),
+                                          arithmetic::add(d, eps));
     Object one = long_object(1), zero = long_object(0);
     Object gamma = subtract(subtract(one, alpha), beta);
     for (Handle coefficient : {Handle(alpha), Handle(beta), Handle(gamma)}) {
@@ -286,7 +286,7 @@ Object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
     Object triangle = f.global(triangle_name);
     if (n == 3) {
         Object ear = rt::call(triangle, rt::get_item(circumference, 0), rt::get_item(circumference, 1),
-                                  rt::get_item(circumference, 2));
+                              rt::get_item(circumference, 2));
         return rt::tuple_of(ear, new_list());
     }
     Object remaining = rt::steal(PySequence_List(circumference.ptr()));
@@ -333,7 +333,7 @@ Object polygon_triangle_vertices_and_faces(const Arguments<self_signature>& f) {
     Handle self = f.self();
     Object triangles = rt::call_method(self, triangulate_name);
     Object assembly = rt::call_with_keywords(f.global(triangle_assembly_name), {triangles},
-                                                 {{&skip_check_keyword, rt::getattr(self, skip_check_name)}});
+                                             {{&skip_check_keyword, rt::getattr(self, skip_check_name)}});
     auto [vertices, faces] = rt::unpack<2>(rt::call_method(assembly, get_vertices_and_faces_name));
     if (rt::is_true(rt::getattr(self, surface_orientation_name)) &&
         !rt::is_true(rt::call_method(self, has_clockwise_name))) {

@@ -11,7 +11,6 @@ namespace quarnel::geometry::polygon_fast {
 
 namespace {
 
-
 const Name points_name{"points"}, triangle_name{"Triangle"};
 const Name fget_name{"fget"}, fset_name{"fset"}, fdel_name{"fdel"}, func_name{"__func__"};
 const Name line_name{"Line"}, itertools_name{"itertools"}, tee_name{"tee"};
@@ -227,7 +226,9 @@ bool polygon_as_defined(const Frame& f, Handle self) {
 }
 
 // A coordinate on which double arithmetic is the object arithmetic.
-bool plain_coordinate(PyObject* value, double& out) { return plain_number(value, ranges::ring_coordinate, out); }
+bool plain_coordinate(PyObject* value, double& out) {
+    return plain_number(value, ranges::ring_coordinate, out);
+}
 
 // The corners of `points` (an exact list of exact Points) on doubles.
 bool snapshot(const Frame& f, Handle points, std::vector<numeric::Corner>& corners) {
@@ -240,7 +241,7 @@ bool snapshot(const Frame& f, Handle points, std::vector<numeric::Corner>& corne
         if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class) return false;
         numeric::Corner& corner = corners[static_cast<std::size_t>(k)];
         Object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
-                   z = rt::getattr(point, names::z);
+               z = rt::getattr(point, names::z);
         if (!plain_coordinate(x.ptr(), corner.x) || !plain_coordinate(y.ptr(), corner.y) ||
             !plain_coordinate(z.ptr(), corner.z)) {
             return false;
@@ -286,8 +287,9 @@ bool verify(const Frame& f, Handle self) {
         case numeric::Verdict::object_path:
             return false;
         case numeric::Verdict::duplicate:
-            raise_ring_error(validation.verdict, PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(
-                                                                                    validation.duplicate_index)));
+            raise_ring_error(
+                validation.verdict,
+                PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index)));
         default:
             raise_ring_error(validation.verdict);
     }

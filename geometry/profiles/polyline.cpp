@@ -31,13 +31,9 @@ Object as_list(Handle sequence) {
     return rt::steal(PySequence_List(sequence.ptr()));
 }
 
-bool equal(Handle a, Handle b) {
-    return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ)) != 0;
-}
+bool equal(Handle a, Handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ)) != 0; }
 
-Object new_polyline(const Frame& f, Handle points) {
-    return rt::call(f.global(names::Polyline), points);
-}
+Object new_polyline(const Frame& f, Handle points) { return rt::call(f.global(names::Polyline), points); }
 
 std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b) {
     PyObject* line = PyObject_CallFunctionObjArgs(f.global(names::Line).ptr(), a.ptr(), b.ptr(), nullptr);
@@ -111,7 +107,7 @@ std::optional<numeric::Coordinates> coordinates_of(const Frame& f, Handle point)
     if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
     numeric::Coordinates c;
     Object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
-               z = rt::getattr(point, stored_z);
+           z = rt::getattr(point, stored_z);
     if (!plain_value(x.ptr(), c.x) || !plain_value(y.ptr(), c.y) || !plain_value(z.ptr(), c.z))
         return std::nullopt;
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return std::nullopt;
@@ -303,9 +299,7 @@ Object polyline_points(const Arguments<polyline_points_signature>& f) {
     if (auto points = points_on_doubles(f, self)) return std::move(*points);
     Object stored = rt::getattr(self, names::orig_points);
     List result;
-    rt::for_each(stored, [&](Handle p) {
-        result.append(transformed_point(f, self, p));
-    });
+    rt::for_each(stored, [&](Handle p) { result.append(transformed_point(f, self, p)); });
     return result;
 }
 
@@ -490,9 +484,8 @@ constexpr rt::Signature polyline_to_trimesh_signature{self_parameter()};
 Object polyline_to_trimesh(const Arguments<polyline_to_trimesh_signature>& f) {
     Handle self = f.self();
     List vertices;
-    rt::for_each(rt::getattr(self, names::orig_points), [&](Handle p) {
-        vertices.append(rt::steal(PySequence_Tuple(p.ptr())));
-    });
+    rt::for_each(rt::getattr(self, names::orig_points),
+                 [&](Handle p) { vertices.append(rt::steal(PySequence_Tuple(p.ptr()))); });
     Object components = rt::steal(PySequence_List(rt::getattr(self, names::color).ptr()));
     Object opaque = rt::steal(PyLong_FromLong(255));
     rt::check(PyList_Append(components.ptr(), opaque.ptr()));
@@ -567,10 +560,10 @@ extern const rt::ClassDefinition polyline_class =
                                                               .return_annotation = "'Polyline'",
                                                               .doc = "A polyline without points that equal "
                                                                      "their predecessor."}),
-                rt::method<polyline_is_monotonic_ascending_x>({.name = "is_monotonic_ascending_x",
-                                                               .return_annotation = "bool"}),
-                rt::method<polyline_is_monotonic_ascending_y>({.name = "is_monotonic_ascending_y",
-                                                               .return_annotation = "bool"}),
+                rt::method<polyline_is_monotonic_ascending_x>(
+                    {.name = "is_monotonic_ascending_x", .return_annotation = "bool"}),
+                rt::method<polyline_is_monotonic_ascending_y>(
+                    {.name = "is_monotonic_ascending_y", .return_annotation = "bool"}),
                 intersections_with_polyline_member(),
                 intersections_with_x_location_member(),
                 point_is_on_polyline_member(),

@@ -10,7 +10,6 @@
 
 namespace quarnel::geometry::polyline {
 
-
 namespace names {
 using namespace geometry::names;
 inline const Name Polyline{"Polyline"}, Line{"Line"};

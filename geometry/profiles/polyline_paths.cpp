@@ -125,8 +125,8 @@ class Segments {
     std::vector<Object> lines_;
 };
 
-Object intersections_fast(const Frame& f, Handle own_points, Handle other_points,
-                              const Snapshot& own, const Snapshot& other, const numeric::Tolerances& t) {
+Object intersections_fast(const Frame& f, Handle own_points, Handle other_points, const Snapshot& own,
+                          const Snapshot& other, const numeric::Tolerances& t) {
     Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
     std::vector<numeric::Box> boxes;
     for (std::size_t k = 0; k < theirs.size(); ++k) boxes.push_back(theirs.box(k));
@@ -174,8 +174,7 @@ void append_unless_last(List& result, Handle point) {
 }
 
 // One pair (a, b) of consecutive points and its candidate crossing.
-void collect_x_location(const Frame& f, Handle a, Handle b, Handle candidate, Handle x,
-                        List& result) {
+void collect_x_location(const Frame& f, Handle a, Handle b, Handle candidate, Handle x, List& result) {
     if (!candidate.is_none()) {
         append_unless_last(result, candidate);
         return;
@@ -194,8 +193,7 @@ Object x_candidate(const Frame& f, Handle a, Handle b, Handle probe) {
 }
 
 constexpr rt::Signature intersections_with_x_location_signature{self_parameter(), positional("x", "float")};
-Object polyline_intersections_with_x_location(
-    const Arguments<intersections_with_x_location_signature>& f) {
+Object polyline_intersections_with_x_location(const Arguments<intersections_with_x_location_signature>& f) {
     Handle self = f.self(), x = f["x"];
     Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
     Object point_class = f.global(names::Point);
@@ -218,7 +216,7 @@ Object polyline_intersections_with_x_location(
         // far from x, a pair gives no crossing and does not lie on x
         if (coordinates &&
             !numeric::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
-                                 coordinates->coordinates[static_cast<std::size_t>(i) + 1], probe_at.x, *t))
+                                  coordinates->coordinates[static_cast<std::size_t>(i) + 1], probe_at.x, *t))
             return;
         collect_x_location(f, a, b, x_candidate(f, a, b, probe), x, result);
     });
@@ -417,7 +415,7 @@ Object find_overlaps_general(const Frame& f, Handle self, Handle other) {
 // The x extent of a segment, grown by what Line.find_overlap allows between
 // the x of two vertical lines.
 numeric::Box overlap_extent(const numeric::Coordinates& a, const numeric::Coordinates& b,
-                           const numeric::Tolerances& t) {
+                            const numeric::Tolerances& t) {
     numeric::Box box = numeric::segment_box(a, b);
     double scale = std::max(std::fabs(box.x_min), std::fabs(box.x_max));
     double margin =
@@ -427,8 +425,8 @@ numeric::Box overlap_extent(const numeric::Coordinates& a, const numeric::Coordi
     return {box.x_min - margin, box.x_max + margin, 0.0, 0.0};
 }
 
-Object find_overlaps_fast(const Frame& f, Handle own_points, Handle other_points,
-                              const Snapshot& own, const Snapshot& other, const numeric::Tolerances& t) {
+Object find_overlaps_fast(const Frame& f, Handle own_points, Handle other_points, const Snapshot& own,
+                          const Snapshot& other, const numeric::Tolerances& t) {
     Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
     std::vector<numeric::Box> extents;
     for (std::size_t k = 0; k < theirs.size(); ++k)
@@ -636,9 +634,7 @@ Object polyline_split(const Arguments<split_signature>& f) {
 
 // ---------------------------------------------------- lowest or highest profile
 
-bool less(Handle a, Handle b) {
-    return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0;
-}
+bool less(Handle a, Handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0; }
 
 // second.intersections_with_x_location(x)[0] for the vertices of the other
 // section. While `second` is one of the module's own polylines, its points
@@ -666,7 +662,7 @@ class FirstAtX {
         Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
         Object point_class = frame_.global(names::Point);
         Object probe = rt::call(frame_.global(names::Line), rt::call(point_class, x, zero),
-                                    rt::call(point_class, x, one));
+                                rt::call(point_class, x, one));
         const auto& c = coordinates_->coordinates;
         for (Py_ssize_t i = 0; i + 1 < length(points_); ++i) {
             auto k = static_cast<std::size_t>(i);
@@ -701,8 +697,10 @@ std::optional<Object> decided_by(const Frame& f, Handle first, Handle second, Ha
         bool seeking_lowest = rt::is_true(lowest);
         bool first_wins = seeking_lowest ? below : above;
         bool second_wins = seeking_lowest ? above : below;
-        if (first_wins) chosen = rt::borrow(first);
-        else if (second_wins) chosen = rt::borrow(second);
+        if (first_wins)
+            chosen = rt::borrow(first);
+        else if (second_wins)
+            chosen = rt::borrow(second);
         return !chosen;
     });
     return chosen;
@@ -710,8 +708,7 @@ std::optional<Object> decided_by(const Frame& f, Handle first, Handle second, Ha
 
 constexpr rt::Signature find_lowest_or_highest_profile_signature{
     positional("p1", "'Polyline'"), positional("p2", "'Polyline'"), positional("lowest", "bool")};
-Object polyline_find_lowest_or_highest_profile(
-    const Arguments<find_lowest_or_highest_profile_signature>& f) {
+Object polyline_find_lowest_or_highest_profile(const Arguments<find_lowest_or_highest_profile_signature>& f) {
     Handle p1 = f["p1"], p2 = f["p2"], lowest = f["lowest"];
     if (auto chosen = decided_by(f, p1, p2, lowest)) return *chosen;
     if (auto chosen = decided_by(f, p2, p1, lowest)) return *chosen;
@@ -768,8 +765,7 @@ Object polyline_get_lowest_or_highest_profile_x(
     Object result = rt::call(cls, List());
     Object choose = rt::getattr(cls, names::find_lowest_or_highest_profile);
     for (Py_ssize_t i = 0; i <= length(crossings); ++i) {
-        Handle a1 = item(ends_1, i), b1 = item(ends_1, i + 1), a2 = item(ends_2, i),
-                   b2 = item(ends_2, i + 1);
+        Handle a1 = item(ends_1, i), b1 = item(ends_1, i + 1), a2 = item(ends_2, i), b2 = item(ends_2, i + 1);
         std::optional<Object> section_1, section_2;
         if (!equal(a1, b1)) section_1 = between(part_1, a1, b1);
         if (!equal(a2, b2)) section_2 = between(part_2, a2, b2);

@@ -1,7 +1,7 @@
 // The ring functions that polygons, polylines and the solids share: the
 // orientation of a closed ring and the consecutive pairs of a sequence.
-#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/arithmetic.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
 
 namespace quarnel::geometry {

@@ -1,11 +1,12 @@
 // Arc: a circular arc of constant radius in the local xy plane. The three
 // defining points are kept untransformed; every point property applies the
 // current matrix when it is read, so every measure is one of the placed arc.
+#include "geometry/solids/numeric/arc.hpp"
+
 #include <cmath>
 #include <cstring>
 #include <optional>
 
-#include "geometry/solids/numeric/arc.hpp"
 #include "geometry/solids/solids.hpp"
 
 namespace quarnel::geometry {
@@ -150,7 +151,8 @@ Number positive_azimuth(const Frame& f, const Number& phi) {
 // Whether `global` is the module's own function made from `definition`.
 bool is_own_function(const Frame& f, const Name& name, const rt::FunctionDefinition& definition) {
     Object value = f.global(name);
-    return rt::is_native_function(value) && reinterpret_cast<rt::NativeFunction*>(value.ptr())->definition == &definition;
+    return rt::is_native_function(value) &&
+           reinterpret_cast<rt::NativeFunction*>(value.ptr())->definition == &definition;
 }
 
 // Whether `point_class` is the module's Point with its own get_local_coordinates.
@@ -287,8 +289,7 @@ Object arc_discretize(const Arguments<arc_discretize_signature>& f) {
         tuple_of({rt::steal(PySlice_New(nullptr, nullptr, nullptr)), Number::integer(2).object()});
     rt::set_item(coordinates, column, angles);
     List points;
-    Object centre_coordinates =
-        rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
+    Object centre_coordinates = rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
     rt::for_each(coordinates, [&](Handle row) {
         Object cartesian = rt::call(f.global(spherical_to_cartesian), row);
         Object global = rt::binary(PyNumber_Add, cartesian, centre_coordinates);
@@ -312,9 +313,9 @@ Object arc_revolve(const Arguments<arc_revolve_signature>& f) {
         }
     }
     Object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
-                                         {&names::material, f["material"]},
-                                         {&names::identifier_keyword, f["identifier"]}},
-                                        f["kwargs"]);
+                                     {&names::material, f["material"]},
+                                     {&names::identifier_keyword, f["identifier"]}},
+                                    f["kwargs"]);
     return call_with_dict(f.global(sn::ArcRevolve), tuple_of({self}), keywords);
 }
 

@@ -33,7 +33,8 @@ Object circular_extrusion_init(const Arguments<circular_extrusion_init_signature
             Object empty = rt::string("");
             Object shown_thickness = rt::steal(PyObject_Format(thickness.ptr(), empty.ptr()));
             Object shown_radius = rt::steal(PyObject_Format(radius.ptr(), empty.ptr()));
-            PyErr_Format(PyExc_ValueError, "'shell_thickness' of CircularExtrusion cannot be larger than its radius (%U/%U)",
+            PyErr_Format(PyExc_ValueError,
+                         "'shell_thickness' of CircularExtrusion cannot be larger than its radius (%U/%U)",
                          shown_thickness.ptr(), shown_radius.ptr());
             rt::throw_current();
         }
@@ -57,7 +58,9 @@ Object circular_extrusion_diameter(const Self& f) { return rt::getattr(f.self(),
 Object circular_extrusion_radius(const Self& f) {
     return (Number(rt::getattr(f.self(), diameter_field)) / Number::integer(2)).object();
 }
-Object circular_extrusion_shell_thickness(const Self& f) { return rt::getattr(f.self(), shell_thickness_field); }
+Object circular_extrusion_shell_thickness(const Self& f) {
+    return rt::getattr(f.self(), shell_thickness_field);
+}
 
 // The full disc of the outer diameter, whatever the shell thickness.
 Object circular_extrusion_cross_sectional_area(const Self& f) {
@@ -90,8 +93,10 @@ Object circular_extrusion_generate_transformation_matrix(const Self& f) {
     rt::setattr(self, names::transformation, product);
     Object half = rt::binary(PyNumber_Multiply, rt::floating(0.5), direction);
     Object translation = rt::binary(PyNumber_Add, star_call(f.global(names::Vector), start), half);
-    Object column = tuple_of({rt::steal(PySlice_New(rt::integer(0).ptr(), rt::integer(3).ptr(), nullptr)), rt::integer(3)});
-    rt::set_item(rt::getattr(self, names::transformation), column, rt::steal(PySequence_Tuple(translation.ptr())));
+    Object column = tuple_of(
+        {rt::steal(PySlice_New(rt::integer(0).ptr(), rt::integer(3).ptr(), nullptr)), rt::integer(3)});
+    rt::set_item(rt::getattr(self, names::transformation), column,
+                 rt::steal(PySequence_Tuple(translation.ptr())));
     return rt::none();
 }
 
@@ -106,8 +111,8 @@ Object circular_extrusion_to_trimesh(const Self& f) {
     Object trimesh = f.global(names::trimesh);
     Object z_to_y = z_to_y_rotation(f);
     Object mesh = rt::call_with_keywords(rt::getattr(rt::getattr(trimesh, sn::creation), annulus),
-                                             {r_min, r_max.object()},
-                                             {{&height_keyword, height}, {&names::transform, z_to_y}});
+                                         {r_min, r_max.object()},
+                                         {{&height_keyword, height}, {&names::transform, z_to_y}});
     Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
     if (count < 0) rt::throw_current();
     rt::setattr(mesh, names::visual,
@@ -143,9 +148,9 @@ Object cartesian_axes_init(const Arguments<cartesian_axes_init_signature>& f) {
         Object line = rt::call(f.global(sn::Line), origin, end);
         Object full = rt::integer(255), none = rt::integer(0);
         Object color = rt::call(f.global(names::Color), axis == 0 ? full : none, axis == 1 ? full : none,
-                                    axis == 2 ? full : none);
+                                axis == 2 ? full : none);
         Object material = rt::call_with_keywords(f.global(names::Material), {line_material_name.handle()},
-                                                     {{&color_keyword, color}});
+                                                 {{&color_keyword, color}});
         axes.append(rt::call_with_keywords(f.global(sn::CircularExtrusion), {f["axis_diameter"], line},
                                            {{&names::material, material}}));
     }

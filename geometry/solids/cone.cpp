@@ -29,17 +29,18 @@ Object cone_init(const Arguments<cone_init_signature>& f) {
     rt::setattr(self, height_field, f["height"]);
     Handle origin = f["origin"], orientation = f["orientation"];
     rt::setattr(self, origin_field,
-                rt::is_true(origin) ? rt::borrow(origin)
-                                    : rt::call(f.global(names::Point), rt::integer(0), rt::integer(0), rt::integer(0)));
+                rt::is_true(origin)
+                    ? rt::borrow(origin)
+                    : rt::call(f.global(names::Point), rt::integer(0), rt::integer(0), rt::integer(0)));
     rt::setattr(self, orientation_field,
-                rt::is_true(orientation) ? rt::borrow(orientation)
-                                         : rt::call(f.global(names::Vector), rt::integer(0), rt::integer(0), rt::integer(1)));
+                rt::is_true(orientation)
+                    ? rt::borrow(orientation)
+                    : rt::call(f.global(names::Vector), rt::integer(0), rt::integer(0), rt::integer(1)));
     rt::setattr(self, names::material, material_or_default(f, f["material"]));
     return rt::none();
 }
 
-constexpr rt::Signature cone_from_line_signature{cls_parameter(),
-                                                 positional("diameter", "float"),
+constexpr rt::Signature cone_from_line_signature{cls_parameter(), positional("diameter", "float"),
                                                  positional("line", "Line"),
                                                  keyword_only("material", "Material", defaults::none()),
                                                  keyword_only("identifier", "str", defaults::none())};
@@ -73,10 +74,11 @@ Object cone_create_cone(const Self& f) {
     Number radius = Number(rt::getattr(self, diameter_field)) / Number::integer(2);
     Object zero = rt::integer(0);
     Object material = rt::getattr(self, names::material);
-    Object base = revolved_line(f, rt::call(point, zero, zero), rt::call(point, radius.object(), zero), material);
+    Object base =
+        revolved_line(f, rt::call(point, zero, zero), rt::call(point, radius.object(), zero), material);
     Object height = rt::getattr(self, height_field);
     Object side = revolved_line(f, rt::call(point, radius.object(), zero), rt::call(point, zero, height),
-                                    rt::getattr(self, names::material));
+                                rt::getattr(self, names::material));
     Object local_axis = rt::call(vector, zero, rt::integer(1), zero);
     Object unit_orientation = rt::call_method(rt::getattr(self, orientation_field), sn::normalize);
     Object rotation_axis = rt::call_method(local_axis, sn::cross, unit_orientation);
@@ -130,7 +132,8 @@ extern const rt::ClassDefinition cone_class = {
         )"},
                                        {decorators::classmethod()}),
             rt::method<cone_create_cone>({.name = "_create_cone", .return_annotation = "List[LineRevolve]"}),
-            rt::method<cone_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<cone_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 

@@ -18,23 +18,27 @@ const Name circumference_is_clockwise{"circumference_is_clockwise"}, uuid1{"uuid
 const Name width_field{"_width"}, height_field{"_height"}, cross_sectional_area{"cross_sectional_area"};
 const Name line_property{"line"};
 
-constexpr rt::Signature extrusion_init_signature{self_parameter(),
-                                                 positional("profile", "List[Point]"),
-                                                 positional("line", "Line"),
-                                                 positional("profile_rotation", "float", defaults::integer(0)),
-                                                 keyword_only("material", "Material", defaults::none()),
-                                                 keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature extrusion_init_signature{
+    self_parameter(),
+    positional("profile", "List[Point]"),
+    positional("line", "Line"),
+    positional("profile_rotation", "float", defaults::integer(0)),
+    keyword_only("material", "Material", defaults::none()),
+    keyword_only("identifier", "str", defaults::none())};
 Object extrusion_init(const Arguments<extrusion_init_signature>& f) {
     Handle self = f.self(), profile = f["profile"];
     // Orientation checks only warn; an open profile is never tested for its sense.
     Object first = rt::get_item(profile, 0), last = rt::get_item(profile, -1);
     Object logger = f.global(sn::logger);
     if (!rt::is_true(rt::steal(PyObject_RichCompare(first.ptr(), last.ptr(), Py_EQ)))) {
-        rt::call_method(logger, sn::warning,
-                        rt::string("An Extrusion is made with non-matching start and end-point. This is not supported."));
+        rt::call_method(
+            logger, sn::warning,
+            rt::string("An Extrusion is made with non-matching start and end-point. This is not supported."));
     } else if (!rt::is_true(rt::call(f.global(circumference_is_clockwise), profile))) {
-        rt::call_method(logger, sn::warning,
-                        rt::string("An Extrusion is made with a counter-clockwise circumference. This is not supported."));
+        rt::call_method(
+            logger, sn::warning,
+            rt::string(
+                "An Extrusion is made with a counter-clockwise circumference. This is not supported."));
     }
     rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
     rt::setattr(self, profile_field, profile);
@@ -54,17 +58,21 @@ Object hidden_children(const Self& f) { raise_hidden_children(f.self()); }
 Object extrusion_profile(const Self& f) { return rt::getattr(f.self(), profile_field); }
 Object extrusion_material(const Self& f) { return rt::getattr(f.self(), sn::material_field); }
 
-constexpr rt::Signature extrusion_set_material_signature{self_parameter(), positional("material", "Material")};
+constexpr rt::Signature extrusion_set_material_signature{self_parameter(),
+                                                         positional("material", "Material")};
 Object extrusion_set_material(const Arguments<extrusion_set_material_signature>& f) {
     Handle self = f.self(), material = f["material"];
     rt::setattr(self, sn::material_field, material);
-    rt::for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, material); });
+    rt::for_each(rt::getattr(self, sn::children),
+                 [&](Handle child) { rt::setattr(child, names::material, material); });
     return rt::none();
 }
 
 Object extrusion_line(const Self& f) { return rt::getattr(f.self(), sn::line); }
 Object extrusion_length(const Self& f) { return rt::getattr(rt::getattr(f.self(), sn::line), sn::length); }
-Object extrusion_uuid(const Self& f) { return rt::steal(PyObject_Str(rt::getattr(f.self(), sn::uuid_field).ptr())); }
+Object extrusion_uuid(const Self& f) {
+    return rt::steal(PyObject_Str(rt::getattr(f.self(), sn::uuid_field).ptr()));
+}
 Object extrusion_transformation(const Self& f) { return rt::getattr(f.self(), names::transformation); }
 
 // start + Ry(alpha) Rx(-beta) Rz(profile rotation) q: local +z along the
@@ -74,7 +82,8 @@ Object extrusion_generate_transformation_matrix(const Self& f) {
     Object np = f.global(names::np);
     Object line = rt::getattr(self, line_property);
     auto coordinates = [&](const Name& end) {
-        return rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(rt::getattr(line, end).ptr())));
+        return rt::call(rt::getattr(np, names::array),
+                        rt::steal(PySequence_Tuple(rt::getattr(line, end).ptr())));
     };
     Object target = rt::binary(PyNumber_Subtract, coordinates(sn::end_point), coordinates(sn::start_point));
     auto [target_x, target_y, target_z] = rt::unpack<3>(target);
@@ -86,11 +95,14 @@ Object extrusion_generate_transformation_matrix(const Self& f) {
     Object rot0 = rt::call(rotation_matrix, alpha.object(), rt::tuple_of(0, 1, 0));
     Object rot1 = rt::call(rotation_matrix, (-beta).object(), rt::tuple_of(1, 0, 0));
     Number degrees = rt::getattr(self, profile_rotation_field);
-    Object rot2 = rt::call(rotation_matrix, math_call(f, sn::radians, degrees).object(), rt::tuple_of(0, 0, 1));
+    Object rot2 =
+        rt::call(rotation_matrix, math_call(f, sn::radians, degrees).object(), rt::tuple_of(0, 0, 1));
     Object transformation = rt::binary(PyNumber_MatrixMultiply, rot0, rot1);
     transformation = rt::binary(PyNumber_MatrixMultiply, transformation, rot2);
-    Object column = tuple_of({rt::steal(PySlice_New(rt::integer(0).ptr(), rt::integer(3).ptr(), nullptr)), rt::integer(3)});
-    rt::set_item(transformation, column, rt::steal(PySequence_Tuple(rt::getattr(line, sn::start_point).ptr())));
+    Object column = tuple_of(
+        {rt::steal(PySlice_New(rt::integer(0).ptr(), rt::integer(3).ptr(), nullptr)), rt::integer(3)});
+    rt::set_item(transformation, column,
+                 rt::steal(PySequence_Tuple(rt::getattr(line, sn::start_point).ptr())));
     return transformation;
 }
 
@@ -130,7 +142,7 @@ Object extrusion_create_visualisation_elements(const Self& f) {
         side_triangles.append(rt::call(triangle, p2, p0, p3));
     });
     Object sides = rt::call_with_keywords(f.global(sn::TriangleAssembly), {side_triangles},
-                                              {{&names::material, material}});
+                                          {{&names::material, material}});
     return tuple_of({start_polygon, sides, end_polygon});
 }
 
@@ -138,13 +150,14 @@ Object parts_to_trimesh(const Self& f) { return parts_scene(f, rt::getattr(f.sel
 
 // --- ArcExtrusion ----------------------------------------------------------------
 
-constexpr rt::Signature arc_extrusion_init_signature{self_parameter(),
-                                                     positional("profile", "List[Point]"),
-                                                     positional("arc", "Arc"),
-                                                     positional("profile_rotation", "float", defaults::integer(0)),
-                                                     positional("n_segments", "int", defaults::integer(50)),
-                                                     keyword_only("material", "Material", defaults::none()),
-                                                     keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature arc_extrusion_init_signature{
+    self_parameter(),
+    positional("profile", "List[Point]"),
+    positional("arc", "Arc"),
+    positional("profile_rotation", "float", defaults::integer(0)),
+    positional("n_segments", "int", defaults::integer(50)),
+    keyword_only("material", "Material", defaults::none()),
+    keyword_only("identifier", "str", defaults::none())};
 Object arc_extrusion_init(const Arguments<arc_extrusion_init_signature>& f) {
     Handle self = f.self();
     rt::setattr(self, profile_field, f["profile"]);
@@ -160,17 +173,19 @@ constexpr rt::Signature arc_extrusion_construct_segments_signature{
 Object arc_extrusion_construct_segments(const Arguments<arc_extrusion_construct_segments_signature>& f) {
     Handle self = f.self();
     Number n_segments = f["n_segments"];
-    Object arc_points =
-        rt::call_method(rt::getattr(self, arc_field), sn::discretize, (n_segments + Number::integer(1)).object());
+    Object arc_points = rt::call_method(rt::getattr(self, arc_field), sn::discretize,
+                                        (n_segments + Number::integer(1)).object());
     Object count_object = rt::steal(PyNumber_Index(n_segments.ptr()));
     Py_ssize_t count = PyNumber_AsSsize_t(count_object.ptr(), PyExc_OverflowError);
     if (count == -1 && PyErr_Occurred()) rt::throw_current();
     List segments;
     for (Py_ssize_t i = 0; i < count; ++i) {
-        Object line = rt::call(f.global(sn::Line), rt::get_item(arc_points, i), rt::get_item(arc_points, i + 1));
-        segments.append(rt::call_with_keywords(f.global(sn::Extrusion), {rt::getattr(self, profile_field), line},
-                                               {{&sn::profile_rotation, rt::getattr(self, profile_rotation_field)},
-                                                {&names::material, f["material"]}}));
+        Object line =
+            rt::call(f.global(sn::Line), rt::get_item(arc_points, i), rt::get_item(arc_points, i + 1));
+        segments.append(
+            rt::call_with_keywords(f.global(sn::Extrusion), {rt::getattr(self, profile_field), line},
+                                   {{&sn::profile_rotation, rt::getattr(self, profile_rotation_field)},
+                                    {&names::material, f["material"]}}));
     }
     return segments;
 }
@@ -199,15 +214,17 @@ Object rectangular_extrusion_init(const Arguments<rectangular_extrusion_init_sig
     points.append(corner(w / two, -h / two));
     points.append(corner(-w / two, -h / two));
     points.append(corner(-w / two, h / two));
-    rt::call_with_keywords(super_init(f, self), {points, f["line"], f["profile_rotation"]},
-                           {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
+    rt::call_with_keywords(
+        super_init(f, self), {points, f["line"], f["profile_rotation"]},
+        {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
     return rt::none();
 }
 
 Object rectangular_extrusion_width(const Self& f) { return rt::getattr(f.self(), width_field); }
 Object rectangular_extrusion_height(const Self& f) { return rt::getattr(f.self(), height_field); }
 Object rectangular_extrusion_cross_sectional_area(const Self& f) {
-    return (Number(rt::getattr(f.self(), width_field)) * Number(rt::getattr(f.self(), height_field))).object();
+    return (Number(rt::getattr(f.self(), width_field)) * Number(rt::getattr(f.self(), height_field)))
+        .object();
 }
 Object rectangular_extrusion_inner_volume(const Self& f) {
     Number area = rt::getattr(f.self(), cross_sectional_area);
@@ -224,10 +241,13 @@ Object square_beam_init(const Arguments<square_beam_init_signature>& f) {
     Handle self = f.self();
     Number half_z = Number(f["length_z"]) / Number::integer(2);
     Object point = f.global(names::Point), zero = rt::integer(0);
-    Object line = rt::call(f.global(sn::Line), rt::call(point, zero, zero, (-Number(f["length_z"]) / Number::integer(2)).object()),
-                               rt::call(point, zero, zero, half_z.object()));
-    rt::call_with_keywords(super_init(f, self), {f["length_x"], f["length_y"], line},
-                           {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
+    Object line =
+        rt::call(f.global(sn::Line),
+                 rt::call(point, zero, zero, (-Number(f["length_z"]) / Number::integer(2)).object()),
+                 rt::call(point, zero, zero, half_z.object()));
+    rt::call_with_keywords(
+        super_init(f, self), {f["length_x"], f["length_y"], line},
+        {{&names::material, f["material"]}, {&names::identifier_keyword, f["identifier"]}});
     return rt::none();
 }
 
@@ -248,16 +268,19 @@ extern const rt::ClassDefinition extrusion_class = {
         :param material: Optional material.
         :param identifier: Object identifier.
         )"}),
-            rt::method<hidden_children>({.name = "children", .return_annotation = "None", .doc = ":meta private:"},
-                                        {decorators::property()}),
+            rt::method<hidden_children>(
+                {.name = "children", .return_annotation = "None", .doc = ":meta private:"},
+                {decorators::property()}),
             rt::property<extrusion_profile>({.name = "profile", .return_annotation = "List[Point]"}),
             rt::property<extrusion_material>({.name = "material", .return_annotation = "Material"}),
             rt::method<extrusion_set_material>({.name = "material", .return_annotation = "None"},
                                                {decorators::setter("material")}),
             rt::property<extrusion_line>({.name = "line", .return_annotation = "Line"}),
             rt::property<extrusion_length>({.name = "length", .return_annotation = "float"}),
-            rt::property<extrusion_uuid>({.name = "uuid", .return_annotation = "str", .doc = ":meta private:"}),
-            rt::property<extrusion_line>({.name = "geometries", .return_annotation = "Line", .doc = ":meta private:"}),
+            rt::property<extrusion_uuid>(
+                {.name = "uuid", .return_annotation = "str", .doc = ":meta private:"}),
+            rt::property<extrusion_line>(
+                {.name = "geometries", .return_annotation = "Line", .doc = ":meta private:"}),
             rt::property<extrusion_transformation>(
                 {.name = "transformation", .return_annotation = "np.ndarray", .doc = ":meta private:"}),
             rt::method<extrusion_generate_transformation_matrix>(
@@ -265,7 +288,8 @@ extern const rt::ClassDefinition extrusion_class = {
             rt::method<extrusion_create_visualisation_elements>(
                 {.name = "_create_visualisation_elements",
                  .return_annotation = "Tuple['Polygon', 'TriangleAssembly', 'Polygon']"}),
-            rt::method<parts_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<parts_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 
@@ -286,12 +310,15 @@ extern const rt::ClassDefinition arc_extrusion_class = {
         :param material: Optional material.
         :param identifier: Object identifier.
         )"}),
-            rt::method<hidden_children>({.name = "children", .return_annotation = "None", .doc = ":meta private:"},
-                                        {decorators::property()}),
-            rt::method<arc_extrusion_construct_segments>({.name = "_construct_segments",
-                                                          .return_annotation = "list",
-                                                          .doc = "Returns a list of n extrusions along the arc."}),
-            rt::method<parts_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<hidden_children>(
+                {.name = "children", .return_annotation = "None", .doc = ":meta private:"},
+                {decorators::property()}),
+            rt::method<arc_extrusion_construct_segments>(
+                {.name = "_construct_segments",
+                 .return_annotation = "list",
+                 .doc = "Returns a list of n extrusions along the arc."}),
+            rt::method<parts_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 

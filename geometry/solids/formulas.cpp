@@ -29,7 +29,8 @@ Object volume_cone(const Arguments<volume_cone_signature>& f) {
 }
 
 // math.pi * r * math.sqrt(r ** 2 + h ** 2)
-constexpr rt::Signature surface_cone_without_base_signature{positional("r", "float"), positional("h", "float")};
+constexpr rt::Signature surface_cone_without_base_signature{positional("r", "float"),
+                                                            positional("h", "float")};
 Object surface_cone_without_base(const Arguments<surface_cone_without_base_signature>& f) {
     Number r = f["r"], h = f["h"];
     Number two = Number::integer(2);
@@ -40,8 +41,9 @@ Object surface_cone_without_base(const Arguments<surface_cone_without_base_signa
 // abs(2 * math.pi * r * ((R * theta2 + r * sin(theta2)) - (R * theta1 + r * sin(theta1)))):
 // the lateral area of an arc of radius r about a centre at distance R from
 // the axis, revolved a full turn, the arc running from theta1 to theta2.
-constexpr rt::Signature surface_area_dome_signature{positional("theta1", "float"), positional("theta2", "float"),
-                                                    positional("r", "float"), positional("R", "float")};
+constexpr rt::Signature surface_area_dome_signature{positional("theta1", "float"),
+                                                    positional("theta2", "float"), positional("r", "float"),
+                                                    positional("R", "float")};
 Object surface_area_dome(const Arguments<surface_area_dome_signature>& f) {
     Number theta1 = f["theta1"], theta2 = f["theta2"], r = f["r"], R = f["R"];
     if (default_isclose(f, theta1, theta2)) {
@@ -55,28 +57,30 @@ Object surface_area_dome(const Arguments<surface_area_dome_signature>& f) {
 
 }  // namespace
 
-extern const rt::FunctionDefinition convert_points_for_lathe_function = rt::function_definition<convert_points_for_lathe>(
-    {.name = "convert_points_for_lathe",
-     .return_annotation = "List[dict]",
-     .doc = R"(Converts points into the plain profile form of a lathe (a body of revolution).
+extern const rt::FunctionDefinition convert_points_for_lathe_function =
+    rt::function_definition<convert_points_for_lathe>(
+        {.name = "convert_points_for_lathe",
+         .return_annotation = "List[dict]",
+         .doc = R"(Converts points into the plain profile form of a lathe (a body of revolution).
 
     :param points: Points of the profile; only their x and y are used.
     :return: One mapping per point with the keys "x" and "y", both floats.
     )"});
 
-extern const rt::FunctionDefinition volume_cone_function = rt::function_definition<volume_cone>(
-    {.name = "volume_cone",
-     .return_annotation = "float",
-     .doc = R"(Returns the volume of a right circular cone.
+extern const rt::FunctionDefinition volume_cone_function =
+    rt::function_definition<volume_cone>({.name = "volume_cone",
+                                          .return_annotation = "float",
+                                          .doc = R"(Returns the volume of a right circular cone.
 
     :param r: Radius of the base.
     :param h: Height of the cone.
     )"});
 
-extern const rt::FunctionDefinition surface_cone_without_base_function = rt::function_definition<surface_cone_without_base>(
-    {.name = "surface_cone_without_base",
-     .return_annotation = "float",
-     .doc = R"(Returns the lateral surface area of a right circular cone, its base excluded.
+extern const rt::FunctionDefinition surface_cone_without_base_function =
+    rt::function_definition<surface_cone_without_base>(
+        {.name = "surface_cone_without_base",
+         .return_annotation = "float",
+         .doc = R"(Returns the lateral surface area of a right circular cone, its base excluded.
 
     :param r: Radius of the base.
     :param h: Height of the cone.

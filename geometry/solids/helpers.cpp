@@ -124,8 +124,7 @@ Object call_with_dict(Handle callable, Handle positional, Handle keywords) {
     return rt::steal(PyObject_Call(callable.ptr(), positional.ptr(), keywords.ptr()));
 }
 
-Object keywords_with(std::initializer_list<std::pair<const Name*, Handle>> keywords,
-                         Handle extra) {
+Object keywords_with(std::initializer_list<std::pair<const Name*, Handle>> keywords, Handle extra) {
     Object merged = rt::steal(PyDict_New());
     for (const auto& [name, value] : keywords)
         rt::check(PyDict_SetItem(merged.ptr(), name->get(), value.ptr()));

@@ -3,10 +3,10 @@
 // and meshes any profile; LineRevolve and ArcRevolve supply the profile and
 // the closed-form measures of their shape, read afresh from the line or arc
 // they hold (the caller's object), never from the body's own matrix.
+#include <optional>
+
 #include "geometry/solids/numeric/arc.hpp"
 #include "geometry/solids/solids.hpp"
-
-#include <optional>
 
 namespace quarnel::geometry {
 extern const rt::FunctionDefinition current_next_function;
@@ -17,7 +17,8 @@ namespace quarnel::geometry::solids {
 namespace {
 
 namespace sn = solid_names;
-const Name thickness_field{"_thickness"}, surface_area{"surface_area"}, trimesh_linestring{"_trimesh_linestring"};
+const Name thickness_field{"_thickness"}, surface_area{"surface_area"},
+    trimesh_linestring{"_trimesh_linestring"};
 const Name length_vector{"length_vector"}, arc_field{"_arc"}, theta1_theta2{"theta1_theta2"};
 const Name revolve_name{"revolve"}, angle_keyword{"angle"}, sections{"sections"};
 const Name pop{"pop"}, uuid1{"uuid1"};
@@ -63,7 +64,8 @@ Object revolve_set_thickness(const Arguments<revolve_set_thickness_signature>& f
 Object revolve_mass(const Self& f) {
     Handle self = f.self();
     if (rt::getattr(rt::getattr(self, names::material), sn::density).is_none()) {
-        rt::raise(PyExc_ValueError, "Mass can not be calculated, since material does not have a density assigned");
+        rt::raise(PyExc_ValueError,
+                  "Mass can not be calculated, since material does not have a density assigned");
     }
     Number density = rt::getattr(rt::getattr(self, names::material), sn::density);
     Number area = rt::getattr(self, surface_area);
@@ -103,10 +105,10 @@ Object revolve_to_trimesh(const Self& f) {
     Object revolve = rt::getattr(rt::getattr(trimesh, sn::creation), revolve_name);
     Object linestring = rt::getattr(self, trimesh_linestring);
     Object mesh = rt::call_with_keywords(revolve, {linestring},
-                                             {{&angle_keyword, rt::getattr(self, sn::rotation_angle_field)},
-                                              {&sections, rt::integer(revolve_sections)},
-                                              {&names::transform, z_to_y},
-                                              {&names::process, rt::boolean(false)}});
+                                         {{&angle_keyword, rt::getattr(self, sn::rotation_angle_field)},
+                                          {&sections, rt::integer(revolve_sections)},
+                                          {&names::transform, z_to_y},
+                                          {&names::process, rt::boolean(false)}});
     Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
     if (count < 0) rt::throw_current();
     Py_ssize_t profile_points = PyObject_Length(linestring.ptr());
@@ -136,9 +138,9 @@ Object line_revolve_init(const Arguments<line_revolve_init_signature>& f) {
     Handle extra = f["kwargs"];
     rt::call_method(extra, pop, sn::rotation_angle, rt::none());
     Object keywords = keywords_with({{&sn::rotation_angle, rt::none()},
-                                         {&names::material, f["material"]},
-                                         {&names::identifier_keyword, f["identifier"]}},
-                                        extra);
+                                     {&names::material, f["material"]},
+                                     {&names::identifier_keyword, f["identifier"]}},
+                                    extra);
     call_with_dict(super_init(f, self), f["args"], keywords);
     rt::setattr(self, sn::line, line);
     rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
@@ -163,12 +165,14 @@ Object line_revolve_height(const Self& f) {
     axis.append(rt::integer(0));
     axis.append(rt::integer(1));
     axis.append(rt::integer(0));
-    Object y_axis = rt::call_with_keywords(rt::getattr(np, names::array), {axis}, {{&names::dtype, float_type()}});
+    Object y_axis =
+        rt::call_with_keywords(rt::getattr(np, names::array), {axis}, {{&names::dtype, float_type()}});
     return rt::call(rt::getattr(np, sn::dot), vector, y_axis);
 }
 
 // The slope a and intercept b of the line y = a x + b through s and e.
-std::pair<Number, Number> slope_intercept(const Number& sx, const Number& sy, const Number& ex, const Number& ey) {
+std::pair<Number, Number> slope_intercept(const Number& sx, const Number& sy, const Number& ex,
+                                          const Number& ey) {
     Number a = (ey - sy) / (ex - sx);
     return {a, sy - a * sx};
 }
@@ -191,7 +195,8 @@ Object line_revolve_surface_area(const Self& f) {
     }
     auto [a, b] = slope_intercept(sx, sy, ex, ey);
     Number half = Number::real(0.5);
-    Number factor = (two() * pi / a) * math_call(f, names::sqrt, Number::integer(1) + Number::integer(1) / power(a, two()));
+    Number factor = (two() * pi / a) *
+                    math_call(f, names::sqrt, Number::integer(1) + Number::integer(1) / power(a, two()));
     return (factor * ((half * power(ey, two()) - b * ey) - (half * power(sy, two()) - b * sy))).object();
 }
 
@@ -202,7 +207,8 @@ Object line_revolve_inner_volume(const Self& f) {
         rt::raise(PyExc_ValueError, "Horizontal line-revolve (equal y) does not have an inner volume");
     }
     if (ey < sy) {
-        rt::raise(PyExc_NotImplementedError, "Inner volume of line-revolve is not defined with inner oriented surface");
+        rt::raise(PyExc_NotImplementedError,
+                  "Inner volume of line-revolve is not defined with inner oriented surface");
     }
     Number pi = math_pi(f);
     if (default_isclose(f, sx, ex)) {
@@ -211,7 +217,8 @@ Object line_revolve_inner_volume(const Self& f) {
     auto [a, b] = slope_intercept(sx, sy, ex, ey);
     // (1/3) y^3 - b y^2 + b^2 y, the antiderivative of x^2 along the line
     auto antiderivative = [&, b = b](const Number& y) {
-        return Number::real(1.0 / 3.0) * power(y, Number::integer(3)) - b * power(y, two()) + power(b, two()) * y;
+        return Number::real(1.0 / 3.0) * power(y, Number::integer(3)) - b * power(y, two()) +
+               power(b, two()) * y;
     };
     return (Number::integer(1) / power(a, two()) * pi * (antiderivative(ey) - antiderivative(sy))).object();
 }
@@ -236,9 +243,9 @@ constexpr rt::Signature arc_revolve_init_signature{self_parameter(),
 Object arc_revolve_init(const Arguments<arc_revolve_init_signature>& f) {
     Handle self = f.self();
     Object keywords = keywords_with({{&sn::rotation_angle, f["rotation_angle"]},
-                                         {&names::material, f["material"]},
-                                         {&names::identifier_keyword, f["identifier"]}},
-                                        f["kwargs"]);
+                                     {&names::material, f["material"]},
+                                     {&names::identifier_keyword, f["identifier"]}},
+                                    f["kwargs"]);
     call_with_dict(super_init(f, self), f["args"], keywords);
     rt::setattr(self, arc_field, f["arc"]);
     rt::setattr(self, sn::uuid_field, rt::call(rt::getattr(f.global(names::uuid), uuid1)));
@@ -285,13 +292,16 @@ Object arc_revolve_inner_volume(const Self& f) {
         outer_oriented_surface = (cx >= zero && y_of(s) > y_of(e)) || (cx < zero && y_of(s) < y_of(e));
     }
     if (!rt::is_true(rt::getattr(arc, sn::short_arc))) {
-        rt::raise(PyExc_NotImplementedError, "Inner volume of arc-revolve is not defined when using long arc");
+        rt::raise(PyExc_NotImplementedError,
+                  "Inner volume of arc-revolve is not defined when using long arc");
     }
     if (!points_on_same_side) {
-        rt::raise(PyExc_NotImplementedError, "Start- and end-point should lie on the same vertical side from the centre");
+        rt::raise(PyExc_NotImplementedError,
+                  "Start- and end-point should lie on the same vertical side from the centre");
     }
     if (!outer_oriented_surface) {
-        rt::raise(PyExc_NotImplementedError, "Inner volume of arc-revolve is not defined with inner oriented surface");
+        rt::raise(PyExc_NotImplementedError,
+                  "Inner volume of arc-revolve is not defined with inner oriented surface");
     }
     Number xc = x_of(c);
     Number r = rt::getattr(arc, sn::radius);
@@ -329,7 +339,8 @@ Object arc_revolve_height(const Self& f) {
         y_min = minimum(y1, y2);
     } else {
         y_max = maximum(y1, y2);
-        if ((theta1 < minus_quarter && minus_quarter < theta2) || (theta1 > minus_quarter && minus_quarter > theta2)) {
+        if ((theta1 < minus_quarter && minus_quarter < theta2) ||
+            (theta1 > minus_quarter && minus_quarter > theta2)) {
             y_min = -Number(rt::getattr(arc, sn::radius));
         } else {
             y_min = minimum(y1, y2);
@@ -341,8 +352,10 @@ Object arc_revolve_height(const Self& f) {
 // The orientation sum of the ring of `points` closed by its first point, on
 // doubles: taken when every coordinate is a float (numpy float64 included,
 // whose + - * are the double operations) and `_current_next` is the module's
-// own and the points are exact module Points; the sum then has the value and the truth of the Python-number sum.
-std::optional<double> ring_sum_on_doubles(const Frame& f, Handle points, std::vector<std::array<Object, 2>>& xy) {
+// own and the points are exact module Points; the sum then has the value and the truth of the Python-number
+// sum.
+std::optional<double> ring_sum_on_doubles(const Frame& f, Handle points,
+                                          std::vector<std::array<Object, 2>>& xy) {
     Object pairs = f.global(sn::current_next);
     if (!rt::is_native_function(pairs) ||
         reinterpret_cast<rt::NativeFunction*>(pairs.ptr())->definition != &current_next_function) {
@@ -389,7 +402,9 @@ Object arc_revolve_trimesh_linestring(const Self& f) {
     Object ordered = rt::steal(PySequence_List(points.ptr()));
     if (total > Number::integer(0)) rt::check(PyList_Reverse(ordered.ptr()));
     List profile;
-    rt::for_each(ordered, [&](Handle p) { profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)})); });
+    rt::for_each(ordered, [&](Handle p) {
+        profile.append(tuple_of({rt::getattr(p, names::x), rt::getattr(p, names::y)}));
+    });
     return profile;
 }
 
@@ -413,7 +428,8 @@ extern const rt::ClassDefinition revolve_class = {
             rt::method<revolve_abstract>(
                 {.name = "_trimesh_linestring", .return_annotation = "Sequence[Tuple[float, float]]"},
                 {decorators::property(), decorators::abstractmethod()}),
-            rt::method<revolve_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<revolve_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 

@@ -11,8 +11,8 @@ namespace quarnel::geometry::solids {
 // number protocol: `a * b` is PyNumber_Multiply(a, b), and so on. C++ gives
 // + - * / the precedence and left-to-right grouping that Python gives them,
 // so a formula written with them evaluates the same operations, in the same
-// order, as the same formula in Python would, on the same operand types (ints stay ints, numpy scalars stay numpy
-// scalars, every error is the operator's own).
+// order, as the same formula in Python would, on the same operand types (ints stay ints, numpy scalars stay
+// numpy scalars, every error is the operator's own).
 class Number {
   public:
     Number(Object value) : value_(std::move(value)) {}
@@ -27,7 +27,9 @@ class Number {
     Object value_;
 };
 
-inline Number operator+(const Number& a, const Number& b) { return rt::binary(PyNumber_Add, a.object(), b.object()); }
+inline Number operator+(const Number& a, const Number& b) {
+    return rt::binary(PyNumber_Add, a.object(), b.object());
+}
 inline Number operator-(const Number& a, const Number& b) {
     return rt::binary(PyNumber_Subtract, a.object(), b.object());
 }

@@ -59,7 +59,8 @@ Object sphere_to_trimesh(const Self& f) {
     Object mesh = rt::call(rt::getattr(creation, uv_sphere), rt::getattr(self, radius), segments);
     Py_ssize_t count = PyObject_Length(rt::getattr(mesh, names::vertices).ptr());
     if (count < 0) rt::throw_current();
-    Object visual = rt::call_method(rt::getattr(self, names::material), names::to_trimesh, rt::integer(count));
+    Object visual =
+        rt::call_method(rt::getattr(self, names::material), names::to_trimesh, rt::integer(count));
     rt::setattr(mesh, names::visual, visual);
     return mesh;
 }
@@ -87,7 +88,8 @@ extern const rt::ClassDefinition sphere_class = {
             rt::method<sphere_circumference>({.name = "circumference", .return_annotation = "float"}),
             rt::method<sphere_surface_area>({.name = "surface_area", .return_annotation = "float"}),
             rt::method<sphere_volume>({.name = "volume", .return_annotation = "float"}),
-            rt::method<sphere_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<sphere_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 

@@ -17,12 +17,13 @@ Object full_turn(rt::DefinitionContext& context) {
     return rt::binary(PyNumber_Multiply, rt::integer(2), pi);
 }
 
-constexpr rt::Signature torus_init_signature{self_parameter(),
-                                             positional("radius_cross_section", "float"),
-                                             positional("radius_rotation_axis", "float"),
-                                             positional("rotation_angle", "float", defaults::expression(full_turn)),
-                                             keyword_only("material", "Material", defaults::none()),
-                                             keyword_only("identifier", "str", defaults::none())};
+constexpr rt::Signature torus_init_signature{
+    self_parameter(),
+    positional("radius_cross_section", "float"),
+    positional("radius_rotation_axis", "float"),
+    positional("rotation_angle", "float", defaults::expression(full_turn)),
+    keyword_only("material", "Material", defaults::none()),
+    keyword_only("identifier", "str", defaults::none())};
 Object torus_init(const Arguments<torus_init_signature>& f) {
     Handle self = f.self();
     rt::setattr(self, radius_cross_section, f["radius_cross_section"]);
@@ -41,7 +42,7 @@ using Self = Arguments<self_signature>;
 Object revolved_arc(const Self& f, Handle centre, Handle start, Handle end, bool short_arc) {
     Handle self = f.self();
     Object arc = rt::call_with_keywords(f.global(sn::Arc), {centre, start, end},
-                                            {{&sn::short_arc, rt::boolean(short_arc)}});
+                                        {{&sn::short_arc, rt::boolean(short_arc)}});
     return rt::call_with_keywords(rt::getattr(arc, sn::revolve), {},
                                   {{&sn::rotation_angle, rt::getattr(self, sn::rotation_angle_field)},
                                    {&names::material, rt::getattr(self, sn::material_field)}});
@@ -81,7 +82,8 @@ constexpr rt::Signature torus_set_material_signature{self_parameter(), positiona
 Object torus_set_material(const Arguments<torus_set_material_signature>& f) {
     Handle self = f.self(), value = f["value"];
     rt::setattr(self, sn::material_field, value);
-    rt::for_each(rt::getattr(self, sn::children), [&](Handle child) { rt::setattr(child, names::material, value); });
+    rt::for_each(rt::getattr(self, sn::children),
+                 [&](Handle child) { rt::setattr(child, names::material, value); });
     return rt::none();
 }
 
@@ -103,14 +105,17 @@ extern const rt::ClassDefinition torus_class = {
         :param material: Optional material.
         :param identifier: Object identifier.
         )"}),
-            rt::method<torus_construct_torus>({.name = "_construct_torus", .return_annotation = "List[ArcRevolve]"}),
-            rt::method<torus_children>({.name = "children", .return_annotation = "None", .doc = ":meta private:"},
-                                       {decorators::property()}),
+            rt::method<torus_construct_torus>(
+                {.name = "_construct_torus", .return_annotation = "List[ArcRevolve]"}),
+            rt::method<torus_children>(
+                {.name = "children", .return_annotation = "None", .doc = ":meta private:"},
+                {decorators::property()}),
             rt::property<torus_inner_volume>({.name = "inner_volume", .return_annotation = "float"}),
             rt::property<torus_material>({.name = "material", .return_annotation = "Material"}),
             rt::method<torus_set_material>({.name = "material", .return_annotation = "None"},
                                            {decorators::setter("material")}),
-            rt::method<torus_to_trimesh>({.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
+            rt::method<torus_to_trimesh>(
+                {.name = "_to_trimesh", .return_annotation = "trimesh.parent.Geometry3D"}),
         },
 };
 

@@ -18,10 +18,10 @@ inline int report() {
 
 }  // namespace quarnel::native_test
 
-#define CHECK(condition)                                                              \
-    do {                                                                              \
-        if (!(condition)) {                                                           \
+#define CHECK(condition)                                                                       \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++quarnel::native_test::failures();                                       \
-        }                                                                             \
+            ++quarnel::native_test::failures();                                                \
+        }                                                                                      \
     } while (0)

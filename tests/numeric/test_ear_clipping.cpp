@@ -1,10 +1,9 @@
 // The numeric ring code of polygons: predicates, validation verdicts and the order
 // of the ears it cuts.
-#include "geometry/profiles/numeric/ear_clipping.hpp"
+#include <cmath>
 
 #include "check.hpp"
-
-#include <cmath>
+#include "geometry/profiles/numeric/ear_clipping.hpp"
 
 using namespace quarnel::geometry::numeric;
 
@@ -131,7 +130,8 @@ void test_validation() {
     std::vector<Corner> stacked{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     CHECK(first_duplicate(stacked, tolerances) == 3);
     bool simple = false;
-    CHECK(ring_is_simple(ring({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), tolerances, simple) == Outcome::done && simple);
+    CHECK(ring_is_simple(ring({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), tolerances, simple) == Outcome::done &&
+          simple);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The numeric polyline code: tolerant comparisons, accepted segments, the box index
 // against a plain scan, and the pruning tests on the cases they must keep.
-#include "geometry/profiles/numeric/polyline.hpp"
-#include "tests/numeric/check.hpp"
-
 #include <cmath>
 #include <limits>
 #include <random>
+
+#include "geometry/profiles/numeric/polyline.hpp"
+#include "tests/numeric/check.hpp"
 
 using namespace quarnel::geometry::numeric;
 
@@ -43,7 +43,8 @@ void test_box_index_matches_a_scan() {
         int count = 1 + static_cast<int>(random() % 400);
         for (int i = 0; i < count; ++i) {
             double x = place(random), y = place(random);
-            double w = (i % 37 == 0) ? wide(random) : size(random), h = (i % 41 == 0) ? wide(random) : size(random);
+            double w = (i % 37 == 0) ? wide(random) : size(random),
+                   h = (i % 41 == 0) ? wide(random) : size(random);
             if (round % 5 == 0) h = 0.0;  // a grid with one row
             boxes.push_back({x, x + w, y, y + h});
         }

@@ -1,14 +1,14 @@
 // The RD <-> WGS84 series on doubles against values of the same series
 // evaluated by the interpreter's float arithmetic (written as hex floats so
 // they are exact), and float.__pow__'s special cases.
-#include "geometry/geo/numeric/rd_wgs.hpp"
-#include "tests/numeric/check.hpp"
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+
+#include "geometry/geo/numeric/rd_wgs.hpp"
+#include "tests/numeric/check.hpp"
 
 using namespace quarnel::geometry::numeric;
 
@@ -89,7 +89,7 @@ void power_special_cases() {
     CHECK(python_power(-1.0, 5, r) && r == -1.0);
     CHECK(python_power(-2.0, 3, r) && r == -8.0);
     CHECK(python_power(-1.5, 1, r) && r == -1.5);
-    CHECK(!python_power(1e200, 2, r));   // OverflowError in Python
+    CHECK(!python_power(1e200, 2, r));  // OverflowError in Python
     CHECK(!python_power(-1e200, 3, r));
     CHECK(python_power(1e-200, 2, r) && r == 0.0);  // underflow is no error
     // an overflowing power makes the whole conversion fail

@@ -1,9 +1,9 @@
 // The numeric arc code: azimuth sweeps, the floored modulo and the ring sum.
-#include "geometry/solids/numeric/arc.hpp"
-#include "tests/numeric/check.hpp"
-
 #include <cmath>
 #include <numbers>
+
+#include "geometry/solids/numeric/arc.hpp"
+#include "tests/numeric/check.hpp"
 
 using namespace quarnel::geometry::numeric;
 

@@ -1,8 +1,8 @@
 // Centroidal second moments of area of triangles.
+#include <cmath>
+
 #include "geometry/meshes/numeric/triangle.hpp"
 #include "tests/numeric/check.hpp"
-
-#include <cmath>
 
 using namespace quarnel::geometry::numeric;
 

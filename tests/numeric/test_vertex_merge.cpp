@@ -1,10 +1,10 @@
 // The grid merge of triangle corners gives exactly the scan's vertices and faces.
-#include "geometry/meshes/numeric/vertex_merge.hpp"
-#include "tests/numeric/check.hpp"
-
 #include <cmath>
 #include <limits>
 #include <random>
+
+#include "geometry/meshes/numeric/vertex_merge.hpp"
+#include "tests/numeric/check.hpp"
 
 using namespace quarnel::geometry::numeric;
 
@@ -18,8 +18,8 @@ bool same(const MergedMesh& a, const MergedMesh& b) {
 
 // Corners on a coarse lattice, jittered by about the tolerance, so that many
 // corners are near-duplicates of several stored vertices at once.
-std::vector<Corner> jittered_mesh(std::mt19937_64& random, std::size_t triangles, double spacing, double jitter,
-                                  double offset) {
+std::vector<Corner> jittered_mesh(std::mt19937_64& random, std::size_t triangles, double spacing,
+                                  double jitter, double offset) {
     std::uniform_int_distribution<int> lattice(0, 6);
     std::uniform_real_distribution<double> noise(-jitter, jitter);
     std::vector<Corner> corners;
@@ -58,7 +58,8 @@ void scan_rules() {
     CHECK((mesh.faces == std::vector<std::int64_t>{0, 1, 2, 2, 3, 4}));
     CHECK(same(mesh, merge_by_scan(twins, package)));
     // A corner within tolerance of two stored vertices takes the later one.
-    std::vector<Corner> between = {{0, 0, 0}, {1.5e-4, 0, 0}, {5, 5, 5}, {0.8e-4, 0, 0}, {7, 0, 0}, {8, 0, 0}};
+    std::vector<Corner> between = {{0, 0, 0},      {1.5e-4, 0, 0}, {5, 5, 5},
+                                   {0.8e-4, 0, 0}, {7, 0, 0},      {8, 0, 0}};
     mesh = merge(between, package);
     CHECK(mesh.faces[3] == 1);
     CHECK(same(mesh, merge_by_scan(between, package)));
@@ -67,8 +68,9 @@ void scan_rules() {
 void special_values() {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::vector<Corner> corners = {{inf, 0, 0}, {nan, 0, 0}, {-inf, 1, 1}, {inf, 0, 0}, {nan, 0, 0}, {-inf, 1, 1},
-                                   {1e300, 0, 0}, {1e300 * (1 + 1e-10), 0, 0}, {-1e-300, 0, 0}};
+    std::vector<Corner> corners = {{inf, 0, 0},    {nan, 0, 0},  {-inf, 1, 1},  {inf, 0, 0},
+                                   {nan, 0, 0},    {-inf, 1, 1}, {1e300, 0, 0}, {1e300 * (1 + 1e-10), 0, 0},
+                                   {-1e-300, 0, 0}};
     MergedMesh mesh = merge(corners, package);
     CHECK(same(mesh, merge_by_scan(corners, package)));
     CHECK(mesh.faces[3] == 0 && mesh.faces[5] == 2 && mesh.faces[4] == 3);
@@ -87,7 +89,8 @@ void isclose_matches_math() {
     CHECK(isclose(1.0, 1.0 + 1e-5, package));
     CHECK(!isclose(1.0, 1.0 + 2e-4, package));
     CHECK(isclose(1e9, 1e9 + 0.9, {1e-9, 0.0}));
-    CHECK(!isclose(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), package));
+    CHECK(!isclose(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                   package));
 }
 
 }  // namespace

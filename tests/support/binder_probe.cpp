@@ -86,11 +86,12 @@ Object make_function(const rt::Arguments<make_function_signature>& f) {
     if (found == made_functions.end()) {
         // The names are in place now: the parameters may point into them.
         for (std::size_t i = 0; i < kinds.size(); ++i) {
-            made->parameters.push_back({.name = made->names[i + 1].c_str(), .annotation = nullptr, .kind = kinds[i]});
+            made->parameters.push_back(
+                {.name = made->names[i + 1].c_str(), .annotation = nullptr, .kind = kinds[i]});
         }
         made->definition = {.name = made->names[0].c_str(),
-                      .parameters = made->parameters,
-                      .implementation = &echo_arguments};
+                            .parameters = made->parameters,
+                            .implementation = &echo_arguments};
         found = made_functions.emplace(key, std::move(made)).first;
     }
     return f.make_nested_function(found->second->definition);

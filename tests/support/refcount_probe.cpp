@@ -49,8 +49,15 @@ PyModuleDef_Slot slots[] = {
 };
 
 PyModuleDef module = {
-    PyModuleDef_HEAD_INIT, "refcount_probe", "Counts numpy object creations for the leak hunt.", 0, methods, slots,
-    nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT,
+    "refcount_probe",
+    "Counts numpy object creations for the leak hunt.",
+    0,
+    methods,
+    slots,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -22,9 +22,9 @@
 //   are quiet (they raise no flag for nan), as Python's comparisons are.
 #pragma once
 
-#include "geometry/kernel/numeric/isclose.hpp"
-
 #include <cmath>
+
+#include "geometry/kernel/numeric/isclose.hpp"
 
 namespace quarnel::geometry::numeric {
 

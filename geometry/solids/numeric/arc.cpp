@@ -72,8 +72,8 @@ std::vector<double> arc_azimuths(double start_phi, double end_phi, bool short_ar
     return angles;
 }
 
-std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end, bool short_arc,
-                                        std::size_t num) {
+std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end,
+                                        bool short_arc, std::size_t num) {
     Spherical from = to_spherical({start.x - centre.x, start.y - centre.y, start.z - centre.z});
     Spherical to = to_spherical({end.x - centre.x, end.y - centre.y, end.z - centre.z});
     std::vector<double> angles = arc_azimuths(from.phi, to.phi, short_arc, num);

@@ -34,8 +34,8 @@ std::vector<double> arc_azimuths(double start_phi, double end_phi, bool short_ar
 // `num` (>= 2) points along the arc about `centre` from `start` to `end`:
 // every point keeps the start point's r and theta about the centre; only
 // the azimuth varies.
-std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end, bool short_arc,
-                                        std::size_t num);
+std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end,
+                                        bool short_arc, std::size_t num);
 
 // Twice the clockwise area of the ring of `points` closed back to its first
 // point: sum of (x2 - x1) * (y2 + y1) over consecutive pairs, in order.

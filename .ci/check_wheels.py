@@ -1,15 +1,18 @@
-"""Builds both wheels and checks that they install side by side.
+"""Builds both wheels, checks what they hold, and runs the README's offline route.
 
 The project's wheel must hold only the extension modules (no file of the
-SDK's own, which the platform stand-ins play here), and installing the
-stand-ins and then the project into one environment must give a package that
-imports and passes the test suite.
+SDK's own, which the platform stand-ins play here). Then the README's
+commands for a machine without a package index run as written, in a copy of
+the clone and away from the development package tree: installing the
+stand-ins and then the project into a fresh environment must give a package
+that imports from that environment and passes the test suite.
 
     ./dev python .ci/check_wheels.py
 """
 
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,6 +30,26 @@ def run(*command, **options):
 def wheel_files(wheel):
     with zipfile.ZipFile(wheel) as archive:
         return {name for name in archive.namelist() if ".dist-info/" not in name}
+
+
+def readme_route():
+    """The README's code block that builds without isolation, as shell lines."""
+    blocks, block, after_blank = [], None, True
+    for line in (SOURCE / "README.md").read_text().splitlines():
+        if line.startswith("    ") and (block is not None or after_blank):
+            block = block if block is not None else []
+            block.append(line[4:])
+        elif block is not None and not line.strip():
+            block.append("")
+        else:
+            if block is not None:
+                blocks.append(block)
+            block = None
+        after_blank = not line.strip()
+    if block is not None:
+        blocks.append(block)
+    (route,) = [block for block in blocks if any("--no-build-isolation" in line for line in block)]
+    return [line for line in route if line]
 
 
 def main():
@@ -53,20 +76,21 @@ def main():
         assert extensions, "the development build made no extension module"
         assert wheel_files(native_wheel) == extensions, wheel_files(native_wheel) ^ extensions
 
-        # Away from the development package tree, which PYTHONPATH names.
+        # The README's route in a copy of the clone (its environment is made
+        # there), away from the development package tree, which PYTHONPATH names.
+        clone = scratch / "clone"
+        shutil.copytree(SOURCE, clone, ignore=shutil.ignore_patterns(".git", "build", ".venv", "__pycache__", "*.glb"))
         clean = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
-        environment = scratch / "env"
-        run(sys.executable, "-m", "venv", "--system-site-packages", environment, env=clean)
-        python = environment / "bin" / "python"
-        pip_install = [python, "-m", "pip", "install", "--quiet", "--no-deps", "--no-index"]
-        run(*pip_install, platform_wheel, env=clean)
-        run(*pip_install, native_wheel, env=clean)
+        route = readme_route()
+        print("+ the README's route:", *route, sep="\n    ", flush=True)
+        subprocess.run(["bash", "-e", "-x", "-c", "\n".join(route)], cwd=clone, env=clean, check=True)
 
-        run(python, "-c", "import quarnel.core, quarnel.geometry; "
-            f"assert quarnel.geometry.__file__.startswith({str(environment)!r}), quarnel.geometry.__file__",
+        environment = clone / ".venv"
+        run(environment / "bin" / "python", "-c", "import quarnel.core, quarnel.geometry\n"
+            "for module in quarnel.core, quarnel.geometry:\n"
+            f"    assert module.__file__.startswith({str(environment)!r}), module.__file__",
             env=clean)
-        run(python, "-m", "pytest", "-q", "-p", "no:cacheprovider", "tests", cwd=SOURCE, env=clean)
-    print("wheels: the native wheel holds only the extension modules; both install and pass the suite")
+    print("wheels: the native wheel holds only the extension modules; the README's route installs both and passes")
 
 
 if __name__ == "__main__":

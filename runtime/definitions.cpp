@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "guard.hpp"
+
 namespace quarnel::runtime {
 
 namespace {
@@ -168,6 +170,7 @@ Object build_class(Handle module, const RuntimeState& state, const ClassDefiniti
     Object cls = call(metaclass, name, bases, namespace_);
     for (const Object& function : made_functions) set_defining_class(function, cls);
     if (defines_native_init(cls)) enable_native_construction(cls);
+    if (PyType_Check(cls.ptr()) && state.guard != nullptr) state.guard->record_class(cls);
     return cls;
 }
 

@@ -6,6 +6,7 @@
 #include "code.hpp"
 #include "definitions.hpp"
 #include "generator.hpp"
+#include "guard.hpp"
 
 namespace quarnel::runtime {
 
@@ -241,6 +242,7 @@ int native_function_set_defaults(PyObject* self, PyObject* value, void*) noexcep
         return -1;
     }
     Py_XSETREF(as_function(self)->func_defaults, Py_XNewRef(value));
+    ++Guard::changes;  // a fast path may rely on the defaults it had
     return 0;
 }
 
@@ -256,6 +258,7 @@ int native_function_set_kwdefaults(PyObject* self, PyObject* value, void*) noexc
         return -1;
     }
     Py_XSETREF(as_function(self)->func_kwdefaults, Py_XNewRef(value));
+    ++Guard::changes;  // a fast path may rely on the defaults it had
     return 0;
 }
 
@@ -481,6 +484,8 @@ Object Frame::global(const Name& name) const {
     return lookup_global(function_->func_globals, function_->func_builtins, name.handle());
 }
 
+Guard& Frame::guard() const { return *state_of(function_).guard; }
+
 Object Frame::make_generator(std::unique_ptr<GeneratorBody> body) const {
     return new_generator(state_of(function_), std::move(body), function_->func_name, function_->func_qualname,
                          function_->func_code, function_->func_globals);
@@ -507,12 +512,19 @@ void create_runtime_types(PyObject* module, RuntimeState& state) {
 int traverse_runtime_state(RuntimeState& state, visitproc visit, void* arg) {
     Py_VISIT(state.function_type);
     Py_VISIT(state.generator_type);
-    return 0;
+    return state.guard ? state.guard->traverse(visit, arg) : 0;
 }
 
 void clear_runtime_state(RuntimeState& state) {
+    if (state.guard) state.guard->clear();
     Py_CLEAR(state.function_type);
     Py_CLEAR(state.generator_type);
+}
+
+void free_runtime_state(RuntimeState& state) {
+    clear_runtime_state(state);
+    delete state.guard;
+    state.guard = nullptr;
 }
 
 Object make_function(const RuntimeState& state, const FunctionDefinition& definition, Handle globals,

@@ -15,6 +15,7 @@
 namespace quarnel::runtime {
 
 class GeneratorBody;
+class Guard;
 
 // What a function body last verified about one class, as the interpreter's
 // own inline caches do: the version tag of the class (0: nothing verified).
@@ -82,6 +83,9 @@ class Frame {
     // of the defining module.
     Object global(const Name& name) const;
 
+    // The defining module's guard, which every fast path asks (guard.hpp).
+    Guard& guard() const;
+
     // A new generator object named after this function, running `body`.
     Object make_generator(std::unique_ptr<GeneratorBody> body) const;
 
@@ -109,14 +113,18 @@ Object builtins_of(Handle globals);
 
 // The heap types that the runtime adds to each extension module.
 struct RuntimeState {
+    const char* tag;           // "quarnel.runtime": what test-support modules check before reading the rest
     PyObject* function_type;   // strong
     PyObject* generator_type;  // strong
+    Guard* guard;              // owned: made by the module's exec, deleted when the module is freed
 };
 
 // Creates the runtime's types for `module`, whose state begins with RuntimeState.
 void create_runtime_types(PyObject* module, RuntimeState& state);
 int traverse_runtime_state(RuntimeState& state, visitproc visit, void* arg);
 void clear_runtime_state(RuntimeState& state);
+// Clears the state and deletes what it owns (the module is being freed).
+void free_runtime_state(RuntimeState& state);
 
 // Makes a function object from its static description. `defaults` and
 // `kwdefaults` may be null handles (no defaults of that kind).

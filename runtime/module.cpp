@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "guard.hpp"
 #include "imports.hpp"
 #include "operations.hpp"
 
@@ -85,7 +86,9 @@ int module_clear(PyObject* module) noexcept {
     return 0;
 }
 
-void module_free(void* module) noexcept { module_clear(static_cast<PyObject*>(module)); }
+void module_free(void* module) noexcept {
+    if (RuntimeState* state = state_of(static_cast<PyObject*>(module))) free_runtime_state(*state);
+}
 
 }  // namespace
 
@@ -121,9 +124,12 @@ int NativeModule::exec(PyObject* module) noexcept {
             // lifetime (see Name).
             watch_interpreter_end();
             RuntimeState& state = *state_of(module);
+            state.tag = "quarnel.runtime";
+            state.guard = new Guard();
             create_runtime_types(module, state);
             register_generator_type(state);
             run_statements(module, state, self->body_().statements);
+            state.guard->arm(module);
             return 0;
         },
         -1);

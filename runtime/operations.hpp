@@ -38,6 +38,23 @@ inline Object binary(PyObject* (*operation)(PyObject*, PyObject*), Handle a, Han
     return steal(operation(a.ptr(), b.ptr()));
 }
 
+// A long native loop answers Ctrl-C as the interpreter's own loops do: each
+// step counts, and every `interval` steps the signal handlers run; one that
+// raises (KeyboardInterrupt) ends the loop with its exception.
+class SignalCheck {
+  public:
+    explicit SignalCheck(unsigned interval = 4096) : interval_(interval) {}
+    void step() {
+        if (++count_ < interval_) return;
+        count_ = 0;
+        if (PyErr_CheckSignals() < 0) throw_current();
+    }
+
+  private:
+    unsigned interval_;
+    unsigned count_ = 0;
+};
+
 // iter(iterable)
 inline Object iterate(Handle iterable) { return steal(PyObject_GetIter(iterable.ptr())); }
 
@@ -52,11 +69,13 @@ inline Object next_item(Handle iterator) {
 //
 // The loop holds each item for its step. `body` takes the item (as a Handle,
 // or as an Object it may keep) and returns nothing, or a bool: false leaves
-// the loop (`break`).
+// the loop (`break`). A long loop answers Ctrl-C (SignalCheck).
 template <class Body>
 void for_each(Handle iterable, Body&& body) {
     Object iterator = iterate(iterable);
+    SignalCheck signals;
     while (Object item = next_item(iterator)) {
+        signals.step();
         if constexpr (std::is_same_v<decltype(body(std::move(item))), bool>) {
             if (!body(std::move(item))) return;
         } else {

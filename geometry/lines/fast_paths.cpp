@@ -17,13 +17,27 @@ const Name squared_magnitude_name{"squared_magnitude"};
 const Name translation_matrix_name{"translation_matrix"};
 const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
 
-// object.<name>, or null where the object lacks it: a half-made object is
-// left to the object path, which reports it where Python would.
-Object optional_attribute(Handle object, const Name& name) {
-    PyObject* value = nullptr;  // strong
-    if (PyObject_GetOptionalAttr(object.ptr(), name.get(), &value) < 0) rt::throw_current();
-    return rt::adopt(value);
-}
+// What the object paths of the line functions and of Line's own methods
+// reach: the classes, the module functions they call by name, numpy and the
+// math builtins.
+const rt::FastPath line_fast_path{
+    "line functions",
+    {"calculate_intersection_bounded_lines", "calculate_intersection_bounded_line_extended_line",
+     "calculate_intersection_extended_lines", "calculate_intersection_extended_line_with_x",
+     "calculate_intersection_extended_line_with_y", "point_is_on_bounded_line", "Line.horizontal",
+     "Line.vertical", "Line.get_line_function_parameters", "Line.find_overlap"},
+    {rt::relies_on::class_as_defined(names::Line), rt::relies_on::class_as_defined(names::Point),
+     rt::relies_on::class_as_defined(names::Vector),
+     rt::relies_on::global(names::calculate_intersection_bounded_line_extended_line),
+     rt::relies_on::global(names::calculate_intersection_extended_lines),
+     rt::relies_on::global(names::calculate_intersection_extended_line_with_x),
+     rt::relies_on::global(names::calculate_intersection_extended_line_with_y),
+     rt::relies_on::global(names::get_line_function_parameters),
+     rt::relies_on::global(names::line_is_horizontal), rt::relies_on::global(names::line_is_vertical),
+     rt::relies_on::global(names::between_bounds), rt::relies_on::global(translation_matrix_name),
+     rt::relies_on::global(names::find_overlap), rt::relies_on::global(names::np),
+     rt::relies_on::module_function(names::math, names::isclose),
+     rt::relies_on::module_function(names::math, names::sqrt)}};
 
 // The module global `name`, or null where the module does not bind it.
 Object module_global(const Frame& f, const Name& name) {
@@ -32,124 +46,17 @@ Object module_global(const Frame& f, const Name& name) {
     return rt::adopt(value);
 }
 
-// A native function of this module with the given qualified name.
-bool is_module_function(PyObject* object, const Frame& f, const char* qualname) {
-    if (object == nullptr || !rt::is_native_function(object)) return false;
-    auto* function = reinterpret_cast<rt::NativeFunction*>(object);
-    return function->func_globals == f.globals().ptr() &&
-           PyUnicode_EqualToUTF8(function->func_qualname, qualname);
-}
+const Name* const point_fields[] = {&stored_x, &stored_y, &stored_z};
+const Name* const line_fields[] = {&names::transformation, &names::orig_start_point, &names::orig_end_point};
 
-// type.<name> is the module's function `qualname`.
-bool member_is(PyTypeObject* type, const Name& name, const Frame& f, const char* qualname) {
-    return is_module_function(_PyType_Lookup(type, name.get()), f, qualname);
-}
-
-// type.<name> is a plain property whose getter is the module's `qualname`.
-bool property_is(PyTypeObject* type, const Name& name, const Frame& f, const char* qualname) {
-    PyObject* descriptor = _PyType_Lookup(type, name.get());  // borrowed
-    if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyProperty_Type)) return false;
-    Object getter = rt::getattr(descriptor, fget_name);
-    return is_module_function(getter.ptr(), f, qualname);
-}
-
-// No class attribute of these names stands between an instance and its own.
-bool plain_fields(PyTypeObject* type, std::initializer_list<const Name*> fields) {
-    for (const Name* field : fields) {
-        if (_PyType_Lookup(type, field->get()) != nullptr) return false;
-    }
-    return true;
-}
-
-// A class made by the module's definitions, called the ordinary way: the
-// default __new__, and a metaclass that does not redefine calling.
-bool plain_class(PyTypeObject* type) {
-    return type->tp_new == PyBaseObject_Type.tp_new && Py_TYPE(type)->tp_call == PyType_Type.tp_call;
-}
-
-// Classes as last verified; the interpreter retags a class whenever it or a
-// base changes, so a held memo means the members checked below are in place.
-rt::TypeMemo line_memo, point_memo, vector_memo;
-
-bool line_class_unchanged(PyTypeObject* type, const Frame& f) {
-    if (!plain_class(type)) return false;
-    if (line_memo.holds(type)) return true;
-    bool own =
-        member_is(type, names::init, f, "Line.__init__") && member_is(type, iter_name, f, "Line.__iter__") &&
-        property_is(type, names::start_point, f, "Line.start_point") &&
-        property_is(type, names::end_point, f, "Line.end_point") &&
-        property_is(type, names::horizontal, f, "Line.horizontal") &&
-        property_is(type, names::vertical, f, "Line.vertical") &&
-        member_is(type, names::direction, f, "Line.direction") &&
-        member_is(type, names::get_line_function_parameters, f, "Line.get_line_function_parameters") &&
-        member_is(type, check_overlap_sign_x, f, "Line._check_overlap_sign_x") &&
-        member_is(type, check_overlap_sign_y, f, "Line._check_overlap_sign_y") && type->tp_base != nullptr &&
-        member_is(type->tp_base, names::init, f, "TransformableObject.__init__") &&
-        plain_fields(type, {&names::transformation, &names::orig_start_point, &names::orig_end_point});
-    if (own) line_memo.remember(type);
-    return own;
-}
-
-bool point_class_unchanged(PyTypeObject* type, const Frame& f) {
-    if (!plain_class(type)) return false;
-    if (point_memo.holds(type)) return true;
-    bool own =
-        member_is(type, names::init, f, "Point.__init__") &&
-        member_is(type, iter_name, f, "Point.__iter__") && member_is(type, eq_name, f, "Point.__eq__") &&
-        member_is(type, getitem_name, f, "Point.__getitem__") &&
-        member_is(type, names::vector_to, f, "Point.vector_to") &&
-        property_is(type, names::x, f, "Point.x") && property_is(type, names::y, f, "Point.y") &&
-        property_is(type, names::z, f, "Point.z") && plain_fields(type, {&stored_x, &stored_y, &stored_z});
-    if (own) point_memo.remember(type);
-    return own;
-}
-
-bool vector_class_unchanged(PyTypeObject* type, const Frame& f) {
-    if (!plain_class(type)) return false;
-    if (vector_memo.holds(type)) return true;
-    bool own = member_is(type, names::init, f, "Vector.__init__") &&
-               member_is(type, eq_name, f, "Vector.__eq__") &&
-               member_is(type, names::normalize, f, "Vector.normalize") &&
-               property_is(type, names::magnitude, f, "Vector.magnitude") &&
-               property_is(type, squared_magnitude_name, f, "Vector.squared_magnitude") &&
-               plain_fields(type, {&names::x, &names::y, &names::z});
-    if (own) vector_memo.remember(type);
-    return own;
-}
-
-// The global `name` when it is a class that `unchanged` accepts.
-PyTypeObject* verified_class(const Frame& f, const Name& name,
-                             bool (*unchanged)(PyTypeObject*, const Frame&)) {
-    Object value = module_global(f, name);
-    if (!value || !PyType_Check(value.ptr())) return nullptr;
-    auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
-    return unchanged(type, f) ? type : nullptr;  // the module namespace keeps it alive
-}
-
-// The module functions that the Python-level line functions reach.
-struct ModuleFunction {
-    const Name* name;
-    const char* qualname;
-};
-const ModuleFunction reached_functions[] = {
-    {&names::calculate_intersection_bounded_line_extended_line,
-     "calculate_intersection_bounded_line_extended_line"},
-    {&names::calculate_intersection_extended_lines, "calculate_intersection_extended_lines"},
-    {&names::calculate_intersection_extended_line_with_x, "calculate_intersection_extended_line_with_x"},
-    {&names::get_line_function_parameters, "get_line_function_parameters"},
-    {&names::line_is_horizontal, "line_is_horizontal"},
-    {&names::line_is_vertical, "line_is_vertical"},
-    {&names::between_bounds, "_between_bounds"},
-    {&translation_matrix_name, "translation_matrix"},
-};
-
-// The stored coordinates of a point of a verified class, as doubles.
-bool stored_coordinates(Handle point, numeric::Point3& out) {
-    Object x = optional_attribute(point, stored_x), y = optional_attribute(point, stored_y),
-           z = optional_attribute(point, stored_z);
-    return x && y && z && plain_number(x.ptr(), ranges::exact_or_float64, out.x) &&
-           plain_number(y.ptr(), ranges::exact_or_float64, out.y) &&
-           plain_number(z.ptr(), ranges::exact_or_float64, out.z);
+// The stored coordinates of a point whose class the guard verified, as
+// doubles, straight from its instance dict.
+bool stored_coordinates(const rt::Guard& guard, Handle point, numeric::Point3& out) {
+    PyObject* values[3];
+    return guard.read_fields(point, point_fields, values) &&
+           plain_number(values[0], ranges::exact_or_float64, out.x) &&
+           plain_number(values[1], ranges::exact_or_float64, out.y) &&
+           plain_number(values[2], ranges::exact_or_float64, out.z);
 }
 
 bool finite(const numeric::Point3& p) {
@@ -182,23 +89,11 @@ bool at_identity(const numeric::Point3& stored, numeric::Point3& out) {
 
 }  // namespace
 
-FastPath::FastPath(const Frame& f) : frame_(f) {
-    line_type_ = verified_class(f, names::Line, line_class_unchanged);
-    point_type_ = verified_class(f, names::Point, point_class_unchanged);
-    if (line_type_ == nullptr || point_type_ == nullptr) return;
-    if (verified_class(f, names::Vector, vector_class_unchanged) == nullptr) return;
-    for (const ModuleFunction& function : reached_functions) {
-        Object value = module_global(f, *function.name);
-        if (!is_module_function(value.ptr(), f, function.qualname)) return;
-    }
-    Object np = module_global(f, names::np);
-    if (!np.is(numpy::module())) return;
-    Object math = module_global(f, names::math);
-    if (!math || !PyModule_CheckExact(math.ptr())) return;
-    if (!math_isclose.matches(rt::getattr(math, names::isclose)) ||
-        !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
-        return;
-    }
+FastPath::FastPath(const Frame& f) : frame_(f), guard_(f.guard()) {
+    if (!guard_.may_run(line_fast_path)) return;
+    line_type_ = reinterpret_cast<PyTypeObject*>(guard_.original(names::Line));
+    point_type_ = reinterpret_cast<PyTypeObject*>(guard_.original(names::Point));
+    // The tolerances are read at every call, as the object path reads them.
     Object relative = module_global(f, names::isclose_rtol), absolute = module_global(f, names::isclose_atol);
     if (!relative || !absolute) return;
     if (!exact_double(relative.ptr(), tolerances_.relative) ||
@@ -211,16 +106,15 @@ FastPath::FastPath(const Frame& f) : frame_(f) {
 
 bool FastPath::stored_point(Handle point, numeric::Point3& out) const {
     if (Py_TYPE(point.ptr()) != point_type_) return false;
-    return stored_coordinates(point, out);
+    return stored_coordinates(guard_, point, out);
 }
 
 // Both transformed end points: straight from the matrix where its product
 // cannot differ from numpy's, else numpy's own product of (*point, 1).
 bool FastPath::place(Handle line, numeric::Segment& out) const {
-    Object matrix = optional_attribute(line, names::transformation);
-    Object start = optional_attribute(line, names::orig_start_point),
-           end = optional_attribute(line, names::orig_end_point);
-    if (!matrix || !start || !end) return false;
+    PyObject* fields[3];
+    if (!guard_.read_fields(line, line_fields, fields)) return false;
+    Object matrix = rt::borrow(fields[0]), start = rt::borrow(fields[1]), end = rt::borrow(fields[2]);
     numeric::Point3 stored_start, stored_end;
     if (!stored_point(start, stored_start) || !stored_point(end, stored_end)) return false;
     double m[16];
@@ -244,21 +138,6 @@ bool FastPath::place(Handle line, numeric::Segment& out) const {
 
 bool FastPath::segment(Handle line, numeric::Segment& out) const {
     return usable_ && Py_TYPE(line.ptr()) == line_type_ && place(line, out);
-}
-
-bool FastPath::segment_with_own_parameters(Handle line, numeric::Segment& out) const {
-    return segment(line, out) && own_method(line, names::get_line_function_parameters);
-}
-
-bool FastPath::own_method(Handle line, const Name& name) const {
-    Object method = rt::getattr(line, name);
-    return PyMethod_Check(method.ptr()) &&
-           PyMethod_GET_FUNCTION(method.ptr()) == _PyType_Lookup(line_type_, name.get());
-}
-
-bool FastPath::own_function(const Name& name, const char* qualname) const {
-    Object value = module_global(frame_, name);
-    return is_module_function(value.ptr(), frame_, qualname);
 }
 
 bool FastPath::number(Handle value, double& out) const {
@@ -300,15 +179,18 @@ Object FastPath::planar_point(double x, double y) const {
 }
 
 std::optional<Object> translated_point(const Frame& f, Handle point, Handle matrix) {
-    if (!point_class_unchanged(Py_TYPE(point.ptr()), f)) return std::nullopt;
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(line_fast_path) ||
+        Py_TYPE(point.ptr()) != reinterpret_cast<PyTypeObject*>(guard.original(names::Point)))
+        return std::nullopt;
     numeric::Point3 stored;
-    if (!stored_coordinates(point, stored)) return std::nullopt;
+    if (!stored_coordinates(guard, point, stored)) return std::nullopt;
     double m[16];
     if (!finite(stored) || !matrix_elements(matrix, m) || !numeric::is_translation(m)) return std::nullopt;
     numeric::Point3 moved = numeric::translate_point(m, stored);
     if (!finite(moved)) return std::nullopt;  // an overflow is numpy's to report
     Object a = float64(moved.x), b = float64(moved.y), c = float64(moved.z);
-    return rt::call(f.global(names::Point), a, b, c);
+    return rt::call(guard.original(names::Point), a, b, c);
 }
 
 Object FastPath::planar_line(double x0, double y0, double x1, double y1) const {

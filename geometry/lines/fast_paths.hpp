@@ -2,13 +2,15 @@
 // back from doubles.
 //
 // A line function may hand its work to the numeric code only when its object
-// path would compute exactly the numeric code's operations: the classes
-// Line, Point and Vector and the module functions it reaches are the
-// module's own definitions, unmodified, under their global names; math is the
-// interpreter's; the tolerances are plain non-negative numbers; and every
-// input is an exact Line, Point or tuple of exact floats, small ints or numpy
-// float64 scalars. Anything else (subclasses, overridden members, rebound
-// globals, foreign objects) takes the object path, and so does every
+// path would compute exactly the numeric code's operations: the module's
+// guard allows the fast path (the classes Line, Point and Vector and the
+// module functions it reaches are the module's own definitions, unmodified,
+// under their global names; math's functions are the interpreter's); the
+// tolerances are plain non-negative numbers; and every input is an exact
+// Line, Point or tuple of exact floats, small ints or numpy float64 scalars,
+// whose instance dict holds its fields under exact str keys and hides no
+// method. Anything else (subclasses, overridden members, rebound globals,
+// foreign objects) takes the object path, and so does every
 // call in which the numeric code raised a floating-point flag on which numpy would
 // warn (the caller clears the flags after taking the snapshots, calls the
 // out-of-line numeric function and tests them).
@@ -18,6 +20,7 @@
 
 #include "geometry/lines/numeric/line.hpp"
 #include "lines.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry::lines {
 
@@ -32,14 +35,9 @@ class FastPath {
     // The transformed end points of an exact Line, as its start_point and
     // end_point properties compute them.
     bool segment(Handle line, numeric::Segment& out) const;
-    // The same, for a line whose get_line_function_parameters is called too
-    // (an instance attribute may shadow the method).
-    bool segment_with_own_parameters(Handle line, numeric::Segment& out) const;
-    // Whether line.<name> is the class's own method (no instance attribute
-    // shadows it).
-    bool own_method(Handle line, const Name& name) const;
-    // Whether the module global `name` is the module's own function `qualname`.
-    bool own_function(const Name& name, const char* qualname) const;
+    // The same, for a line whose get_line_function_parameters is called too:
+    // the line's instance dict hides none of its class's methods.
+    bool segment_with_own_parameters(Handle line, numeric::Segment& out) const { return segment(line, out); }
     // The double of a plain number argument (an exact float, a small int or
     // a numpy float64 scalar).
     bool number(Handle value, double& out) const;
@@ -61,6 +59,7 @@ class FastPath {
     bool place(Handle line, numeric::Segment& out) const;
 
     const Frame& frame_;
+    rt::Guard& guard_;
     bool usable_ = false;
     PyTypeObject* line_type_ = nullptr;
     PyTypeObject* point_type_ = nullptr;

@@ -328,10 +328,7 @@ std::optional<Object> find_overlap_fast_path(const Arguments<line_find_overlap_s
     lines::FastPath fast_path(f);
     numeric::Segment line, other;
     if (!fast_path.segment_with_own_parameters(f.self(), line) ||
-        !fast_path.segment_with_own_parameters(f["other"], other) ||
-        !fast_path.own_method(f.self(), check_overlap_sign_x) ||
-        !fast_path.own_method(f.self(), check_overlap_sign_y) ||
-        !fast_path.own_function(names::find_overlap, "find_overlap")) {
+        !fast_path.segment_with_own_parameters(f["other"], other)) {
         return std::nullopt;
     }
     numeric::FloatingPointFlags::clear();

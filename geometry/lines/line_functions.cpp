@@ -48,11 +48,7 @@ std::optional<double> x_at(const FastPath& fast_path, Handle line, Handle y_inte
     numeric::LineFunction function = numeric::line_function(segment, fast_path.tolerances());
     double x = numeric::extended_line_x_at(segment, y, fast_path.tolerances());
     if (numeric::FloatingPointFlags::raised() || std::isnan(function.slope)) return std::nullopt;
-    if (fast_path.own_function(names::calculate_intersection_extended_line_with_y,
-                               "calculate_intersection_extended_line_with_y")) {
-        return x;
-    }
-    return std::nullopt;
+    return x;
 }
 
 std::optional<Object> bounded_line_with_y_fast_path(

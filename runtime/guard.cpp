@@ -54,6 +54,32 @@ bool harmless_addition(PyObject* key) {
     return false;
 }
 
+// Whether defaults `now` are the defaults `made`: the same objects (a tuple
+// or dict of the very same items counts: `f.__defaults__ = (0,)` undoes a
+// change). Runs no code.
+bool same_defaults(PyObject* now, PyObject* made) {
+    if (now == made) return true;
+    if (now == nullptr || made == nullptr || Py_TYPE(now) != Py_TYPE(made)) return false;
+    if (PyTuple_CheckExact(now)) {
+        if (PyTuple_GET_SIZE(now) != PyTuple_GET_SIZE(made)) return false;
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(now); ++i) {
+            if (PyTuple_GET_ITEM(now, i) != PyTuple_GET_ITEM(made, i)) return false;
+        }
+        return true;
+    }
+    if (PyDict_CheckExact(now)) {
+        if (PyDict_GET_SIZE(now) != PyDict_GET_SIZE(made) || !exact_str_keys(now) || !exact_str_keys(made))
+            return false;
+        PyObject *key, *value;  // borrowed
+        Py_ssize_t position = 0;
+        while (PyDict_Next(made, &position, &key, &value)) {
+            if (lookup(now, key) != value) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 // The native function inside a class attribute: the attribute itself, a
 // property's accessors, a static or class method's function.
 void native_functions_of(PyObject* value, std::vector<PyObject*>& out) {
@@ -193,6 +219,7 @@ void Guard::arm(Handle module) {
 
 void Guard::examine() {
     examined_ = changes;
+    ++examinations_;
     allowed_.assign(paths_.size(), false);
     if (!armed_) return;
     // A modified class tells its watchers only while it has a version tag:
@@ -269,7 +296,9 @@ bool Guard::record_as_made(const ClassRecord& record) const {
     }
     for (const ClassRecord::Defaults& made : record.functions) {
         auto* f = reinterpret_cast<NativeFunction*>(made.function);
-        if (f->func_defaults != made.defaults || f->func_kwdefaults != made.kwdefaults) return false;
+        if (!same_defaults(f->func_defaults, made.defaults) ||
+            !same_defaults(f->func_kwdefaults, made.kwdefaults))
+            return false;
     }
     return true;
 }

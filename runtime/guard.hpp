@@ -135,6 +135,7 @@ class Guard {
         std::uint64_t taken, refused;
     };
     Counts counts(const FastPath& path) const;
+    std::uint64_t examinations() const { return examinations_; }
     void reset_counts();
     void set_object_paths_only(bool only) { object_paths_only_ = only; }
 
@@ -185,6 +186,7 @@ class Guard {
     bool armed_ = false;
     bool object_paths_only_ = false;
     std::uint64_t examined_ = 0;
+    std::uint64_t examinations_ = 0;
     std::vector<bool> allowed_;
     std::vector<std::uint64_t> taken_, refused_;
 };

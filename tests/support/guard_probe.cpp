@@ -76,6 +76,10 @@ Object counts(const rt::Arguments<module_signature>& f) {
     return result;
 }
 
+Object examinations(const rt::Arguments<module_signature>& f) {
+    return rt::integer(static_cast<long long>(guard_of(f["module"]).examinations()));
+}
+
 Object reset_counts(const rt::Arguments<module_signature>& f) {
     guard_of(f["module"]).reset_counts();
     return rt::none();
@@ -91,6 +95,8 @@ extern const rt::FunctionDefinition fast_paths_definition = rt::function_definit
     {.name = "fast_paths", .doc = "The module's fast paths: (name, callables, [(kind, name, attribute)])."});
 extern const rt::FunctionDefinition counts_definition = rt::function_definition<counts>(
     {.name = "counts", .doc = "How often each fast path of the module ran and was refused."});
+extern const rt::FunctionDefinition examinations_definition = rt::function_definition<examinations>(
+    {.name = "examinations", .doc = "How often the module's guard examined what its fast paths rely on."});
 extern const rt::FunctionDefinition reset_counts_definition =
     rt::function_definition<reset_counts>({.name = "reset_counts", .doc = "Sets every count to zero."});
 extern const rt::FunctionDefinition object_paths_only_definition = rt::function_definition<object_paths_only>(
@@ -99,7 +105,8 @@ extern const rt::FunctionDefinition object_paths_only_definition = rt::function_
 const std::vector<rt::Definition>& probe_definitions() {
     static const std::vector<rt::Definition> definitions = {
         rt::exported(fast_paths_definition), rt::exported(counts_definition),
-        rt::exported(reset_counts_definition), rt::exported(object_paths_only_definition)};
+        rt::exported(reset_counts_definition), rt::exported(examinations_definition),
+        rt::exported(object_paths_only_definition)};
     return definitions;
 }
 

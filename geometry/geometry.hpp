@@ -2,6 +2,7 @@
 // definition tables and helpers that several classes use.
 #pragma once
 
+#include "geometry/kernel/numeric/interrupt.hpp"
 #include "runtime/definitions.hpp"
 #include "runtime/errors.hpp"
 #include "runtime/generator.hpp"
@@ -62,6 +63,11 @@ bool tolerant_isclose(const Frame& frame, Handle a, Handle b);
 bool isclose_absolute(const Frame& frame, Handle a, Handle b);
 // math.isclose(a, b) with its default tolerances.
 bool isclose_default(const Frame& frame, Handle a, Handle b);
+
+// An Interrupt for a numeric loop that runs the interpreter's signal
+// handlers at each poll; after the loop, rt::throw_current() raises what a
+// handler raised when interrupt.stopped().
+numeric::Interrupt interrupt_on_signals(unsigned interval = 4096);
 
 // Color.black(): the default colour of lines, arcs and polylines, made by
 // each constructor's own default expression when its def runs.

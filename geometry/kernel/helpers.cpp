@@ -54,6 +54,10 @@ bool isclose_default(const Frame& frame, Handle a, Handle b) {
     return rt::is_true(rt::call(isclose, a, b));
 }
 
+numeric::Interrupt interrupt_on_signals(unsigned interval) {
+    return numeric::Interrupt([] { return PyErr_CheckSignals() < 0; }, interval);
+}
+
 Object black_color(rt::DefinitionContext& context) {
     static const Name black{"black"};
     return rt::call(rt::getattr(context.lookup("Color"), black));

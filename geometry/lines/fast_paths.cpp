@@ -14,7 +14,7 @@ const Name fget_name{"fget"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 const Name iter_name{"__iter__"}, eq_name{"__eq__"}, getitem_name{"__getitem__"};
 const Name squared_magnitude_name{"squared_magnitude"};
-const Name translation_matrix_name{"translation_matrix"};
+const Name translation_matrix_name{"translation_matrix"}, identity_name{"identity"};
 const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
 
 // What the object paths of the line functions and of Line's own methods
@@ -24,8 +24,9 @@ const rt::FastPath line_fast_path{
     "line functions",
     {"calculate_intersection_bounded_lines", "calculate_intersection_bounded_line_extended_line",
      "calculate_intersection_extended_lines", "calculate_intersection_extended_line_with_x",
-     "calculate_intersection_extended_line_with_y", "point_is_on_bounded_line", "Line.horizontal",
-     "Line.vertical", "Line.get_line_function_parameters", "Line.find_overlap"},
+     "calculate_intersection_extended_line_with_y", "calculate_intersection_bounded_line_with_y",
+     "point_is_on_bounded_line", "Line.horizontal", "Line.vertical", "Line.get_line_function_parameters",
+     "Line.find_overlap"},
     {rt::relies_on::class_as_defined(names::Line), rt::relies_on::class_as_defined(names::Point),
      rt::relies_on::class_as_defined(names::Vector),
      rt::relies_on::global(names::calculate_intersection_bounded_line_extended_line),
@@ -36,8 +37,15 @@ const rt::FastPath line_fast_path{
      rt::relies_on::global(names::line_is_horizontal), rt::relies_on::global(names::line_is_vertical),
      rt::relies_on::global(names::between_bounds), rt::relies_on::global(translation_matrix_name),
      rt::relies_on::global(names::find_overlap), rt::relies_on::global(names::np),
+     rt::relies_on::module_function(names::np, identity_name),
      rt::relies_on::module_function(names::math, names::isclose),
      rt::relies_on::module_function(names::math, names::sqrt)}};
+
+// Line's start_point and end_point: the stored point moved by a translation,
+// made a Point as the object path makes it.
+const rt::FastPath line_end_point_fast_path{"Line end points",
+                                            {"Line.start_point", "Line.end_point"},
+                                            {rt::relies_on::class_as_defined(names::Point)}};
 
 // The module global `name`, or null where the module does not bind it.
 Object module_global(const Frame& f, const Name& name) {
@@ -180,7 +188,7 @@ Object FastPath::planar_point(double x, double y) const {
 
 std::optional<Object> translated_point(const Frame& f, Handle point, Handle matrix) {
     rt::Guard& guard = f.guard();
-    if (!guard.may_run(line_fast_path) ||
+    if (!guard.may_run(line_end_point_fast_path) ||
         Py_TYPE(point.ptr()) != reinterpret_cast<PyTypeObject*>(guard.original(names::Point)))
         return std::nullopt;
     numeric::Point3 stored;

@@ -1,0 +1,316 @@
+"""Every fast path of the guard's registry, driven from the registry itself.
+
+The guard (runtime/guard.hpp) lets a fast path run only while everything it
+relies on is as the module made it. These tests take the fast paths and
+the callables that take them from the guard's own registry (through the
+test-support module guard_probe), so a new fast path is covered as soon as
+it registers: each callable needs an entry in CALLS, and then
+
+- its plain call takes its fast path and gives what its object path gives;
+- every hostile case of tests/hostile.py gives what the object path gives,
+  without crashing (the sanitizer run of CI runs these);
+- rebinding anything its fast path declares switches the fast path off,
+  and undoing it switches the fast path on again;
+- whatever its object path really reaches (found by spies on every module
+  global, builtin, module attribute and class member) is declared, so that
+  a name deleted from a fast path's declaration fails here.
+"""
+
+import builtins
+import contextlib
+import functools
+import types
+
+import pytest
+
+import hostile
+import quarnel.geometry as geometry
+
+guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+
+MODULE = geometry
+ORIGINAL = dict(vars(geometry))
+REGISTRY = {name: (callables, reliances) for name, callables, reliances in guard_probe.fast_paths(MODULE)}
+PATH_OF = {callable_name: name for name, (callables, _) in REGISTRY.items() for callable_name in callables}
+
+Line, Point = ORIGINAL["Line"], ORIGINAL["Point"]
+
+
+def line(x0, y0, x1, y1):
+    return Line(Point(float(x0), float(y0)), Point(float(x1), float(y1)))
+
+
+def function(name):
+    return ORIGINAL[name]
+
+
+def member(expression):
+    """A callable that evaluates `expression` on its one argument `s`."""
+    return eval(f"lambda s, *rest: {expression}")  # noqa: S307 - a fixed text of this file
+
+
+# Each callable of the registry: a builder of a fresh call (the callable and
+# its arguments) that takes the fast path with plain inputs.
+CALLS = {
+    "calculate_intersection_bounded_lines": lambda: (
+        function("calculate_intersection_bounded_lines"),
+        [line(0, 0, 2, 2), line(0, 2, 2, 0)],
+    ),
+    "calculate_intersection_bounded_line_extended_line": lambda: (
+        function("calculate_intersection_bounded_line_extended_line"),
+        [line(0, 0, 2, 2), line(0, 2, 0.5, 1.5)],
+    ),
+    "calculate_intersection_extended_lines": lambda: (
+        function("calculate_intersection_extended_lines"),
+        [line(0, 0, 1, 1), line(0, 2, 1, 1.5)],
+    ),
+    "calculate_intersection_extended_line_with_x": lambda: (
+        function("calculate_intersection_extended_line_with_x"),
+        [line(0, 0, 1, 2), 3.0],
+    ),
+    "calculate_intersection_extended_line_with_y": lambda: (
+        function("calculate_intersection_extended_line_with_y"),
+        [line(0, 0, 1, 2), 3.0],
+    ),
+    "calculate_intersection_bounded_line_with_y": lambda: (
+        function("calculate_intersection_bounded_line_with_y"),
+        [line(0, 0, 1, 2), 1.0],
+    ),
+    "point_is_on_bounded_line": lambda: (function("point_is_on_bounded_line"), [Point(1.0, 1.0), line(0, 0, 2, 2)]),
+    "Line.horizontal": lambda: (member("s.horizontal"), [line(0, 1, 2, 1)]),
+    "Line.vertical": lambda: (member("s.vertical"), [line(1, 0, 1, 2)]),
+    "Line.get_line_function_parameters": lambda: (member("s.get_line_function_parameters()"), [line(0, 1, 2, 4)]),
+    "Line.find_overlap": lambda: (member("s.find_overlap(rest[0])"), [line(0, 0, 2, 2), line(1, 1, 3, 3)]),
+    "Line.start_point": lambda: (member("s.start_point"), [line(0, 1, 2, 4).translate((1.0, 2.0, 3.0))]),
+    "Line.end_point": lambda: (member("s.end_point"), [line(0, 1, 2, 4).translate((1.0, 2.0, 3.0))]),
+}
+
+CALLABLES = sorted(PATH_OF)
+
+
+def counts(name):
+    return guard_probe.counts(MODULE)[name]
+
+
+def run(name, object_paths_only=False):
+    build = CALLS[name]
+    return hostile.run_hostile(build, lambda inputs: contextlib.nullcontext(), object_paths_only, set_object_paths_only)
+
+
+def set_object_paths_only(only):
+    guard_probe.object_paths_only(MODULE, only)
+
+
+def taken_by(name):
+    """Whether a fresh call of `name` takes its fast path now."""
+    guard_probe.reset_counts(MODULE)
+    function_, inputs = CALLS[name]()
+    hostile.outcome(lambda: function_(*inputs))
+    return counts(PATH_OF[name])[0] > 0
+
+
+def test_every_callable_in_the_registry_has_a_call():
+    assert set(PATH_OF) <= set(CALLS), sorted(set(PATH_OF) - set(CALLS))
+    assert set(CALLS) <= set(PATH_OF), sorted(set(CALLS) - set(PATH_OF))
+
+
+@pytest.mark.parametrize("name", CALLABLES)
+def test_a_plain_call_takes_its_fast_path_and_gives_the_object_paths_outcome(name):
+    assert taken_by(name), f"{name} did not take {PATH_OF[name]}"
+    assert run(name) == run(name, object_paths_only=True)
+
+
+CASES = hostile.CASES + [hostile.colliding_keys_rebinding(geometry, "Point")]
+
+
+@pytest.mark.parametrize("case", CASES, ids=[case.__name__ for case in CASES])
+@pytest.mark.parametrize("name", CALLABLES)
+def test_hostile_inputs_give_the_object_paths_outcome(name, case):
+    fast = hostile.run_hostile(CALLS[name], case, False, set_object_paths_only)
+    slow = hostile.run_hostile(CALLS[name], case, True, set_object_paths_only)
+    assert fast == slow
+
+
+def reliance_change(kind, name, attribute):
+    """Something that rebinds one reliance to an equivalent stand-in."""
+    if kind == "global":
+        return hostile.attribute(MODULE, name, hostile.stand_in_for(ORIGINAL[name]))
+    if kind == "class":
+        return hostile.class_attribute(ORIGINAL[name], "_changed_by_a_test", 1)
+    if kind == "module_function":
+        module = ORIGINAL[name]
+        return hostile.attribute(module, attribute, hostile.stand_in_for(getattr(module, attribute)))
+    if kind == "builtin":
+        return hostile.attribute(builtins, name, hostile.stand_in_for(getattr(builtins, name)))
+    raise AssertionError(kind)
+
+
+RELIANCES = [
+    (path, kind, name, attribute)
+    for path, (_, reliances) in sorted(REGISTRY.items())
+    for kind, name, attribute in reliances
+]
+
+
+@pytest.mark.parametrize(
+    "path, kind, name, attribute", RELIANCES, ids=[f"{p}-{k}-{n}-{a}" for p, k, n, a in RELIANCES]
+)
+def test_rebinding_a_reliance_switches_its_fast_path_off_and_undoing_it_on(path, kind, name, attribute):
+    callable_name = REGISTRY[path][0][0]
+    assert taken_by(callable_name)
+    with reliance_change(kind, name, attribute):
+        assert not taken_by(callable_name)
+        assert counts(path)[1] > 0
+    assert taken_by(callable_name)
+
+
+# ---- spies: what an object path really reaches
+
+
+class Spies:
+    """Stand-ins that record their use, for every module global, builtin,
+    module attribute and class member, installed all at once."""
+
+    def __init__(self):
+        self.used = set()
+        self.stack = contextlib.ExitStack()
+
+    def record(self, *entry):
+        self.used.add(entry)
+
+    def spy_function(self, entry, original):
+        @functools.wraps(original)
+        def spy(*args, **kwargs):
+            self.record(*entry)
+            return original(*args, **kwargs)
+
+        return spy
+
+    def spy_class(self, name, cls):
+        record, meta = self.record, type(cls)
+
+        class SpyMeta(meta):
+            def __instancecheck__(spy, instance):
+                record("global", name)
+                return isinstance(instance, cls)
+
+            def __subclasscheck__(spy, subclass):
+                record("global", name)
+                return issubclass(subclass, cls)
+
+            def __call__(spy, *args, **kwargs):
+                record("global", name)
+                return cls(*args, **kwargs)
+
+        return SpyMeta(cls.__name__, (cls,), {"__module__": cls.__module__})
+
+    def spy_module(self, name, module):
+        record = self.record
+
+        class SpyModule:
+            def __getattr__(spy, attribute):
+                record("module_function", name, attribute)
+                return getattr(module, attribute)
+
+        return SpyModule()
+
+    def install(self):
+        for name, value in ORIGINAL.items():
+            if name.startswith("__") or value is None:
+                continue
+            if isinstance(value, types.ModuleType):
+                spy = self.spy_module(name, value)
+            elif isinstance(value, type):
+                try:
+                    spy = self.spy_class(name, value)
+                except TypeError:  # a class that cannot be subclassed
+                    continue
+            elif callable(value):
+                spy = self.spy_function(("global", name), value)
+            else:
+                continue
+            self.stack.enter_context(hostile.attribute(MODULE, name, spy))
+        # A module global of a builtin's name is what the module's own
+        # lookups find first; other code keeps the builtin.
+        for name in dir(builtins):
+            value = getattr(builtins, name)
+            if name.startswith("_") or name in ORIGINAL or not isinstance(value, types.BuiltinFunctionType):
+                continue
+            self.stack.enter_context(global_binding(name, self.spy_function(("builtin", name), value)))
+        for cls in {value for value in ORIGINAL.values() if isinstance(value, type)}:
+            if cls.__module__ != MODULE.__name__:
+                continue
+            for key, value in list(vars(cls).items()):
+                wrapped = self.spy_member(cls, key, value)
+                if wrapped is not None:
+                    self.stack.enter_context(hostile.class_attribute(cls, key, wrapped))
+
+    def spy_member(self, cls, key, value):
+        entry = ("class", cls.__name__, key)
+        if key in ("__new__", "__init_subclass__", "__subclasshook__", "__class_getitem__"):
+            return None
+        if isinstance(value, property):
+            wrap = lambda f: None if f is None else self.spy_function(entry, f)  # noqa: E731
+            return property(wrap(value.fget), wrap(value.fset), wrap(value.fdel), value.__doc__)
+        if isinstance(value, staticmethod):
+            return staticmethod(self.spy_function(entry, value.__func__))
+        if isinstance(value, classmethod):
+            return classmethod(self.spy_function(entry, value.__func__))
+        if callable(value) and not isinstance(value, type):
+            return self.spy_function(entry, value)
+        return None
+
+
+@contextlib.contextmanager
+def global_binding(name, value):
+    """A module global that the module did not bind, for the time being."""
+    setattr(MODULE, name, value)
+    try:
+        yield
+    finally:
+        delattr(MODULE, name)
+
+
+def declared(path):
+    """What a fast path declares, as the entries that Spies records."""
+    _, reliances = REGISTRY[path]
+    entries = set()
+    for kind, name, attribute in reliances:
+        if kind in ("global", "class", "module_function"):
+            entries.add(("global", name))
+        if kind == "builtin":
+            entries.add(("builtin", name))
+        if kind == "module_function":
+            entries.add(("module_function", name, attribute))
+        if kind == "class":
+            for base in ORIGINAL[name].__mro__:
+                entries.add(("class", base.__name__))
+    return entries
+
+
+def undeclared(name, used):
+    """What a call of `name` used that its fast path does not declare (the
+    member that `name` itself is does not count: replacing it replaces the
+    fast path with it)."""
+    own = tuple(name.split(".")) if "." in name else None
+    allowed = declared(PATH_OF[name])
+    return {
+        entry
+        for entry in used
+        if not (entry[0] == "class" and (entry[1:] == own or ("class", entry[1]) in allowed)) and entry not in allowed
+    }
+
+
+@pytest.mark.parametrize("name", CALLABLES)
+def test_what_the_object_path_reaches_is_declared(name):
+    function_, inputs = CALLS[name]()
+    spies = Spies()
+    set_object_paths_only(True)
+    try:
+        with spies.stack:
+            spies.install()
+            hostile.outcome(lambda: function_(*inputs))
+    finally:
+        set_object_paths_only(False)
+    missing = undeclared(name, spies.used)
+    assert not missing, f"{name} reaches {sorted(missing)} without {PATH_OF[name]} relying on them"

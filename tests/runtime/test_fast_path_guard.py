@@ -187,9 +187,11 @@ class Spies:
         return spy
 
     def spy_class(self, name, cls):
-        record, meta = self.record, type(cls)
+        """A class object standing for `cls` (not a subclass of it: an
+        abstract base's subclass check would walk into the spy)."""
+        record = self.record
 
-        class SpyMeta(meta):
+        class SpyMeta(type):
             def __instancecheck__(spy, instance):
                 record("global", name)
                 return isinstance(instance, cls)
@@ -202,7 +204,11 @@ class Spies:
                 record("global", name)
                 return cls(*args, **kwargs)
 
-        return SpyMeta(cls.__name__, (cls,), {"__module__": cls.__module__})
+            def __getattr__(spy, attribute):
+                record("global", name)
+                return getattr(cls, attribute)
+
+        return SpyMeta(cls.__name__, (), {"__module__": cls.__module__})
 
     def spy_module(self, name, module):
         record = self.record
@@ -221,10 +227,7 @@ class Spies:
             if isinstance(value, types.ModuleType):
                 spy = self.spy_module(name, value)
             elif isinstance(value, type):
-                try:
-                    spy = self.spy_class(name, value)
-                except TypeError:  # a class that cannot be subclassed
-                    continue
+                spy = self.spy_class(name, value)
             elif callable(value):
                 spy = self.spy_function(("global", name), value)
             else:

@@ -481,6 +481,11 @@ Object lookup_global(Handle globals, Handle name) {
 Object lookup_global(Handle globals, const Name& name) { return lookup_global(globals, name.handle()); }
 
 Object Frame::global(const Name& name) const {
+    Guard* guard = state_of(function_).guard;
+    if (guard != nullptr) {
+        if (PyObject* value = guard->global(function_->func_globals, function_->func_builtins, name))
+            return borrow(value);
+    }
     return lookup_global(function_->func_globals, function_->func_builtins, name.handle());
 }
 

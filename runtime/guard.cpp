@@ -1,5 +1,7 @@
 #include "guard.hpp"
 
+#include <algorithm>
+
 #include "function.hpp"
 
 namespace quarnel::runtime {
@@ -364,6 +366,27 @@ bool Guard::read_fields(Handle object, std::span<const Name* const> names, PyObj
     return found == names.size();
 }
 
+PyObject* Guard::global(PyObject* function_globals, PyObject* function_builtins, const Name& name) {
+    if (!armed_ || function_globals != globals_ || function_builtins != builtins_) return nullptr;
+    if (cached_at_ != changes) {
+        // A watched dict changed (or a class: the cache does not tell them
+        // apart). A lookup in a dict with a key other than an exact str can
+        // run code: then the module's own lookups alone do it.
+        std::fill(cached_globals_.begin(), cached_globals_.end(), nullptr);
+        cached_at_ = changes;
+        cache_usable_ = exact_str_keys(globals_) && exact_str_keys(builtins_);
+    }
+    if (!cache_usable_) return nullptr;
+    std::uint32_t slot = name.slot();
+    if (slot < cached_globals_.size() && cached_globals_[slot] != nullptr) return cached_globals_[slot];
+    PyObject* value = lookup(globals_, name.get());  // borrowed; runs no code
+    if (value == nullptr) value = lookup(builtins_, name.get());
+    if (value == nullptr) return nullptr;
+    if (slot >= cached_globals_.size()) cached_globals_.resize(slot + 16, nullptr);
+    cached_globals_[slot] = value;
+    return value;
+}
+
 Guard::Counts Guard::counts(const FastPath& path) const {
     std::size_t k = path.index();
     return {k < taken_.size() ? taken_[k] : 0, k < refused_.size() ? refused_[k] : 0};
@@ -396,6 +419,7 @@ int Guard::traverse(visitproc visit, void* arg) const {
 
 void Guard::clear() {
     armed_ = false;
+    cached_globals_.clear();
     allowed_.assign(paths_.size(), false);
     for (PyObject* dict : watched_dicts_) {
         if (dict_watcher_ >= 0) PyDict_Unwatch(dict_watcher_, dict);

@@ -123,6 +123,13 @@ class Guard {
     // valid until code runs. Runs no Python code.
     bool read_fields(Handle object, std::span<const Name* const> names, PyObject** values) const;
 
+    // The value of the module global (or builtin) `name` as the module's code
+    // looks it up, for a function whose globals and builtins are this
+    // module's: from a cache while neither dict changed since it was read
+    // (the watchers say so), else read and cached. Borrowed, valid until code
+    // runs; null when the name is bound nowhere (the caller raises).
+    PyObject* global(PyObject* function_globals, PyObject* function_builtins, const Name& name);
+
     // Any watched namespace, class or function changed: examine again before
     // the next fast path runs. Bumped by the watchers and by the native
     // functions' setters.
@@ -188,6 +195,9 @@ class Guard {
     std::uint64_t examined_ = 0;
     std::uint64_t examinations_ = 0;
     std::vector<bool> allowed_;
+    std::vector<PyObject*> cached_globals_;  // borrowed: by Name slot; the dicts hold them
+    std::uint64_t cached_at_ = 0;
+    bool cache_usable_ = false;
     std::vector<std::uint64_t> taken_, refused_;
 };
 

@@ -1,6 +1,7 @@
 // Interned names and other per-interpreter constants, made on first use.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -41,6 +42,14 @@ class Name {
 
     const char* text() const { return text_; }
 
+    // A small number of this Name's own, given on first use: where caches
+    // keyed by names (the guard's cache of module globals) keep its entry.
+    std::uint32_t slot() const {
+        if (slot_ == 0) slot_ = ++slots_given;
+        return slot_;
+    }
+    static inline std::uint32_t slots_given = 0;
+
     // borrowed; owner is this Name for the interpreter's lifetime
     PyObject* get() const {
         if (generation_ != interpreter_generation) make();
@@ -60,6 +69,7 @@ class Name {
     const char* text_;
     mutable PyObject* object_ = nullptr;  // strong, never released: lives as long as the interpreter
     mutable unsigned generation_ = 0;
+    mutable std::uint32_t slot_ = 0;
 };
 
 // A constant object (a tuple key, say) built by `make` on first use in each

@@ -157,6 +157,7 @@ void Guard::record_type(PyObject* type, bool made_by_module) {
                                     .defaults = Py_XNewRef(f->func_defaults),
                                     .kwdefaults = Py_XNewRef(f->func_kwdefaults)});
     }
+    record_index_.emplace(record.type, classes_.size());
     classes_.push_back(std::move(record));
 }
 
@@ -211,8 +212,9 @@ void Guard::arm(Handle module) {
             }
         }
     }
-    for (const ClassRecord& record : classes_) {
+    for (ClassRecord& record : classes_) {
         if (PyType_Watch(type_watcher_, record.type) < 0) throw_current();
+        if (record.made_by_module) record.members = members_of(record).release();
     }
     armed_ = true;
     allowed_.assign(paths_.size(), false);
@@ -273,10 +275,26 @@ bool Guard::holds(const Reliance& reliance) {
 }
 
 const Guard::ClassRecord* Guard::record_of(PyObject* type) const {
-    for (const ClassRecord& record : classes_) {
-        if (record.type == type) return &record;
+    auto found = record_index_.find(type);
+    return found == record_index_.end() ? nullptr : &classes_[found->second];
+}
+
+Object Guard::members_of(const ClassRecord& record) const {
+    // Every name that the class and its bases but object define, from the
+    // namespaces as recorded (and the builtin bases' own).
+    Object members = steal(PyDict_New());
+    for (PyObject* base : tuple_items(record.mro)) {
+        if (base == reinterpret_cast<PyObject*>(&PyBaseObject_Type)) continue;
+        const ClassRecord* base_record = record_of(base);
+        PyObject* names =
+            base_record ? base_record->snapshot : reinterpret_cast<PyTypeObject*>(base)->tp_dict;
+        if (names == nullptr) return Object();
+        PyObject *key, *value;  // borrowed
+        Py_ssize_t position = 0;
+        while (PyDict_Next(names, &position, &key, &value))
+            check(PyDict_SetItem(members.ptr(), key, Py_None));
     }
-    return nullptr;
+    return members;
 }
 
 bool Guard::record_as_made(const ClassRecord& record) const {
@@ -328,7 +346,11 @@ PyObject* Guard::original(const Name& module, const Name& attribute) const {
 
 bool Guard::read_fields(Handle object, std::span<const Name* const> names, PyObject** values) const {
     const ClassRecord* record = record_of(reinterpret_cast<PyObject*>(Py_TYPE(object.ptr())));
-    if (record == nullptr || !record->made_by_module) return false;
+    if (record == nullptr || !record->made_by_module || record->members == nullptr) return false;
+    // A field the class itself defines (a descriptor, say) is not read from the dict.
+    for (const Name* name : names) {
+        if (!record->plain_key(name->get())) return false;
+    }
     PyObject* dict = PyObject_GenericGetDict(object.ptr(), nullptr);  // strong or null
     if (dict == nullptr) {
         PyErr_Clear();
@@ -341,29 +363,40 @@ bool Guard::read_fields(Handle object, std::span<const Name* const> names, PyObj
     Py_ssize_t position = 0;
     while (PyDict_Next(dict, &position, &key, &value)) {
         if (!PyUnicode_CheckExact(key)) return false;
-        bool field = false;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            PyObject* name = names[i]->get();
-            if (key == name || PyUnicode_Compare(key, name) == 0) {
-                if (values[i] == nullptr) ++found;
-                values[i] = value;
-                field = true;
-                break;
-            }
+        std::size_t field = field_index(key, names);
+        if (field < names.size()) {
+            if (values[field] == nullptr) ++found;
+            values[field] = value;
+            continue;
         }
-        if (field) continue;
         // Any other key must not hide a member of the class or its bases.
-        for (PyObject* base : tuple_items(record->mro)) {
-            if (base == reinterpret_cast<PyObject*>(&PyBaseObject_Type)) continue;
-            const ClassRecord* base_record = record_of(base);
-            PyObject* members =
-                base_record ? base_record->snapshot : reinterpret_cast<PyTypeObject*>(base)->tp_dict;
-            if (members == nullptr || lookup(members, key) != nullptr) return false;
-        }
+        if (!record->plain_key(key)) return false;
     }
     // The dict is held by the object, which the caller holds: the values
     // stay alive until code runs.
     return found == names.size();
+}
+
+std::size_t Guard::field_index(PyObject* key, std::span<const Name* const> names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (key == names[i]->get()) return i;
+    }
+    // Names are interned: an interned key that is none of them differs from all.
+    if (PyUnicode_CHECK_INTERNED(key)) return names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (PyUnicode_Compare(key, names[i]->get()) == 0) return i;
+    }
+    return names.size();
+}
+
+bool Guard::ClassRecord::plain_key(PyObject* key) const {
+    for (PyObject* known : plain_keys) {
+        if (known == key) return true;
+    }
+    if (lookup(members, key) != nullptr) return false;
+    // Kept (and held) so that the next instance's same key costs a compare.
+    if (plain_keys.size() < 8 && PyUnicode_CHECK_INTERNED(key)) plain_keys.push_back(Py_NewRef(key));
+    return true;
 }
 
 PyObject* Guard::global(PyObject* function_globals, PyObject* function_builtins, const Name& name) {
@@ -403,6 +436,7 @@ int Guard::traverse(visitproc visit, void* arg) const {
         Py_VISIT(record.snapshot);
         Py_VISIT(record.mro);
         Py_VISIT(record.metaclass);
+        Py_VISIT(record.members);
         for (const ClassRecord::Defaults& made : record.functions) {
             Py_VISIT(made.defaults);
             Py_VISIT(made.kwdefaults);
@@ -428,6 +462,7 @@ void Guard::clear() {
     watched_dicts_.clear();
     std::vector<ClassRecord> classes = std::move(classes_);
     classes_.clear();
+    record_index_.clear();
     for (ClassRecord& record : classes) {
         if (type_watcher_ >= 0) PyType_Unwatch(type_watcher_, record.type);
         for (ClassRecord::Defaults& made : record.functions) {
@@ -435,6 +470,8 @@ void Guard::clear() {
             Py_XDECREF(made.kwdefaults);
         }
         Py_DECREF(record.snapshot);
+        Py_XDECREF(record.members);
+        for (PyObject* key : record.plain_keys) Py_DECREF(key);
         Py_XDECREF(record.mro);
         Py_DECREF(record.metaclass);
         Py_DECREF(record.type);

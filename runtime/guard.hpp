@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "names.hpp"
@@ -163,6 +164,13 @@ class Guard {
         };
         std::vector<Defaults> functions;
         bool made_by_module;  // false: another heap type of a recorded MRO
+        // Every name the class's MRO defines (but object's), once armed.
+        PyObject* members = nullptr;  // strong: a dict used as a set
+        // Instance keys already found to name no member (strong; a few).
+        mutable std::vector<PyObject*> plain_keys;
+
+        // Whether an instance dict key `key` (an exact str) hides no member.
+        bool plain_key(PyObject* key) const;
     };
 
     void examine();
@@ -171,15 +179,18 @@ class Guard {
     bool class_as_recorded(PyObject* cls);
     bool record_as_made(const ClassRecord& record) const;
     const ClassRecord* record_of(PyObject* type) const;
+    Object members_of(const ClassRecord& record) const;
+    static std::size_t field_index(PyObject* key, std::span<const Name* const> names);
     void record_type(PyObject* type, bool made_by_module);
     void watch_dict(PyObject* dict);
 
     std::span<const FastPath* const> paths_;  // this library's registry
     std::vector<ClassRecord> classes_;
-    PyObject* globals_ = nullptr;         // strong: the module dict
-    PyObject* bound_ = nullptr;           // strong: a copy of it when the body had run
-    PyObject* builtins_ = nullptr;        // strong: the builtins dict of the module
-    PyObject* builtins_bound_ = nullptr;  // strong: a copy of it then
+    std::unordered_map<PyObject*, std::size_t> record_index_;  // type -> its record in classes_
+    PyObject* globals_ = nullptr;                              // strong: the module dict
+    PyObject* bound_ = nullptr;                                // strong: a copy of it when the body had run
+    PyObject* builtins_ = nullptr;                             // strong: the builtins dict of the module
+    PyObject* builtins_bound_ = nullptr;                       // strong: a copy of it then
     // module.<attribute> of each module_function reliance when the body had run.
     struct ModuleFunction {
         PyObject* module;     // borrowed: an interned name

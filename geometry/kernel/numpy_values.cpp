@@ -55,6 +55,22 @@ Object float64_scalar(double value) {
     return rt::adopt(scalar);
 }
 
+Object identity4() {
+    static unsigned made_generation = 0;
+    static PyObject* made = nullptr;  // strong, kept for the interpreter's lifetime
+    if (made_generation != rt::interpreter_generation) {
+        ensure_imported();
+        npy_intp dimensions[2] = {4, 4};
+        PyObject* matrix = PyArray_ZEROS(2, dimensions, NPY_DOUBLE, 0);  // strong or null
+        if (matrix == nullptr) rt::throw_current();
+        auto* data = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(matrix)));
+        for (int k = 0; k < 4; ++k) data[5 * k] = 1.0;
+        made = matrix;  // an earlier interpreter's template went with it
+        made_generation = rt::interpreter_generation;
+    }
+    return rt::steal(PyArray_NewCopy(reinterpret_cast<PyArrayObject*>(made), NPY_CORDER));
+}
+
 bool read_doubles(Handle array, std::span<const Py_ssize_t> shape, double* out) {
     if (Py_TYPE(array.ptr()) != ndarray_type()) return false;
     auto* a = reinterpret_cast<PyArrayObject*>(array.ptr());

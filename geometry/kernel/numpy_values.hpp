@@ -23,6 +23,11 @@ double float64_value(PyObject* scalar);
 // A new numpy float64 scalar holding `value`.
 Object float64_scalar(double value);
 
+// A new 4x4 float64 identity matrix, the array that numpy's own
+// identity(4) makes (C order, owning its data, writeable): a copy of a
+// template made once in each interpreter lifetime.
+Object identity4();
+
 // The elements of an exact ndarray of native float64 whose shape is
 // `shape` (one or two dimensions), row by row into `out`; false, with
 // nothing read, for any other object.

@@ -9,16 +9,12 @@
 #include "runtime/names.hpp"
 #include "runtime/operations.hpp"
 #include "runtime/unpack.hpp"
+#include "runtime/vocabulary.hpp"
 
 namespace quarnel::geometry {
 
 namespace rt = quarnel::runtime;
-using rt::Arguments;
-using rt::Frame;
-using rt::Handle;
-using rt::List;
-using rt::Name;
-using rt::Object;
+using namespace rt::vocabulary;
 
 // The definitions of the module body, in source order.
 const std::vector<rt::Definition>& module_definitions();
@@ -42,16 +38,6 @@ inline const Name visual{"visual"}, process{"process"}, identifier_keyword{"iden
     material{"material"};
 inline const Name default_identifier{"default-identifier"}, explicit_identifier{"explicit-identifier"};
 }  // namespace names
-
-// The vocabulary of the definition tables.
-using rt::cls_parameter;
-using rt::keyword_only;
-using rt::positional;
-using rt::self_parameter;
-using rt::var_keyword;
-using rt::var_positional;
-namespace defaults = rt::defaults;
-namespace decorators = rt::decorators;
 
 // The builtin float, which numpy takes as its float64 dtype.
 inline Handle float_type() { return reinterpret_cast<PyObject*>(&PyFloat_Type); }

@@ -8,21 +8,12 @@
 #include "runtime/errors.hpp"
 #include "runtime/names.hpp"
 #include "runtime/operations.hpp"
+#include "runtime/vocabulary.hpp"
 
 namespace quarnel::wirelink {
 
 namespace rt = quarnel::runtime;
-using rt::Arguments;
-using rt::Frame;
-using rt::Handle;
-using rt::List;
-using rt::Name;
-using rt::Object;
-
-using rt::positional;
-using rt::self_parameter;
-using rt::var_positional;
-namespace defaults = rt::defaults;
+using namespace rt::vocabulary;
 
 // The definitions of the module body, in source order.
 const std::vector<rt::Definition>& module_definitions();

@@ -8,6 +8,7 @@
 #include "runtime/module.hpp"
 #include "runtime/names.hpp"
 #include "runtime/operations.hpp"
+#include "runtime/vocabulary.hpp"
 
 namespace quarnel::landwork {
 
@@ -15,10 +16,7 @@ namespace {
 
 namespace rt = quarnel::runtime;
 namespace st = rt::statements;
-using rt::Arguments;
-using rt::Handle;
-using rt::Name;
-using rt::Object;
+using namespace rt::vocabulary;
 
 const Name domain_root_name{"_domain_root"}, all_name{"__all__"}, dict_name{"__dict__"},
     enum_names_name{"_enum_names"};

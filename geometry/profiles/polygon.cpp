@@ -4,6 +4,8 @@
 // Nothing is cached: every measure and every mesh triangulates the current
 // `points` list again, so later changes of that public list (which are not
 // validated) are reflected in the next result.
+#include <span>
+
 #include "geometry/geometry.hpp"
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
@@ -105,18 +107,22 @@ Object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
     Handle points = f["points"];
     Object closed = rt::steal(PySequence_List(points.ptr()));
     append(closed, rt::get_item(points, 0));
-    Object edges = new_list();
+    Object built = new_list();
     Object line = f.global(names::Line);
     rt::for_each(rt::call(f.global(names::current_next), closed), [&](Handle pair) {
         auto [start, end] = rt::unpack<2>(pair);
-        append(edges, rt::call(line, start, end));
+        append(built, rt::call(line, start, end));
         return true;
     });
-    Py_ssize_t count = PyList_GET_SIZE(edges.ptr());
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        for (Py_ssize_t j = 0; j < count; ++j) {
-            // the list holds its edges, and nothing here changes it
-            Handle e1 = PyList_GET_ITEM(edges.ptr(), i), e2 = PyList_GET_ITEM(edges.ptr(), j);
+    // The pairs call Python code (the module's current intersection function,
+    // the points' equality), which may reach any list holding an edge: the
+    // tuple keeps every edge alive and in its place.
+    Object edges = rt::steal(PyList_AsTuple(built.ptr()));
+    std::span<PyObject* const> all_edges = rt::tuple_items(edges);
+    rt::SignalCheck signals;
+    for (Handle e1 : all_edges) {
+        for (Handle e2 : all_edges) {
+            signals.step();
             if (e1.ptr() == e2.ptr()) continue;
             Object meeting = rt::call(f.global(names::calculate_intersection_bounded_lines), e1, e2);
             if (meeting.is_none()) continue;
@@ -353,14 +359,18 @@ Object polygon_triangles(const Arguments<self_signature>& f) {
 }
 
 Object polygon_check_duplicate_points(const Arguments<self_signature>& f) {
-    Object points = rt::steal(PySequence_List(rt::getattr(f.self(), names::points).ptr()));
-    Py_ssize_t n = PyList_GET_SIZE(points.ptr());
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        for (Py_ssize_t j = 0; j < n; ++j) {
+    // The points' equality is Python code that may reach any list holding a
+    // point: the comparisons walk a tuple of them, which keeps each alive and
+    // in its place.
+    Object points = rt::steal(PySequence_Tuple(rt::getattr(f.self(), names::points).ptr()));
+    std::span<PyObject* const> items = rt::tuple_items(points);
+    rt::SignalCheck signals;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            signals.step();
             if (i == j) continue;
-            // `points` is a private copy: its items stay alive
-            Handle a = PyList_GET_ITEM(points.ptr(), i), b = PyList_GET_ITEM(points.ptr(), j);
-            if (equal(a, b)) polygon_fast::raise_ring_error(numeric::Verdict::duplicate, a);
+            if (equal(items[i], items[j]))
+                polygon_fast::raise_ring_error(numeric::Verdict::duplicate, items[i]);
         }
     }
     return rt::none();

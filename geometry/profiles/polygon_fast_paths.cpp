@@ -27,28 +27,29 @@ const rt::FastPath orientation_fast_path{
 // constructor looks up translation_matrix, and whose ends numpy transforms);
 // `_current_next`; the bounded intersection and the line functions it calls
 // by name; Line.collinear, which normalises Vectors with math.sqrt.
-const rt::FastPath validation_fast_path{"polygon validation",
-                                        {"Polygon.__init__", "Polygon._verify"},
-                                        {on::class_as_defined(names::Polygon),
-                                         on::class_as_defined(names::Point),
-                                         on::class_as_defined(names::Vector),
-                                         on::class_as_defined(names::Line),
-                                         on::global(names::current_next),
-                                         on::global(names::tee),
-                                         on::builtin(names::next),
-                                         on::builtin(names::zip),
-                                         on::global(names::calculate_intersection_bounded_lines),
-                                         on::global(names::calculate_intersection_bounded_line_extended_line),
-                                         on::global(names::calculate_intersection_extended_lines),
-                                         on::global(names::calculate_intersection_extended_line_with_x),
-                                         on::global(names::get_line_function_parameters),
-                                         on::global(names::line_is_vertical),
-                                         on::global(names::line_is_horizontal),
-                                         on::global(names::between_bounds),
-                                         on::global(names::translation_matrix),
-                                         on::global(names::np),
-                                         on::module_function(names::math, names::isclose),
-                                         on::module_function(names::math, names::sqrt)}};
+const rt::FastPath validation_fast_path{
+    "polygon validation",
+    {"Polygon.__init__", "Polygon._verify", "Extrusion._create_visualisation_elements"},
+    {on::class_as_defined(names::Polygon),
+     on::class_as_defined(names::Point),
+     on::class_as_defined(names::Vector),
+     on::class_as_defined(names::Line),
+     on::global(names::current_next),
+     on::global(names::tee),
+     on::builtin(names::next),
+     on::builtin(names::zip),
+     on::global(names::calculate_intersection_bounded_lines),
+     on::global(names::calculate_intersection_bounded_line_extended_line),
+     on::global(names::calculate_intersection_extended_lines),
+     on::global(names::calculate_intersection_extended_line_with_x),
+     on::global(names::get_line_function_parameters),
+     on::global(names::line_is_vertical),
+     on::global(names::line_is_horizontal),
+     on::global(names::between_bounds),
+     on::global(names::translation_matrix),
+     on::global(names::np),
+     on::module_function(names::math, names::isclose),
+     on::module_function(names::math, names::sqrt)}};
 
 // What the ear clipping's object path reaches: the polygon's orientation and
 // ear search through the instance, circumference_is_clockwise (and what the
@@ -133,6 +134,10 @@ bool take_ring(const Frame& f, const rt::Guard& guard, Handle self, Ring& ring) 
     return snapshot(guard, ring.points, ring.corners);
 }
 
+// The numeric loops step their Interrupt once per 64 inner iterations: a poll
+// of the signal handlers every 16384 iterations, a fraction of a millisecond.
+numeric::Interrupt signal_interrupt() { return interrupt_on_signals(256); }
+
 Handle item(Handle tuple, std::size_t index) {
     return PyTuple_GET_ITEM(tuple.ptr(), static_cast<Py_ssize_t>(index));
 }
@@ -143,7 +148,7 @@ bool verify(const Frame& f, Handle self) {
     rt::Guard& guard = f.guard();
     Ring ring;
     if (!guard.may_run(validation_fast_path) || !take_ring(f, guard, self, ring)) return false;
-    numeric::Interrupt interrupt = interrupt_on_signals();
+    numeric::Interrupt interrupt = signal_interrupt();
     numeric::Validation validation = numeric::verify(ring.corners, ring.tolerances, interrupt);
     switch (validation.verdict) {
         case numeric::Verdict::valid:
@@ -168,7 +173,7 @@ bool triangulate(const Frame& f, Handle self, Handle triangles) {
         if (corner.z != 0.0) return false;  // the orientation test raises: leave it to the object path
     }
     std::vector<std::array<std::size_t, 3>> ears;
-    numeric::Interrupt interrupt = interrupt_on_signals();
+    numeric::Interrupt interrupt = signal_interrupt();
     numeric::Outcome outcome = numeric::clip_ears(ring.corners, ring.tolerances, ears, interrupt);
     if (outcome == numeric::Outcome::object_path) return false;
     if (outcome == numeric::Outcome::interrupted) rt::throw_current();

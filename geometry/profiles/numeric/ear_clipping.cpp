@@ -14,6 +14,12 @@ constexpr double default_relative = numeric::default_relative_tolerance;
 // The bias of the barycentric denominator of the inside test.
 constexpr double inside_bias = 1e-7;
 
+// The quadratic loops count one step on the caller's Interrupt every this
+// many inner iterations (at the iterations whose index is a multiple of it),
+// which keeps the counting out of the innermost work.
+constexpr std::size_t iterations_per_step = 64;
+bool counts_a_step(std::size_t index) { return index % iterations_per_step == 0; }
+
 // x ** 2 as float's and numpy's power compute it (not x * x, which can
 // differ in the last bit); volatile keeps the compiler from making it x * x.
 double square(double x) {
@@ -324,12 +330,12 @@ std::optional<std::size_t> find_ear(const std::vector<Corner>& corners, const st
         if (!convex_angle_when_ccw(previous, tip, next)) continue;
         Candidate candidate(previous, tip, next, t);
         bool blocked = false;
-        for (std::size_t index : ring) {
-            if (interrupt.step()) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (counts_a_step(k) && interrupt.step()) {
                 outcome = Outcome::interrupted;
                 return std::nullopt;
             }
-            const Corner& p = corners[index];
+            const Corner& p = corners[ring[k]];
             if (candidate.is_corner(p)) continue;  // the object path tests only points unequal to all three
             outcome = candidate.blocks(p, blocked);
             if (outcome != Outcome::done) return std::nullopt;
@@ -380,7 +386,7 @@ std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances t, In
     // A partner below i would have been reported first, so j starts above i.
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (interrupt.step()) return n;
+            if (counts_a_step(j) && interrupt.step()) return n;
             if (surely_apart(corners[i].x, corners[j].x)) continue;
             if (corners_equal(corners[i], corners[j], t)) return i;
         }
@@ -403,7 +409,7 @@ Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances t, bool& s
     // object path's order that decides is the first (i, j) with i < j.
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (interrupt.step()) return Outcome::interrupted;
+            if (counts_a_step(j) && interrupt.step()) return Outcome::interrupted;
             Meeting meeting = segments_meet(edges[i], edges[j], t);
             if (meeting == Meeting::apart) continue;
             if (meeting == Meeting::unequal_crossings) return Outcome::object_path;

@@ -4,6 +4,8 @@
 // Nothing is cached: every measure and every mesh triangulates the current
 // `points` list again, so later changes of that public list (which are not
 // validated) are reflected in the next result.
+#include <span>
+
 #include "geometry/geometry.hpp"
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
@@ -12,7 +14,11 @@ namespace quarnel::geometry {
 
 namespace {
 
-const Name points_name{"points"}, surface_orientation_name{"_surface_orientation"};
+// The polygon's names (geometry.hpp's and lines.hpp's among them), which its
+// fast paths rely on.
+namespace names = polygon_fast::names;
+
+const Name surface_orientation_name{"_surface_orientation"};
 const Name skip_check_name{"_skip_duplicate_vertices_check"},
     skip_check_keyword{"skip_duplicate_vertices_check"};
 const Name verify_name{"_verify"}, check_duplicates_name{"_check_duplicate_points"},
@@ -24,12 +30,8 @@ const Name get_ear_name{"_get_ear"}, convex_name{"_convex_angle_when_ccw"};
 const Name in_triangle_name{"_in_triangle"}, on_triangle_name{"_on_triangle"};
 const Name vertices_and_faces_name{"_triangle_vertices_and_faces"},
     get_vertices_and_faces_name{"_get_vertices_and_faces"};
-const Name line_name{"Line"}, collinear_name{"collinear"}, triangle_name{"Triangle"};
+const Name collinear_name{"collinear"};
 const Name triangle_assembly_name{"TriangleAssembly"}, extrusion_name{"Extrusion"};
-const Name circumference_is_clockwise_name{"circumference_is_clockwise"}, current_next_name{"_current_next"};
-const Name bounded_lines_name{"calculate_intersection_bounded_lines"};
-const Name on_bounded_line_name{"point_is_on_bounded_line"};
-const Name start_point_name{"start_point"}, end_point_name{"end_point"};
 const Name sum_name{"sum"}, reverse_name{"reverse"};
 
 bool equal(Handle a, Handle b) {
@@ -64,7 +66,7 @@ Object polygon_init(const Arguments<polygon_init_signature>& f) {
     Handle self = f.self(), material = f["material"];
     rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
-    rt::setattr(self, points_name, rt::steal(PySequence_List(f["points"].ptr())));
+    rt::setattr(self, names::points, rt::steal(PySequence_List(f["points"].ptr())));
     if (rt::is_true(material)) {
         rt::setattr(self, names::material, material);
     } else {
@@ -83,14 +85,14 @@ Object polygon_verify(const Arguments<self_signature>& f) {
     Handle self = f.self();
     if (polygon_fast::verify(f, self)) return rt::none();
     rt::call_method(self, check_duplicates_name);
-    Object points = rt::getattr(self, points_name);
+    Object points = rt::getattr(self, names::points);
     if (!rt::is_true(rt::call_method(self, is_simple_name, points))) {
         polygon_fast::raise_ring_error(numeric::Verdict::self_intersecting);
     }
-    points = rt::getattr(self, points_name);
-    Object line = rt::call(f.global(line_name), rt::get_item(points, 0), rt::get_item(points, 1));
+    points = rt::getattr(self, names::points);
+    Object line = rt::call(f.global(names::Line), rt::get_item(points, 0), rt::get_item(points, 1));
     // all(line.collinear(point) for point in self.points[2:])
-    Object rest = rt::steal(PySequence_GetSlice(rt::getattr(self, points_name).ptr(), 2, PY_SSIZE_T_MAX));
+    Object rest = rt::steal(PySequence_GetSlice(rt::getattr(self, names::points).ptr(), 2, PY_SSIZE_T_MAX));
     bool all_collinear = true;
     rt::for_each(rest, [&](Handle point) {
         all_collinear = rt::is_true(rt::call_method(line, collinear_name, point));
@@ -105,23 +107,27 @@ Object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
     Handle points = f["points"];
     Object closed = rt::steal(PySequence_List(points.ptr()));
     append(closed, rt::get_item(points, 0));
-    Object edges = new_list();
-    Object line = f.global(line_name);
-    rt::for_each(rt::call(f.global(current_next_name), closed), [&](Handle pair) {
+    Object built = new_list();
+    Object line = f.global(names::Line);
+    rt::for_each(rt::call(f.global(names::current_next), closed), [&](Handle pair) {
         auto [start, end] = rt::unpack<2>(pair);
-        append(edges, rt::call(line, start, end));
+        append(built, rt::call(line, start, end));
         return true;
     });
-    Py_ssize_t count = PyList_GET_SIZE(edges.ptr());
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        for (Py_ssize_t j = 0; j < count; ++j) {
-            // the list holds its edges, and nothing here changes it
-            Handle e1 = PyList_GET_ITEM(edges.ptr(), i), e2 = PyList_GET_ITEM(edges.ptr(), j);
+    // The pairs call Python code (the module's current intersection function,
+    // the points' equality), which may reach any list holding an edge: the
+    // tuple keeps every edge alive and in its place.
+    Object edges = rt::steal(PyList_AsTuple(built.ptr()));
+    std::span<PyObject* const> all_edges = rt::tuple_items(edges);
+    rt::SignalCheck signals;
+    for (Handle e1 : all_edges) {
+        for (Handle e2 : all_edges) {
+            signals.step();
             if (e1.ptr() == e2.ptr()) continue;
-            Object meeting = rt::call(f.global(bounded_lines_name), e1, e2);
+            Object meeting = rt::call(f.global(names::calculate_intersection_bounded_lines), e1, e2);
             if (meeting.is_none()) continue;
-            bool follows = equal(rt::getattr(e1, end_point_name), rt::getattr(e2, start_point_name));
-            bool precedes = equal(rt::getattr(e2, end_point_name), rt::getattr(e1, start_point_name));
+            bool follows = equal(rt::getattr(e1, names::end_point), rt::getattr(e2, names::start_point));
+            bool precedes = equal(rt::getattr(e2, names::end_point), rt::getattr(e1, names::start_point));
             if (!follows && !precedes) return rt::boolean(false);
         }
     }
@@ -129,9 +135,9 @@ Object polygon_is_simple(const Arguments<polygon_is_simple_signature>& f) {
 }
 
 Object polygon_has_clockwise_circumference(const Arguments<self_signature>& f) {
-    Object points = rt::getattr(f.self(), points_name);
-    Object closed = joined_with(points, rt::get_item(rt::getattr(f.self(), points_name), 0));
-    return rt::call(f.global(circumference_is_clockwise_name), closed);
+    Object points = rt::getattr(f.self(), names::points);
+    Object closed = joined_with(points, rt::get_item(rt::getattr(f.self(), names::points), 0));
+    return rt::call(f.global(names::circumference_is_clockwise), closed);
 }
 
 // ---- section properties ----
@@ -198,7 +204,7 @@ Object polygon_extrude(const Arguments<polygon_extrude_signature>& f) {
     Handle self = f.self();
     Object profile = new_list();
     Object point_class = f.global(names::Point);
-    rt::for_each(rt::getattr(self, points_name), [&](Handle corner) {
+    rt::for_each(rt::getattr(self, names::points), [&](Handle corner) {
         append(profile, rt::call(point_class, rt::getattr(corner, names::x), rt::getattr(corner, names::y)));
         return true;
     });
@@ -233,8 +239,8 @@ Object polygon_on_triangle(const Arguments<four_points_signature>& f) {
     std::array<std::pair<Handle, Handle>, 3> edges{{{p1, p2}, {p2, p3}, {p3, p1}}};
     Object result;
     for (const auto& [start, end] : edges) {
-        Object on_line = f.global(on_bounded_line_name);
-        result = rt::call(on_line, p, rt::call(f.global(line_name), start, end));
+        Object on_line = f.global(names::point_is_on_bounded_line);
+        result = rt::call(on_line, p, rt::call(f.global(names::Line), start, end));
         if (rt::is_true(result)) break;
     }
     return result;
@@ -278,12 +284,12 @@ constexpr rt::Signature polygon_get_ear_signature{self_parameter(),
 Object polygon_get_ear(const Arguments<polygon_get_ear_signature>& f) {
     Handle self = f.self(), circumference = f["circumference"];
     Object closed = joined_with(circumference, rt::get_item(circumference, 0));
-    if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
+    if (rt::is_true(rt::call(f.global(names::circumference_is_clockwise), closed))) {
         polygon_fast::raise_ring_error(numeric::Outcome::not_counter_clockwise);
     }
     Py_ssize_t n = rt::check(static_cast<int>(PyObject_Length(circumference.ptr())));
     if (n < 3) rt::raise(PyExc_ValueError, "Insufficient number of points on circumference, minimum of 3");
-    Object triangle = f.global(triangle_name);
+    Object triangle = f.global(names::Triangle);
     if (n == 3) {
         Object ear = rt::call(triangle, rt::get_item(circumference, 0), rt::get_item(circumference, 1),
                               rt::get_item(circumference, 2));
@@ -314,12 +320,12 @@ Object polygon_triangulate_by_earclipping(const Arguments<self_signature>& f) {
     Handle self = f.self();
     Object triangles = new_list();
     if (polygon_fast::triangulate(f, self, triangles)) return triangles;
-    Object points = rt::getattr(self, points_name);
+    Object points = rt::getattr(self, names::points);
     Object ring = rt::steal(PySequence_List(points.ptr()));
     if (rt::is_true(rt::call_method(self, has_clockwise_name))) rt::check(PyList_Reverse(ring.ptr()));
     while (rt::check(static_cast<int>(PyObject_Length(ring.ptr()))) > 2) {
         Object closed = joined_with(ring, rt::get_item(ring, 0));
-        if (rt::is_true(rt::call(f.global(circumference_is_clockwise_name), closed))) {
+        if (rt::is_true(rt::call(f.global(names::circumference_is_clockwise), closed))) {
             polygon_fast::raise_ring_error(numeric::Outcome::not_counter_clockwise);
         }
         auto [ear, remaining] = rt::unpack<2>(rt::call_method(self, get_ear_name, ring));
@@ -353,14 +359,18 @@ Object polygon_triangles(const Arguments<self_signature>& f) {
 }
 
 Object polygon_check_duplicate_points(const Arguments<self_signature>& f) {
-    Object points = rt::steal(PySequence_List(rt::getattr(f.self(), points_name).ptr()));
-    Py_ssize_t n = PyList_GET_SIZE(points.ptr());
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        for (Py_ssize_t j = 0; j < n; ++j) {
+    // The points' equality is Python code that may reach any list holding a
+    // point: the comparisons walk a tuple of them, which keeps each alive and
+    // in its place.
+    Object points = rt::steal(PySequence_Tuple(rt::getattr(f.self(), names::points).ptr()));
+    std::span<PyObject* const> items = rt::tuple_items(points);
+    rt::SignalCheck signals;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            signals.step();
             if (i == j) continue;
-            // `points` is a private copy: its items stay alive
-            Handle a = PyList_GET_ITEM(points.ptr(), i), b = PyList_GET_ITEM(points.ptr(), j);
-            if (equal(a, b)) polygon_fast::raise_ring_error(numeric::Verdict::duplicate, a);
+            if (equal(items[i], items[j]))
+                polygon_fast::raise_ring_error(numeric::Verdict::duplicate, items[i]);
         }
     }
     return rt::none();

@@ -1,209 +1,85 @@
 #include "geometry/profiles/polygon_fast_paths.hpp"
 
 #include <cmath>
-#include <span>
 #include <vector>
 
-#include "geometry/kernel/arithmetic.hpp"
-#include "geometry/profiles/numeric/ear_clipping.hpp"
+#include "geometry/kernel/plain_numbers.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry::polygon_fast {
 
 namespace {
 
-const Name points_name{"points"}, triangle_name{"Triangle"};
-const Name fget_name{"fget"}, fset_name{"fset"}, fdel_name{"fdel"}, func_name{"__func__"};
-const Name line_name{"Line"}, itertools_name{"itertools"}, tee_name{"tee"};
+namespace on = rt::relies_on;
 
-// ---- is everything as the module body made it? ----
+// What the orientation's object path reaches: Point's equality and its
+// coordinate properties, math.isclose (the z test, and Point's equality), and
+// the consecutive pairs of `_current_next`, which calls tee, next and zip.
+const rt::FastPath orientation_fast_path{
+    "ring orientation",
+    {"circumference_is_clockwise", "Polygon.has_clockwise_circumference", "Polygon._get_ear",
+     "Polygon.extrude", "Extrusion.__init__"},
+    {on::class_as_defined(names::Point), on::global(names::current_next), on::global(names::tee),
+     on::builtin(names::next), on::builtin(names::zip), on::module_function(names::math, names::isclose)}};
 
-// A native function that this module's definitions made under `qualname`.
-bool is_module_function(PyObject* object, Handle globals, Handle qualname) {
-    if (object == nullptr || !rt::is_native_function(object)) return false;
-    auto* function = reinterpret_cast<rt::NativeFunction*>(object);
-    if (function->func_globals != globals.ptr()) return false;
-    return function->func_qualname == qualname.ptr() ||
-           PyUnicode_Compare(function->func_qualname, qualname.ptr()) == 0;
+// What `_verify`'s object path reaches: the polygon's own checks through the
+// instance; Point's equality and text form; the edges as Lines (whose
+// constructor looks up translation_matrix, and whose ends numpy transforms);
+// `_current_next`; the bounded intersection and the line functions it calls
+// by name; Line.collinear, which normalises Vectors with math.sqrt.
+const rt::FastPath validation_fast_path{
+    "polygon validation",
+    {"Polygon.__init__", "Polygon._verify", "Extrusion._create_visualisation_elements"},
+    {on::class_as_defined(names::Polygon),
+     on::class_as_defined(names::Point),
+     on::class_as_defined(names::Vector),
+     on::class_as_defined(names::Line),
+     on::global(names::current_next),
+     on::global(names::tee),
+     on::builtin(names::next),
+     on::builtin(names::zip),
+     on::global(names::calculate_intersection_bounded_lines),
+     on::global(names::calculate_intersection_bounded_line_extended_line),
+     on::global(names::calculate_intersection_extended_lines),
+     on::global(names::calculate_intersection_extended_line_with_x),
+     on::global(names::get_line_function_parameters),
+     on::global(names::line_is_vertical),
+     on::global(names::line_is_horizontal),
+     on::global(names::between_bounds),
+     on::global(names::translation_matrix),
+     on::global(names::np),
+     on::module_function(names::math, names::isclose),
+     on::module_function(names::math, names::sqrt)}};
+
+// What the ear clipping's object path reaches: the polygon's orientation and
+// ear search through the instance, circumference_is_clockwise (and what the
+// orientation relies on), the Triangles it makes, and the on-edge test of
+// point_is_on_bounded_line on new Lines, which compares Vectors normalised
+// with math.sqrt.
+const rt::FastPath ear_clipping_fast_path{
+    "polygon ear clipping",
+    {"Polygon._triangulate_by_earclipping", "Polygon._triangles", "Polygon._triangle_vertices_and_faces",
+     "Polygon._to_trimesh", "Polygon.cross_sectional_area", "Polygon.centroid", "Polygon.moment_of_inertia"},
+    {on::class_as_defined(names::Polygon), on::class_as_defined(names::Point),
+     on::class_as_defined(names::Vector), on::class_as_defined(names::Line),
+     on::class_as_defined(names::Triangle), on::global(names::circumference_is_clockwise),
+     on::global(names::current_next), on::global(names::tee), on::builtin(names::next),
+     on::builtin(names::zip), on::global(names::point_is_on_bounded_line),
+     on::global(names::translation_matrix), on::global(names::np),
+     on::module_function(names::math, names::isclose), on::module_function(names::math, names::sqrt)}};
+
+// The fields that Point's x, y and z properties read, and the polygon's ring.
+const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
+const Name* const point_fields[] = {&stored_x, &stored_y, &stored_z};
+const Name* const polygon_fields[] = {&names::points};
+
+PyTypeObject* original_type(const rt::Guard& guard, const Name& name) {
+    return reinterpret_cast<PyTypeObject*>(guard.original(name));
 }
 
-// `accessor.name` when it is set and not None, else null.
-Object part_of(Handle accessor, const Name& name) {
-    Object part = rt::getattr(accessor, name);
-    return part.is_none() ? Object() : part;
-}
-
-// An entry of a class dict: a plain value (accepted), or a function, property,
-// staticmethod or classmethod, whose functions must all be the module's own.
-bool entry_as_defined(Handle value, Handle globals, Handle qualname) {
-    PyObject* object = value.ptr();
-    if (rt::is_native_function(object)) return is_module_function(object, globals, qualname);
-    if (PyFunction_Check(object) || PyCFunction_Check(object) || PyMethod_Check(object)) return false;
-    if (PyObject_TypeCheck(object, &PyProperty_Type)) {
-        for (const Name* part : {&fget_name, &fset_name, &fdel_name}) {
-            Object function = part_of(value, *part);
-            if (function && !is_module_function(function.ptr(), globals, qualname)) return false;
-        }
-        return true;
-    }
-    if (PyObject_TypeCheck(object, &PyStaticMethod_Type) || PyObject_TypeCheck(object, &PyClassMethod_Type)) {
-        return is_module_function(rt::getattr(value, func_name).ptr(), globals, qualname);
-    }
-    return true;
-}
-
-// Every class of `type`'s MRO but object holds, as functions, only the
-// module's own, each under the name it was defined with.
-bool hierarchy_as_defined(PyTypeObject* type, Handle globals) {
-    PyObject* mro = type->tp_mro;  // borrowed; owner is the type
-    if (mro == nullptr) return false;
-    for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(mro); ++k) {
-        auto* base = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, k));
-        if (base == &PyBaseObject_Type) continue;
-        if (!(base->tp_flags & Py_TPFLAGS_HEAPTYPE)) return false;
-        Object dict = rt::steal(PyType_GetDict(base));
-        Object base_qualname = rt::steal(PyType_GetQualName(base));
-        PyObject *key, *value;  // borrowed; owner is the dict
-        Py_ssize_t position = 0;
-        while (PyDict_Next(dict.ptr(), &position, &key, &value)) {
-            Object qualname = rt::steal(PyUnicode_FromFormat("%U.%U", base_qualname.ptr(), key));
-            if (!entry_as_defined(value, globals, qualname)) return false;
-        }
-    }
-    return true;
-}
-
-// A class checked once per state of the class: its version tag changes
-// whenever it or a base is modified.
-class VerifiedClass {
-  public:
-    explicit VerifiedClass(std::initializer_list<const char*> required) : required_(required) {}
-
-    // `cls` is a class named `name`, defining each required member itself,
-    // made by this module's definitions and unchanged since.
-    bool matches(Handle cls, const char* name, Handle globals) {
-        if (!PyType_Check(cls.ptr())) return false;
-        auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-        if (type == type_ && version_ != 0 && type->tp_version_tag == version_ &&
-            generation_ == rt::interpreter_generation) {
-            return true;
-        }
-        Object qualname = rt::steal(PyType_GetQualName(type));
-        if (PyUnicode_CompareWithASCIIString(qualname.ptr(), name) != 0) return false;
-        Object dict = rt::steal(PyType_GetDict(type));
-        for (const char* member : required_) {
-            if (PyDict_GetItemString(dict.ptr(), member) == nullptr) return false;
-        }
-        if (!hierarchy_as_defined(type, globals)) return false;
-        if (!PyUnstable_Type_AssignVersionTag(type)) return false;
-        type_ = type;
-        version_ = type->tp_version_tag;
-        generation_ = rt::interpreter_generation;
-        return true;
-    }
-
-  private:
-    std::vector<const char*> required_;
-    PyTypeObject* type_ = nullptr;  // compared only, never used
-    unsigned version_ = 0;
-    unsigned generation_ = 0;
-};
-
-VerifiedClass polygon_class_check{"_verify",
-                                  "_check_duplicate_points",
-                                  "_is_simple",
-                                  "has_clockwise_circumference",
-                                  "_get_ear",
-                                  "_convex_angle_when_ccw",
-                                  "_in_triangle",
-                                  "_on_triangle",
-                                  "_triangulate_by_earclipping"};
-VerifiedClass point_class_check{"__init__", "__iter__", "__eq__", "x", "y", "z", "vector_to"};
-VerifiedClass vector_class_check{"__init__",          "__eq__",   "__neg__", "magnitude",
-                                 "squared_magnitude", "normalize"};
-VerifiedClass line_class_check{"__init__",   "__iter__",  "start_point",
-                               "end_point",  "direction", "collinear",
-                               "horizontal", "vertical",  "get_line_function_parameters"};
-
-// The methods of Polygon that the ear clipping and the validation call
-// through the instance, which an instance attribute would shadow.
-const Name polygon_methods[] = {Name{"_check_duplicate_points"},
-                                Name{"_is_simple"},
-                                Name{"has_clockwise_circumference"},
-                                Name{"_get_ear"},
-                                Name{"_convex_angle_when_ccw"},
-                                Name{"_in_triangle"},
-                                Name{"_on_triangle"}};
-
-// The module functions that the object path reaches, directly or through
-// the line functions it calls.
-const Name ring_functions[] = {Name{"circumference_is_clockwise"}, Name{"_current_next"},
-                               Name{"translation_matrix"}};
-const Name segment_functions[] = {Name{"point_is_on_bounded_line"}};
-const Name crossing_functions[] = {Name{"calculate_intersection_bounded_lines"},
-                                   Name{"calculate_intersection_bounded_line_extended_line"},
-                                   Name{"calculate_intersection_extended_lines"},
-                                   Name{"calculate_intersection_extended_line_with_x"},
-                                   Name{"get_line_function_parameters"},
-                                   Name{"line_is_vertical"},
-                                   Name{"line_is_horizontal"},
-                                   Name{"_between_bounds"}};
-// Builtins that the module's code calls by name: a module global of the
-// same name would take their place.
-const Name shadowable_builtins[] = {Name{"next"}, Name{"zip"}, Name{"sum"}};
-const Name point_name{"Point"}, vector_name{"Vector"}, numpy_name{"numpy"};
-
-// globals[name], borrowed (the module dict holds it), or null.
-PyObject* global_entry(Handle globals, const Name& name) {
-    PyObject* value = PyDict_GetItemWithError(globals.ptr(), name.get());
-    if (value == nullptr && PyErr_Occurred()) rt::throw_current();
-    return value;
-}
-
-bool globals_hold(const Frame& f, std::span<const Name> functions) {
-    Handle globals = f.globals();
-    for (const Name& name : functions) {
-        if (!is_module_function(global_entry(globals, name), globals, name)) return false;
-    }
-    return true;
-}
-
-// The classes, modules and names around the line functions are the module's own.
-bool surroundings_as_defined(const Frame& f) {
-    Handle globals = f.globals();
-    for (const Name& name : shadowable_builtins) {
-        if (global_entry(globals, name) != nullptr) return false;
-    }
-    if (!globals_hold(f, ring_functions)) return false;
-    PyObject* line = global_entry(globals, line_name);
-    PyObject* point = global_entry(globals, point_name);
-    PyObject* vector = global_entry(globals, vector_name);
-    if (line == nullptr || point == nullptr || vector == nullptr) return false;
-    if (!point_class_check.matches(point, "Point", globals) ||
-        !vector_class_check.matches(vector, "Vector", globals) ||
-        !line_class_check.matches(line, "Line", globals)) {
-        return false;
-    }
-    Object math = f.global(names::math);
-    if (!math_isclose.matches(rt::getattr(math, names::isclose)) ||
-        !math_sqrt.matches(rt::getattr(math, names::sqrt))) {
-        return false;
-    }
-    PyObject* numpy = PyImport_GetModule(numpy_name.get());  // strong or null
-    if (numpy == nullptr) {
-        if (PyErr_Occurred()) rt::throw_current();
-        return false;
-    }
-    Object numpy_module = rt::adopt(numpy);
-    if (f.global(names::np).ptr() != numpy) return false;
-    PyObject* itertools = PyImport_GetModule(itertools_name.get());  // strong or null
-    if (itertools == nullptr) {
-        if (PyErr_Occurred()) rt::throw_current();
-        return false;
-    }
-    Object itertools_module = rt::adopt(itertools);
-    return f.global(tee_name).ptr() == rt::getattr(itertools_module, tee_name).ptr();
-}
-
+// ISCLOSE_RTOL and ISCLOSE_ATOL as this call finds them (the object path
+// reads them at every comparison; nothing runs in between on the fast path),
+// when math.isclose takes them as doubles without raising.
 bool tolerances_of(const Frame& f, numeric::Tolerances& tolerances) {
     Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
     return exact_double(relative.ptr(), tolerances.relative) &&
@@ -211,123 +87,121 @@ bool tolerances_of(const Frame& f, numeric::Tolerances& tolerances) {
            std::isfinite(tolerances.absolute) && tolerances.relative >= 0.0 && tolerances.absolute >= 0.0;
 }
 
-// `self` is an exact, unchanged Polygon whose methods no instance attribute shadows.
-bool polygon_as_defined(const Frame& f, Handle self) {
-    Handle cls = f.defining_class();
-    if (reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())) != cls.ptr()) return false;
-    if (!polygon_class_check.matches(cls, "Polygon", f.globals())) return false;
-    PyObject* dict = PyObject_GenericGetDict(self.ptr(), nullptr);  // strong
-    if (dict == nullptr) rt::throw_current();
-    Object instance_dict = rt::adopt(dict);
-    for (const Name& name : polygon_methods) {
-        if (global_entry(instance_dict, name) != nullptr) return false;
-    }
-    return true;
-}
-
 // A coordinate on which double arithmetic is the object arithmetic.
 bool plain_coordinate(PyObject* value, double& out) {
     return plain_number(value, ranges::ring_coordinate, out);
 }
 
-// The corners of `points` (an exact list of exact Points) on doubles.
-bool snapshot(const Frame& f, Handle points, std::vector<numeric::Corner>& corners) {
-    if (!PyList_CheckExact(points.ptr())) return false;
-    PyObject* point_class = global_entry(f.globals(), point_name);  // borrowed; checked above
-    Py_ssize_t n = PyList_GET_SIZE(points.ptr());
-    corners.resize(static_cast<std::size_t>(n));
-    for (Py_ssize_t k = 0; k < n; ++k) {
-        Handle point = PyList_GET_ITEM(points.ptr(), k);  // the list is not changed while we read
-        if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class) return false;
-        numeric::Corner& corner = corners[static_cast<std::size_t>(k)];
-        Object x = rt::getattr(point, names::x), y = rt::getattr(point, names::y),
-               z = rt::getattr(point, names::z);
-        if (!plain_coordinate(x.ptr(), corner.x) || !plain_coordinate(y.ptr(), corner.y) ||
-            !plain_coordinate(z.ptr(), corner.z)) {
+// The corners of `points` (a tuple, whose items nothing can change) when
+// every item is an exact Point of plain stored coordinates. Runs no Python
+// code.
+bool snapshot(const rt::Guard& guard, Handle points, std::vector<numeric::Corner>& corners) {
+    PyTypeObject* point_type = original_type(guard, names::Point);
+    std::span<PyObject* const> items = rt::tuple_items(points);
+    corners.resize(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (Py_TYPE(items[k]) != point_type) return false;
+        PyObject* values[3];  // borrowed; the point's dict holds them
+        numeric::Corner& corner = corners[k];
+        if (!guard.read_fields(items[k], point_fields, values) || !plain_coordinate(values[0], corner.x) ||
+            !plain_coordinate(values[1], corner.y) || !plain_coordinate(values[2], corner.z)) {
             return false;
         }
     }
     return true;
 }
 
-// A polygon's ring for a fast path: a private copy of its point list (so
-// nothing that runs later can change the items it holds), their doubles and
-// the tolerances.
+// A polygon's ring for a fast path: its points as a new tuple (which Python
+// code cannot change, so its items stay alive whatever runs later), their
+// doubles and the tolerances.
 struct Ring {
     Object points;
     std::vector<numeric::Corner> corners;
     numeric::Tolerances tolerances;
 };
 
-// Fills `ring` when the polygon, its surroundings and the line functions the
-// caller relies on are the module's own; false otherwise.
-bool take_ring(const Frame& f, Handle self, std::span<const Name> functions, Ring& ring) {
-    if (!polygon_as_defined(f, self) || !surroundings_as_defined(f) || !globals_hold(f, functions) ||
+// Fills `ring` when `self` is an exact Polygon whose instance dict holds its
+// ring as an exact list of exact Points and hides none of its methods; false
+// otherwise. Runs no Python code.
+bool take_ring(const Frame& f, const rt::Guard& guard, Handle self, Ring& ring) {
+    if (Py_TYPE(self.ptr()) != original_type(guard, names::Polygon)) return false;
+    PyObject* points;  // borrowed; the polygon's dict holds it
+    if (!guard.read_fields(self, polygon_fields, &points) || !PyList_CheckExact(points) ||
         !tolerances_of(f, ring.tolerances)) {
         return false;
     }
-    Object points = rt::getattr(self, points_name);
-    if (!PyList_CheckExact(points.ptr())) return false;
-    ring.points = rt::steal(PySequence_List(points.ptr()));
-    return snapshot(f, ring.points, ring.corners);
+    ring.points = rt::steal(PyList_AsTuple(points));
+    return snapshot(guard, ring.points, ring.corners);
+}
+
+// The numeric loops step their Interrupt once per 64 inner iterations: a poll
+// of the signal handlers every 16384 iterations, a fraction of a millisecond.
+numeric::Interrupt signal_interrupt() { return interrupt_on_signals(256); }
+
+Handle item(Handle tuple, std::size_t index) {
+    return PyTuple_GET_ITEM(tuple.ptr(), static_cast<Py_ssize_t>(index));
 }
 
 }  // namespace
 
 bool verify(const Frame& f, Handle self) {
+    rt::Guard& guard = f.guard();
     Ring ring;
-    if (!take_ring(f, self, crossing_functions, ring)) return false;
-    const Object& points = ring.points;
-    const std::vector<numeric::Corner>& corners = ring.corners;
-    const numeric::Tolerances& tolerances = ring.tolerances;
-    numeric::Validation validation = numeric::verify(corners, tolerances);
+    if (!guard.may_run(validation_fast_path) || !take_ring(f, guard, self, ring)) return false;
+    numeric::Interrupt interrupt = signal_interrupt();
+    numeric::Validation validation = numeric::verify(ring.corners, ring.tolerances, interrupt);
     switch (validation.verdict) {
         case numeric::Verdict::valid:
             return true;
         case numeric::Verdict::object_path:
             return false;
+        case numeric::Verdict::interrupted:
+            rt::throw_current();
         case numeric::Verdict::duplicate:
-            raise_ring_error(
-                validation.verdict,
-                PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(validation.duplicate_index)));
+            raise_ring_error(validation.verdict, item(ring.points, validation.duplicate_index));
         default:
             raise_ring_error(validation.verdict);
     }
 }
 
 bool triangulate(const Frame& f, Handle self, Handle triangles) {
+    rt::Guard& guard = f.guard();
     Ring ring;
-    if (!take_ring(f, self, segment_functions, ring) || ring.corners.empty()) return false;
-    const Object& points = ring.points;
-    const std::vector<numeric::Corner>& corners = ring.corners;
-    const numeric::Tolerances& tolerances = ring.tolerances;
-    for (const numeric::Corner& corner : corners) {
+    if (!guard.may_run(ear_clipping_fast_path) || !take_ring(f, guard, self, ring) || ring.corners.empty())
+        return false;
+    for (const numeric::Corner& corner : ring.corners) {
         if (corner.z != 0.0) return false;  // the orientation test raises: leave it to the object path
     }
     std::vector<std::array<std::size_t, 3>> ears;
-    numeric::Outcome outcome = numeric::clip_ears(corners, tolerances, ears);
+    numeric::Interrupt interrupt = signal_interrupt();
+    numeric::Outcome outcome = numeric::clip_ears(ring.corners, ring.tolerances, ears, interrupt);
     if (outcome == numeric::Outcome::object_path) return false;
+    if (outcome == numeric::Outcome::interrupted) rt::throw_current();
     // The ears cut before a failure are made as the object path makes them,
-    // so a failing Triangle raises first, as it would there.
-    Object triangle = f.global(triangle_name);
+    // so a failing Triangle raises first, as it would there. The tuple holds
+    // the corners while each Triangle is made.
+    PyObject* triangle = guard.original(names::Triangle);
     for (const auto& ear : ears) {
-        Handle a = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[0]));
-        Handle b = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[1]));
-        Handle c = PyList_GET_ITEM(points.ptr(), static_cast<Py_ssize_t>(ear[2]));
-        rt::check(PyList_Append(triangles.ptr(), rt::call(triangle, a, b, c).ptr()));
+        Object made = rt::call(triangle, item(ring.points, ear[0]), item(ring.points, ear[1]),
+                               item(ring.points, ear[2]));
+        rt::check(PyList_Append(triangles.ptr(), made.ptr()));
     }
     if (outcome != numeric::Outcome::done) raise_ring_error(outcome);
     return true;
 }
 
 bool orientation(const Frame& f, Handle circumference, bool& clockwise) {
+    rt::Guard& guard = f.guard();
     numeric::Tolerances tolerances;
     if (!PyList_CheckExact(circumference.ptr()) || PyList_GET_SIZE(circumference.ptr()) == 0 ||
-        !surroundings_as_defined(f) || !tolerances_of(f, tolerances)) {
+        !guard.may_run(orientation_fast_path) || !tolerances_of(f, tolerances)) {
         return false;
     }
+    // The caller's list may be changed by any code that runs; the snapshot
+    // reads a tuple of its items and runs none.
+    Object points = rt::steal(PyList_AsTuple(circumference.ptr()));
     std::vector<numeric::Corner> corners;
-    if (!snapshot(f, circumference, corners)) return false;
+    if (!snapshot(guard, points, corners)) return false;
     if (!numeric::corners_equal(corners.front(), corners.back(), tolerances)) {
         raise_ring_error(numeric::Outcome::not_closed);
     }

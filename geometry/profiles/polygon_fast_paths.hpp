@@ -1,14 +1,34 @@
-// The polygon's work on plain doubles: validation and ear clipping run in the
-// numeric ring code when every input is exact (the module's own Polygon and Point
-// classes as defined, plain coordinates, the module's own line functions in
-// place). Each entry returns false, having done nothing, when the object
-// path must run instead.
+// The polygon's work on plain doubles: validation, ear clipping and the
+// orientation of a ring run in the numeric ring code when the module's guard
+// allows it (the classes and functions their object paths reach are the
+// module's own, unmodified, under their global names) and every input is
+// exact (the module's own Polygon and Point, plain coordinates read from the
+// instance dicts). Each entry returns false, having done nothing, when the
+// object path must run instead.
 #pragma once
 
 #include "geometry/geometry.hpp"
+#include "geometry/lines/lines.hpp"
 #include "geometry/profiles/numeric/ear_clipping.hpp"
 
 namespace quarnel::geometry::polygon_fast {
+
+// The module globals that the polygon's and the ring functions' object
+// paths look up by name, and that the fast paths rely on: one constant each,
+// used by both, so that what a fast path relies on is what its object path
+// reads. Line and the line functions' own lookups are lines.hpp's names.
+namespace names {
+using namespace geometry::names;
+inline const Name Polygon{"Polygon"}, Triangle{"Triangle"};
+inline const Name circumference_is_clockwise{"circumference_is_clockwise"}, current_next{"_current_next"};
+inline const Name tee{"tee"}, next{"next"}, zip{"zip"};
+inline const Name calculate_intersection_bounded_lines{"calculate_intersection_bounded_lines"};
+inline const Name point_is_on_bounded_line{"point_is_on_bounded_line"};
+// Looked up by TransformableObject's constructor, which every new Line runs.
+inline const Name translation_matrix{"translation_matrix"};
+// The polygon's field holding its ring.
+inline const Name points{"points"};
+}  // namespace names
 
 // The Python error of a failed ring check, on the object path and the fast
 // path alike; `duplicate` is the point that a duplicate verdict names.
@@ -16,11 +36,12 @@ namespace quarnel::geometry::polygon_fast {
 [[noreturn, gnu::cold]] void raise_ring_error(numeric::Outcome outcome);
 
 // `self._verify()`: returns true when the polygon is valid; raises the
-// check's error when it is not.
+// check's error when it is not (or the exception of a signal handler).
 bool verify(const Frame& f, Handle self);
 
 // `self._triangulate_by_earclipping()`: appends the ears to `triangles` (a
-// new empty list) and returns true, or raises the ear search's error.
+// new empty list) and returns true, or raises the ear search's error (or the
+// exception of a signal handler, with `triangles` left empty).
 bool triangulate(const Frame& f, Handle self, Handle triangles);
 
 // `circumference_is_clockwise(circumference)`: sets `clockwise` and returns

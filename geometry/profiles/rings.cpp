@@ -8,8 +8,7 @@ namespace quarnel::geometry {
 
 namespace {
 
-const Name tee_name{"tee"}, next_name{"next"}, zip_name{"zip"};
-const Name current_next_name{"_current_next"};
+namespace names = polygon_fast::names;
 
 // `if not math.isclose(value, 0):` with the default tolerances, which let
 // only an exact zero pass.
@@ -39,7 +38,7 @@ Object circumference_is_clockwise(const Arguments<circumference_is_clockwise_sig
     // total = 0.0; total += (b.x - a.x) * (b.y + a.y) for each pair
     Sum total;
     total.add(0.0);
-    Object pairs = rt::call(f.global(current_next_name), circumference);
+    Object pairs = rt::call(f.global(names::current_next), circumference);
     rt::for_each(pairs, [&](Handle pair) {
         auto [a, b] = rt::unpack<2>(pair);
         Object dx = arithmetic::subtract(rt::getattr(b, names::x), rt::getattr(a, names::x));
@@ -53,9 +52,9 @@ Object circumference_is_clockwise(const Arguments<circumference_is_clockwise_sig
 // a, b = tee(lst); next(b, None); return zip(a, b)
 constexpr rt::Signature current_next_signature{positional("lst", "List[T]")};
 Object current_next(const Arguments<current_next_signature>& f) {
-    auto [current, following] = rt::unpack<2>(rt::call(f.global(tee_name), f["lst"]));
-    rt::call(f.global(next_name), following, rt::none());
-    return rt::call(f.global(zip_name), current, following);
+    auto [current, following] = rt::unpack<2>(rt::call(f.global(names::tee), f["lst"]));
+    rt::call(f.global(names::next), following, rt::none());
+    return rt::call(f.global(names::zip), current, following);
 }
 
 }  // namespace

@@ -11,9 +11,23 @@ namespace {
 
 const Tolerances tolerances{1e-9, 1e-4};
 
+// Never stops: the loops run to their end.
+Interrupt never;
+
 std::vector<Corner> ring(std::initializer_list<std::array<double, 2>> points) {
     std::vector<Corner> corners;
     for (const auto& p : points) corners.push_back({p[0], p[1], 0.0});
+    return corners;
+}
+
+// A star of `n` corners, alternating between two radii.
+std::vector<Corner> star(int n) {
+    std::vector<Corner> corners;
+    for (int k = 0; k < n; ++k) {
+        double angle = 2 * M_PI * k / n;
+        double radius = (k % 2) ? 1.0 : 3.0;
+        corners.push_back({radius * std::cos(angle), radius * std::sin(angle), 0.0});
+    }
     return corners;
 }
 
@@ -21,7 +35,7 @@ using Triangles = std::vector<std::array<std::size_t, 3>>;
 
 Triangles clipped(const std::vector<Corner>& corners, Outcome expected = Outcome::done) {
     Triangles triangles;
-    CHECK(clip_ears(corners, tolerances, triangles) == expected);
+    CHECK(clip_ears(corners, tolerances, triangles, never) == expected);
     return triangles;
 }
 
@@ -95,43 +109,68 @@ void test_ears() {
     // all corners on one line: zero area reads as clockwise in every step
     clipped(ring({{0, 0}, {1, 0}, {2, 0}}), Outcome::not_counter_clockwise);
     Triangles none;
-    CHECK(clip_ears({}, tolerances, none) == Outcome::object_path);
+    CHECK(clip_ears({}, tolerances, none, never) == Outcome::object_path);
 }
 
 void test_every_step_removes_a_corner() {
     // a star of 200 corners: n - 2 triangles, each corner index valid
-    std::vector<Corner> star;
-    for (int k = 0; k < 200; ++k) {
-        double angle = 2 * M_PI * k / 200;
-        double radius = (k % 2) ? 1.0 : 3.0;
-        star.push_back({radius * std::cos(angle), radius * std::sin(angle), 0.0});
-    }
-    Triangles triangles = clipped(star);
+    Triangles triangles = clipped(star(200));
     CHECK(triangles.size() == 198);
     for (const auto& t : triangles) CHECK(t[0] < 200 && t[1] < 200 && t[2] < 200);
 }
 
 void test_validation() {
-    CHECK(verify(ring({{0, 0}, {1, 0}, {0, 1}}), tolerances).verdict == Verdict::valid);
-    CHECK(verify(ring({{0, 0}, {0, 1}, {1, 0}}), tolerances).verdict == Verdict::valid);
-    Validation duplicate = verify(ring({{0, 0}, {1, 0}, {1, 1}, {1, 0.00001}}), tolerances);
+    CHECK(verify(ring({{0, 0}, {1, 0}, {0, 1}}), tolerances, never).verdict == Verdict::valid);
+    CHECK(verify(ring({{0, 0}, {0, 1}, {1, 0}}), tolerances, never).verdict == Verdict::valid);
+    Validation duplicate = verify(ring({{0, 0}, {1, 0}, {1, 1}, {1, 0.00001}}), tolerances, never);
     CHECK(duplicate.verdict == Verdict::duplicate && duplicate.duplicate_index == 1);
     // a duplicate is reported before a crossing
-    CHECK(verify(ring({{0, 0}, {1, 1}, {1, 0}, {0, 1}, {1, 1}}), tolerances).verdict == Verdict::duplicate);
-    CHECK(verify(ring({{0, 0}, {1, 1}, {1, 0}, {0, 1}}), tolerances).verdict == Verdict::self_intersecting);
-    CHECK(verify(ring({{0, 0}, {4, 0}, {4, 2}, {2, 0}}), tolerances).verdict == Verdict::self_intersecting);
-    CHECK(verify(ring({{0, 0}, {1, 0}}), tolerances).verdict == Verdict::collinear);
-    CHECK(verify(ring({{0, 0}, {1, 0}, {2, 0}}), tolerances).verdict == Verdict::collinear);
-    CHECK(verify(ring({{0, 0}}), tolerances).verdict == Verdict::object_path);
-    CHECK(verify({}, tolerances).verdict == Verdict::object_path);
+    CHECK(verify(ring({{0, 0}, {1, 1}, {1, 0}, {0, 1}, {1, 1}}), tolerances, never).verdict ==
+          Verdict::duplicate);
+    CHECK(verify(ring({{0, 0}, {1, 1}, {1, 0}, {0, 1}}), tolerances, never).verdict ==
+          Verdict::self_intersecting);
+    CHECK(verify(ring({{0, 0}, {4, 0}, {4, 2}, {2, 0}}), tolerances, never).verdict ==
+          Verdict::self_intersecting);
+    CHECK(verify(ring({{0, 0}, {1, 0}}), tolerances, never).verdict == Verdict::collinear);
+    CHECK(verify(ring({{0, 0}, {1, 0}, {2, 0}}), tolerances, never).verdict == Verdict::collinear);
+    CHECK(verify(ring({{0, 0}}), tolerances, never).verdict == Verdict::object_path);
+    CHECK(verify({}, tolerances, never).verdict == Verdict::object_path);
     // z counts in the duplicate check and in the collinear test
     std::vector<Corner> lifted{{0, 0, 0}, {1, 0, 0}, {2, 0, 1}};
-    CHECK(verify(lifted, tolerances).verdict == Verdict::valid);
+    CHECK(verify(lifted, tolerances, never).verdict == Verdict::valid);
     std::vector<Corner> stacked{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-    CHECK(first_duplicate(stacked, tolerances) == 3);
+    CHECK(first_duplicate(stacked, tolerances, never) == 3);
     bool simple = false;
-    CHECK(ring_is_simple(ring({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), tolerances, simple) == Outcome::done &&
+    CHECK(ring_is_simple(ring({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), tolerances, simple, never) ==
+              Outcome::done &&
           simple);
+}
+
+int polls = 0;
+// Says stop at its third poll.
+bool stop_at_third_poll() { return ++polls == 3; }
+
+void test_interruption() {
+    // the loops poll at the interval, stop at the first yes, and leave nothing behind
+    std::vector<Corner> corners = star(200);
+    polls = 0;
+    Interrupt ears(stop_at_third_poll, 64);
+    Triangles triangles;
+    CHECK(clip_ears(corners, tolerances, triangles, ears) == Outcome::interrupted);
+    CHECK(triangles.empty() && ears.stopped() && polls == 3);
+    polls = 0;
+    Interrupt validation(stop_at_third_poll, 64);
+    CHECK(verify(corners, tolerances, validation).verdict == Verdict::interrupted && polls == 3);
+    polls = 0;
+    Interrupt crossings(stop_at_third_poll, 64);
+    bool simple = false;
+    CHECK(ring_is_simple(corners, tolerances, simple, crossings) == Outcome::interrupted && polls == 3);
+    // an interrupt that never says stop changes nothing
+    polls = 10;
+    Interrupt polled(stop_at_third_poll, 64);
+    Triangles all;
+    CHECK(clip_ears(corners, tolerances, all, polled) == Outcome::done && polls > 10);
+    CHECK(all == clipped(corners));
 }
 
 }  // namespace
@@ -142,5 +181,6 @@ int main() {
     test_ears();
     test_every_step_removes_a_corner();
     test_validation();
+    test_interruption();
     return quarnel::native_test::report();
 }

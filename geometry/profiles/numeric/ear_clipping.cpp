@@ -14,6 +14,12 @@ constexpr double default_relative = numeric::default_relative_tolerance;
 // The bias of the barycentric denominator of the inside test.
 constexpr double inside_bias = 1e-7;
 
+// The quadratic loops count one step on the caller's Interrupt every this
+// many inner iterations (at the iterations whose index is a multiple of it),
+// which keeps the counting out of the innermost work.
+constexpr std::size_t iterations_per_step = 64;
+bool counts_a_step(std::size_t index) { return index % iterations_per_step == 0; }
+
 // x ** 2 as float's and numpy's power compute it (not x * x, which can
 // differ in the last bit); volatile keeps the compiler from making it x * x.
 double square(double x) {
@@ -314,7 +320,7 @@ class Candidate {
 // One ear of a counter-clockwise ring of more than three corners: its tip's
 // position in the ring, or nullopt (no ear) with `outcome` done.
 std::optional<std::size_t> find_ear(const std::vector<Corner>& corners, const std::vector<std::size_t>& ring,
-                                    Tolerances t, Outcome& outcome) {
+                                    Tolerances t, Outcome& outcome, Interrupt& interrupt) {
     outcome = Outcome::done;
     std::size_t n = ring.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -324,8 +330,12 @@ std::optional<std::size_t> find_ear(const std::vector<Corner>& corners, const st
         if (!convex_angle_when_ccw(previous, tip, next)) continue;
         Candidate candidate(previous, tip, next, t);
         bool blocked = false;
-        for (std::size_t index : ring) {
-            const Corner& p = corners[index];
+        for (std::size_t k = 0; k < n; ++k) {
+            if (counts_a_step(k) && interrupt.step()) {
+                outcome = Outcome::interrupted;
+                return std::nullopt;
+            }
+            const Corner& p = corners[ring[k]];
             if (candidate.is_corner(p)) continue;  // the object path tests only points unequal to all three
             outcome = candidate.blocks(p, blocked);
             if (outcome != Outcome::done) return std::nullopt;
@@ -339,7 +349,7 @@ std::optional<std::size_t> find_ear(const std::vector<Corner>& corners, const st
 }  // namespace
 
 Outcome clip_ears(const std::vector<Corner>& corners, Tolerances t,
-                  std::vector<std::array<std::size_t, 3>>& triangles) {
+                  std::vector<std::array<std::size_t, 3>>& triangles, Interrupt& interrupt) {
     triangles.clear();
     if (corners.empty()) return Outcome::object_path;  // reading the first corner raises
     std::vector<std::size_t> ring(corners.size());
@@ -355,7 +365,8 @@ Outcome clip_ears(const std::vector<Corner>& corners, Tolerances t,
             break;
         }
         Outcome outcome;
-        std::optional<std::size_t> tip = find_ear(corners, ring, t, outcome);
+        std::optional<std::size_t> tip = find_ear(corners, ring, t, outcome, interrupt);
+        if (outcome == Outcome::interrupted) triangles.clear();
         if (outcome != Outcome::done) return outcome;
         if (!tip) return Outcome::no_ear_found;
         std::size_t i = *tip;
@@ -365,7 +376,7 @@ Outcome clip_ears(const std::vector<Corner>& corners, Tolerances t,
     return Outcome::done;
 }
 
-std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances t) {
+std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances t, Interrupt& interrupt) {
     std::size_t n = corners.size();
     // Two values that differ by more than this in x are never close (exact
     // bound of math.isclose's test), which settles most pairs at once.
@@ -375,6 +386,7 @@ std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances t) {
     // A partner below i would have been reported first, so j starts above i.
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
+            if (counts_a_step(j) && interrupt.step()) return n;
             if (surely_apart(corners[i].x, corners[j].x)) continue;
             if (corners_equal(corners[i], corners[j], t)) return i;
         }
@@ -382,7 +394,7 @@ std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances t) {
     return n;
 }
 
-Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances t, bool& simple) {
+Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances t, bool& simple, Interrupt& interrupt) {
     std::size_t n = corners.size();
     if (n < 2) return Outcome::object_path;  // no corner, or an edge from the one corner to itself
     std::vector<Segment> edges;
@@ -397,6 +409,7 @@ Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances t, bool& s
     // object path's order that decides is the first (i, j) with i < j.
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
+            if (counts_a_step(j) && interrupt.step()) return Outcome::interrupted;
             Meeting meeting = segments_meet(edges[i], edges[j], t);
             if (meeting == Meeting::apart) continue;
             if (meeting == Meeting::unequal_crossings) return Outcome::object_path;
@@ -428,12 +441,15 @@ Outcome collinear(const Segment& line, const Vector3& direction, const Corner& p
 
 }  // namespace
 
-Validation verify(const std::vector<Corner>& corners, Tolerances t) {
+Validation verify(const std::vector<Corner>& corners, Tolerances t, Interrupt& interrupt) {
     std::size_t n = corners.size();
-    std::size_t duplicate = first_duplicate(corners, t);
+    std::size_t duplicate = first_duplicate(corners, t, interrupt);
+    if (interrupt.stopped()) return {Verdict::interrupted, 0};
     if (duplicate < n) return {Verdict::duplicate, duplicate};
     bool simple = false;
-    if (ring_is_simple(corners, t, simple) != Outcome::done) return {Verdict::object_path, 0};
+    Outcome simplicity = ring_is_simple(corners, t, simple, interrupt);
+    if (simplicity == Outcome::interrupted) return {Verdict::interrupted, 0};
+    if (simplicity != Outcome::done) return {Verdict::object_path, 0};
     if (!simple) return {Verdict::self_intersecting, 0};
     Segment line = segment(corners[0], corners[1]);
     Vector3 d = difference(line.end, line.start);

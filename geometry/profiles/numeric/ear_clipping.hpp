@@ -15,12 +15,17 @@
 // Callers pass only values on which the double arithmetic is the object
 // arithmetic: finite floats, and integers small enough that every sum and
 // product of two of them stays exact.
+//
+// The quadratic loops (the ear search, the duplicate and crossing checks)
+// count their steps on the caller's Interrupt and leave with `interrupted`
+// when it says stop, having produced nothing.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <vector>
 
+#include "geometry/kernel/numeric/interrupt.hpp"
 #include "geometry/kernel/numeric/isclose.hpp"
 
 namespace quarnel::geometry::numeric {
@@ -58,6 +63,7 @@ enum class Outcome {
     not_closed,             // the first and last corners differ
     not_planar,             // a corner lies off the xy plane
     object_path,            // the object path raises here: replay it
+    interrupted,            // the caller's Interrupt stopped the loop
 };
 
 // point_is_on_bounded_line(p, Line(a, b)) with inclusive=True: `on` receives
@@ -66,9 +72,10 @@ Outcome point_on_segment(const Corner& p, const Corner& a, const Corner& b, Tole
 
 // The ear clipping of the polygon whose corners are `corners` (all with z
 // exactly 0, at least one): each triangle as three indices into `corners`,
-// (previous corner, tip, next corner), in the order the ears are cut.
+// (previous corner, tip, next corner), in the order the ears are cut. When
+// interrupted, `triangles` is left empty.
 Outcome clip_ears(const std::vector<Corner>& corners, Tolerances tolerances,
-                  std::vector<std::array<std::size_t, 3>>& triangles);
+                  std::vector<std::array<std::size_t, 3>>& triangles, Interrupt& interrupt);
 
 // The validation of a new polygon's corners, in the order of its checks.
 // Each failure's error is raised by raise_ring_error (polygon_fast_paths.hpp).
@@ -78,6 +85,7 @@ enum class Verdict {
     self_intersecting,  // two edges cross
     collinear,          // every corner lies on the line of the first two
     object_path,        // replay the object path
+    interrupted,        // the caller's Interrupt stopped the check
 };
 
 struct Validation {
@@ -86,13 +94,14 @@ struct Validation {
 };
 
 // The duplicate check: the first index i whose corner equals another corner,
-// or corners.size() when there is none.
-std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances tolerances);
+// or corners.size() when there is none or the interrupt stopped the search.
+std::size_t first_duplicate(const std::vector<Corner>& corners, Tolerances tolerances, Interrupt& interrupt);
 
 // The simplicity test of a ring (at least two corners, consecutive corners
 // distinct): `simple` receives the result when the outcome is `done`.
-Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances tolerances, bool& simple);
+Outcome ring_is_simple(const std::vector<Corner>& corners, Tolerances tolerances, bool& simple,
+                       Interrupt& interrupt);
 
-Validation verify(const std::vector<Corner>& corners, Tolerances tolerances);
+Validation verify(const std::vector<Corner>& corners, Tolerances tolerances, Interrupt& interrupt);
 
 }  // namespace quarnel::geometry::numeric

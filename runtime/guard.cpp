@@ -420,6 +420,18 @@ PyObject* Guard::global(PyObject* function_globals, PyObject* function_builtins,
     return value;
 }
 
+std::vector<const Reliance*> Guard::unmet(const FastPath& path) {
+    std::vector<const Reliance*> result;
+    if (!armed_ || !exact_str_keys(globals_) || !exact_str_keys(builtins_)) {
+        for (const Reliance& reliance : path.relies_on()) result.push_back(&reliance);
+        return result;
+    }
+    for (const Reliance& reliance : path.relies_on()) {
+        if (!holds(reliance)) result.push_back(&reliance);
+    }
+    return result;
+}
+
 Guard::Counts Guard::counts(const FastPath& path) const {
     std::size_t k = path.index();
     return {k < taken_.size() ? taken_[k] : 0, k < refused_.size() ? refused_[k] : 0};

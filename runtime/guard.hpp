@@ -144,6 +144,8 @@ class Guard {
     };
     Counts counts(const FastPath& path) const;
     std::uint64_t examinations() const { return examinations_; }
+    // The reliances of `path` that do not hold now (why it is refused).
+    std::vector<const Reliance*> unmet(const FastPath& path);
     void reset_counts();
     void set_object_paths_only(bool only) { object_paths_only_ = only; }
 

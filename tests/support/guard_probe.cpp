@@ -76,6 +76,21 @@ Object counts(const rt::Arguments<module_signature>& f) {
     return result;
 }
 
+// {name: [(kind, name, attribute), ...]}: what each fast path relies on that does not hold now.
+Object unmet(const rt::Arguments<module_signature>& f) {
+    rt::Guard& guard = guard_of(f["module"]);
+    Object result = rt::steal(PyDict_New());
+    for (const rt::FastPath* path : guard.fast_paths()) {
+        rt::List missing;
+        for (const rt::Reliance* reliance : guard.unmet(*path)) {
+            missing.append(rt::tuple_of(rt::string(kind_name(reliance->kind)), rt::string(reliance->name->text()),
+                                        reliance->attribute ? rt::string(reliance->attribute->text()) : rt::none()));
+        }
+        rt::check(PyDict_SetItemString(result.ptr(), path->name(), missing.ptr()));
+    }
+    return result;
+}
+
 Object examinations(const rt::Arguments<module_signature>& f) {
     return rt::integer(static_cast<long long>(guard_of(f["module"]).examinations()));
 }
@@ -95,6 +110,8 @@ extern const rt::FunctionDefinition fast_paths_definition = rt::function_definit
     {.name = "fast_paths", .doc = "The module's fast paths: (name, callables, [(kind, name, attribute)])."});
 extern const rt::FunctionDefinition counts_definition = rt::function_definition<counts>(
     {.name = "counts", .doc = "How often each fast path of the module ran and was refused."});
+extern const rt::FunctionDefinition unmet_definition = rt::function_definition<unmet>(
+    {.name = "unmet", .doc = "For each fast path of the module, what it relies on that does not hold now."});
 extern const rt::FunctionDefinition examinations_definition = rt::function_definition<examinations>(
     {.name = "examinations", .doc = "How often the module's guard examined what its fast paths rely on."});
 extern const rt::FunctionDefinition reset_counts_definition =
@@ -105,7 +122,7 @@ extern const rt::FunctionDefinition object_paths_only_definition = rt::function_
 const std::vector<rt::Definition>& probe_definitions() {
     static const std::vector<rt::Definition> definitions = {
         rt::exported(fast_paths_definition), rt::exported(counts_definition),
-        rt::exported(reset_counts_definition), rt::exported(examinations_definition),
+        rt::exported(reset_counts_definition), rt::exported(examinations_definition), rt::exported(unmet_definition),
         rt::exported(object_paths_only_definition)};
     return definitions;
 }

@@ -81,7 +81,10 @@ class ObjectMerge {
     void take_over(const std::vector<Object>& corners, const numeric::MergedMesh& mesh) {
         slots_.reserve(mesh.stored_corners.size());
         for (std::size_t corner : mesh.stored_corners) slots_.push_back(corners[corner]);
-        for (std::size_t t = 0; 3 * t < mesh.faces.size(); ++t) faces_.append(face_of(&mesh.faces[3 * t]));
+        for (std::size_t t = 0; 3 * t < mesh.faces.size(); ++t) {
+            signals_.step();
+            faces_.append(face_of(&mesh.faces[3 * t]));
+        }
     }
 
     void add(const Corners& corners) {

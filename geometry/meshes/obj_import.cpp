@@ -151,6 +151,7 @@ class ObjGeometry {
     void add_face(const Line& line, long number, Handle faces) {
         std::size_t corners = line.size() - 1;
         for (std::size_t i = 1; i + 1 < corners; ++i) {
+            signals_.step();  // one line may hold a fan of any size
             std::int64_t a = index(line, 1, number), b = index(line, i + 1, number),
                          c = index(line, i + 2, number);
             rt::check(PyList_Append(faces.ptr(), rt::list_of(a, b, c).ptr()));
@@ -159,8 +160,9 @@ class ObjGeometry {
 
     // Forward references (to vertices the text gives later) are allowed;
     // those the whole text does not reach are refused here, the first first.
-    void check_forward_references() const {
+    void check_forward_references() {
         for (const Pending& pending : pending_) {
+            signals_.step();
             if (pending.reference <= vertex_count_ && !pending.overflow) continue;
             Object reference =
                 pending.overflow ? pending.overflow : rt::steal(PyLong_FromLongLong(pending.reference));
@@ -203,6 +205,7 @@ class ObjGeometry {
     List vertices_;
     std::int64_t vertex_count_ = 0;
     std::vector<Pending> pending_;
+    rt::SignalCheck signals_;
 };
 
 constexpr rt::Signature faces_reader_signature{positional("file", "TextIO")};

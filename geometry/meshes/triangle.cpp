@@ -9,16 +9,28 @@
 
 #include "geometry/geometry.hpp"
 #include "geometry/kernel/arithmetic.hpp"
-#include "geometry/meshes/members.hpp"
+#include "geometry/meshes/meshes.hpp"
 
 namespace quarnel::geometry {
 
 namespace {
 
-const Name profile_name{"profile"}, vertices_name{"vertices"};
+using mesh_names::profile;
 const Name vector_to_name{"vector_to"}, cross_name{"cross"}, magnitude_name{"magnitude"};
-const Name squared_magnitude_name{"squared_magnitude"}, getitem_name{"__getitem__"};
-const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
+
+// What the area's object path reaches: the triangle's profile (Triangle),
+// the first corner's vector_to and the other corners' indexing (Point),
+// the sides' construction, cross and magnitude (Vector, looked up as a
+// global by vector_to) and math.sqrt (magnitude's).
+const rt::FastPath area_fast_path{
+    "Triangle.area",
+    {"Triangle.area"},
+    {rt::relies_on::class_as_defined(mesh_names::Triangle), rt::relies_on::class_as_defined(names::Point),
+     rt::relies_on::class_as_defined(names::Vector),
+     rt::relies_on::module_function(names::math, names::sqrt)}};
+
+const Name* const profile_field[] = {&profile};
+const Name* const point_fields[] = {&mesh_names::stored_x, &mesh_names::stored_y, &mesh_names::stored_z};
 
 // [point.x, point.y, point.z], read in that order.
 Object coordinate_list(Handle point) {
@@ -31,47 +43,26 @@ constexpr rt::Signature triangle_init_signature{self_parameter(), positional("po
                                                 positional("point2", "Point"), positional("point3", "Point")};
 Object triangle_init(const Arguments<triangle_init_signature>& f) {
     Handle p1 = f["point1"], p2 = f["point2"], p3 = f["point3"];
-    List profile;
-    profile.append(p1);
-    profile.append(p2);
-    profile.append(p3);
-    rt::setattr(f.self(), profile_name, profile);
-    List vertices;
-    for (Handle corner : {p1, p2, p3}) vertices.append(coordinate_list(corner));
-    rt::setattr(f.self(), vertices_name, vertices);
+    List corners;
+    corners.append(p1);
+    corners.append(p2);
+    corners.append(p3);
+    rt::setattr(f.self(), profile, corners);
+    List rows;
+    for (Handle corner : {p1, p2, p3}) rows.append(coordinate_list(corner));
+    rt::setattr(f.self(), mesh_names::vertices, rows);
     return rt::none();
 }
 
-// Whether the area of exact Points is float arithmetic that can be done on
-// doubles: Point's vector_to and indexing, Vector's construction, cross and
-// magnitude, and math.sqrt are all the module's and the interpreter's own.
-bool area_on_doubles(const Frame& f, PyTypeObject*& point_type) {
-    point_type = global_class(f, names::Point);
-    PyTypeObject* vector_type = global_class(f, names::Vector);
-    if (point_type == nullptr || vector_type == nullptr) return false;
-    return has_module_method(point_type, vector_to_name, f, "Point.vector_to") &&
-           has_module_method(point_type, getitem_name, f, "Point.__getitem__") &&
-           vector_type->tp_new == PyBaseObject_Type.tp_new &&
-           vector_type->tp_getattro == PyObject_GenericGetAttr &&
-           vector_type->tp_setattro == PyObject_GenericSetAttr &&
-           _PyType_Lookup(vector_type, names::x.get()) == nullptr &&
-           _PyType_Lookup(vector_type, names::y.get()) == nullptr &&
-           _PyType_Lookup(vector_type, names::z.get()) == nullptr &&
-           has_module_method(vector_type, names::init, f, "Vector.__init__") &&
-           has_module_method(vector_type, cross_name, f, "Vector.cross") &&
-           has_module_property(vector_type, magnitude_name, f, "Vector.magnitude") &&
-           has_module_property(vector_type, squared_magnitude_name, f, "Vector.squared_magnitude") &&
-           math_sqrt.matches(rt::getattr(f.global(names::math), names::sqrt));
-}
-
-// The stored coordinates of an exact Point of three exact floats.
-bool float_corner(Handle corner, PyTypeObject* point_type, double (&out)[3]) {
+// The stored coordinates of an exact Point of three exact floats, read from
+// its instance dict without running code.
+bool float_corner(const rt::Guard& guard, PyTypeObject* point_type, Handle corner, double (&out)[3]) {
     if (Py_TYPE(corner.ptr()) != point_type) return false;
-    const Name* stored[3] = {&stored_x, &stored_y, &stored_z};
+    PyObject* values[3];  // borrowed; the point's dict holds them
+    if (!guard.read_fields(corner, point_fields, values)) return false;
     for (std::size_t k = 0; k < 3; ++k) {
-        Object value = rt::getattr(corner, *stored[k]);
-        if (!PyFloat_CheckExact(value.ptr())) return false;
-        out[k] = PyFloat_AS_DOUBLE(value.ptr());
+        if (!PyFloat_CheckExact(values[k])) return false;
+        out[k] = PyFloat_AS_DOUBLE(values[k]);
     }
     return true;
 }
@@ -102,28 +93,40 @@ std::optional<double> float_area(const double (&a)[3], const double (&b)[3], con
     return std::sqrt(sum) / 2.0;
 }
 
+// The area on doubles, where the guard allows it and the triangle is an
+// exact Triangle whose profile (an exact list or tuple of at least three
+// items) starts with three exact Points of exact floats; nothing otherwise.
+// Reads the fields from the instance dicts, so no code runs while the
+// corners are taken from the profile.
+std::optional<double> area_on_doubles(const Frame& f, Handle self) {
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(area_fast_path)) return std::nullopt;
+    if (Py_TYPE(self.ptr()) != reinterpret_cast<PyTypeObject*>(guard.original(mesh_names::Triangle)))
+        return std::nullopt;
+    PyObject* field;  // borrowed; the triangle's dict holds it
+    if (!guard.read_fields(self, profile_field, &field)) return std::nullopt;
+    if (!(PyList_CheckExact(field) || PyTuple_CheckExact(field)) || PySequence_Fast_GET_SIZE(field) < 3)
+        return std::nullopt;
+    Object corners[3];
+    for (Py_ssize_t k = 0; k < 3; ++k) corners[k] = rt::borrow(PySequence_Fast_GET_ITEM(field, k));
+    auto* point_type = reinterpret_cast<PyTypeObject*>(guard.original(names::Point));
+    double coordinates[3][3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!float_corner(guard, point_type, corners[k], coordinates[k])) return std::nullopt;
+    }
+    return float_area(coordinates[0], coordinates[1], coordinates[2]);
+}
+
 // |(corner 2 - corner 1) x (corner 3 - corner 1)| / 2, through the corners'
 // own vector_to, the vectors' cross and magnitude.
 constexpr rt::Signature triangle_area_signature{self_parameter()};
 Object triangle_area(const Arguments<triangle_area_signature>& f) {
-    Object profile = rt::getattr(f.self(), profile_name);
-    PyTypeObject* point_type = nullptr;
-    if (PyList_CheckExact(profile.ptr()) && PyList_GET_SIZE(profile.ptr()) >= 3 &&
-        area_on_doubles(f, point_type)) {
-        double corners[3][3];
-        bool floats = true;
-        for (Py_ssize_t k = 0; k < 3 && floats; ++k) {
-            floats = float_corner(PyList_GET_ITEM(profile.ptr(), k), point_type, corners[k]);
-        }
-        if (floats) {
-            if (std::optional<double> area = float_area(corners[0], corners[1], corners[2])) {
-                return rt::steal(PyFloat_FromDouble(*area));
-            }
-        }
-    }
-    Object first = rt::get_item(profile, 0);
-    Object side_1 = rt::call_method(first, vector_to_name, rt::get_item(profile, 1));
-    Object side_2 = rt::call_method(rt::get_item(profile, 0), vector_to_name, rt::get_item(profile, 2));
+    if (std::optional<double> area = area_on_doubles(f, f.self()))
+        return rt::steal(PyFloat_FromDouble(*area));
+    Object corners = rt::getattr(f.self(), profile);
+    Object first = rt::get_item(corners, 0);
+    Object side_1 = rt::call_method(first, vector_to_name, rt::get_item(corners, 1));
+    Object side_2 = rt::call_method(rt::get_item(corners, 0), vector_to_name, rt::get_item(corners, 2));
     Object normal = rt::call_method(side_1, cross_name, side_2);
     Object two = rt::steal(PyLong_FromLong(2));
     return arithmetic::true_divide(rt::getattr(normal, magnitude_name), two);
@@ -131,7 +134,7 @@ Object triangle_area(const Arguments<triangle_area_signature>& f) {
 
 // The rows of `vertices`, three values each.
 std::array<std::array<Object, 3>, 3> vertex_rows(Handle self) {
-    Object vertices = rt::getattr(self, vertices_name);
+    Object vertices = rt::getattr(self, mesh_names::vertices);
     auto is_triple = [](PyObject* list) { return PyList_CheckExact(list) && PyList_GET_SIZE(list) == 3; };
     if (is_triple(vertices.ptr())) {
         // The lists as the constructor made them: their items taken directly.
@@ -196,7 +199,7 @@ Object triangle_moment_of_inertia(const Arguments<triangle_moment_of_inertia_sig
 
 constexpr rt::Signature triangle_repr_signature{self_parameter()};
 Object triangle_repr(const Arguments<triangle_repr_signature>& f) {
-    auto corners = rt::unpack<3>(rt::getattr(f.self(), profile_name));
+    auto corners = rt::unpack<3>(rt::getattr(f.self(), profile));
     Object a = rt::steal(PyObject_Str(corners[0].ptr()));
     Object b = rt::steal(PyObject_Str(corners[1].ptr()));
     Object c = rt::steal(PyObject_Str(corners[2].ptr()));

@@ -85,6 +85,32 @@ void separate_corners() {
     CHECK(mesh.stored_corners.size() == 6 && mesh.stored_corners[5] == 5);
 }
 
+// A poll that says stop the third time it is asked.
+int polls = 0;
+bool stop_at_third_poll() { return ++polls == 3; }
+
+// An interrupted merge stops between triangles (or inside one, which it then
+// leaves out): what it holds is the merge of the first triangles.
+void interrupted_merges_hold_whole_triangles() {
+    std::mt19937_64 random(7);
+    auto corners = jittered_mesh(random, 200, 1.0, 1.5e-4, 0.0);
+    Tolerance scanned{0.9, 0.0};  // no cell width bounds it: the scan
+    for (Tolerance tolerance : {package, scanned}) {
+        polls = 0;
+        Interrupt interrupt(stop_at_third_poll, 16);
+        MergedMesh partial = merge(corners, tolerance, interrupt);
+        CHECK(interrupt.stopped() && polls == 3);
+        CHECK(partial.faces.size() % 3 == 0);
+        std::size_t whole = partial.faces.size() / 3;
+        CHECK(whole > 0 && whole < 200);
+        CHECK(same(partial, merge_by_scan(std::span<const Corner>(corners.data(), 3 * whole), tolerance)));
+    }
+    // the grid counts one step per triangle
+    polls = 0;
+    Interrupt interrupt(stop_at_third_poll, 16);
+    CHECK(merge(corners, package, interrupt).faces.size() == 3 * 47);
+}
+
 void isclose_matches_math() {
     CHECK(isclose(1.0, 1.0 + 1e-5, package));
     CHECK(!isclose(1.0, 1.0 + 2e-4, package));
@@ -100,6 +126,7 @@ int main() {
     scan_rules();
     special_values();
     separate_corners();
+    interrupted_merges_hold_whole_triangles();
     isclose_matches_math();
     return quarnel::native_test::report();
 }

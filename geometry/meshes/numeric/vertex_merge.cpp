@@ -104,14 +104,16 @@ bool isclose(double a, double b, Tolerance tolerance) {
            difference <= tolerance.absolute;                   // absolute
 }
 
-MergedMesh merge_by_scan(std::span<const Corner> corners, Tolerance tolerance) {
+MergedMesh merge_by_scan(std::span<const Corner> corners, Tolerance tolerance, Interrupt& interrupt) {
     MergedMesh mesh;
     std::size_t triangles = corners.size() / 3;
     mesh.faces.reserve(3 * triangles);
     for (std::size_t t = 0; t < triangles; ++t) {
+        if (interrupt.step()) return mesh;
         const Corner* c = &corners[3 * t];
         std::int64_t found[3] = {none, none, none};
         for (std::size_t index = 0; index < mesh.stored_corners.size(); ++index) {
+            if (interrupt.step()) return mesh;  // before this triangle's face: the mesh is whole
             const Corner& point = corners[mesh.stored_corners[index]];
             auto vertex = static_cast<std::int64_t>(index);
             if (same_point(point, c[0], tolerance)) {
@@ -127,7 +129,7 @@ MergedMesh merge_by_scan(std::span<const Corner> corners, Tolerance tolerance) {
     return mesh;
 }
 
-MergedMesh merge(std::span<const Corner> corners, Tolerance tolerance) {
+MergedMesh merge(std::span<const Corner> corners, Tolerance tolerance, Interrupt& interrupt) {
     // Two values a and b are close only if |a - b| <= max(rel * |a|, rel * |b|,
     // abs), which bounds the distance by max(abs, rel * m / (1 - rel)) for
     // |b| <= m. A small margin covers the rounding of the cell arithmetic.
@@ -144,7 +146,7 @@ MergedMesh merge(std::span<const Corner> corners, Tolerance tolerance) {
     // The margin must exceed the rounding of value +- reach at the largest
     // magnitude, which also keeps every cell number far inside an int64.
     if (!bounded || !(reach > 0.0) || !std::isfinite(size) || largest * 1e-11 > reach) {
-        return merge_by_scan(corners, tolerance);
+        return merge_by_scan(corners, tolerance, interrupt);
     }
 
     MergedMesh mesh;
@@ -153,6 +155,7 @@ MergedMesh merge(std::span<const Corner> corners, Tolerance tolerance) {
     Grid grid(size, reach);
     grid.reserve(corners.size());
     for (std::size_t t = 0; t < triangles; ++t) {
+        if (interrupt.step()) return mesh;
         const Corner* c = &corners[3 * t];
         std::int64_t found[3] = {none, none, none};
         for (std::size_t k = 0; k < 3; ++k) {

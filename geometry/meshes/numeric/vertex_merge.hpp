@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "geometry/kernel/numeric/interrupt.hpp"
+
 namespace quarnel::geometry::numeric {
 
 struct Tolerance {
@@ -37,14 +39,29 @@ struct MergedMesh {
 // vertex equal to corner 1 is not tried against corners 2 and 3, one equal
 // to corner 2 not against corner 3. Corners left unmatched become new
 // vertices in corner order. `corners` holds three corners per triangle.
-MergedMesh merge_by_scan(std::span<const Corner> corners, Tolerance tolerance);
+//
+// `interrupt` counts a step per triangle and, in the scan, per stored
+// vertex tried. When it stops the merge, the mesh holds the triangles
+// merged before (whole triangles, the first ones): the caller either
+// raises or carries on from there by other means.
+MergedMesh merge_by_scan(std::span<const Corner> corners, Tolerance tolerance, Interrupt& interrupt);
 
 // The same result, found through a hash grid of cells wider than any
 // distance the tolerance admits, so that each corner tries only the stored
 // vertices of its neighbouring cells. Falls back to the scan where no cell
 // width bounds the tolerance (a relative tolerance of 1 or more, or an
 // absolute one of 0 with coordinates of very different magnitudes).
-MergedMesh merge(std::span<const Corner> corners, Tolerance tolerance);
+MergedMesh merge(std::span<const Corner> corners, Tolerance tolerance, Interrupt& interrupt);
+
+// The two without interruption.
+inline MergedMesh merge_by_scan(std::span<const Corner> corners, Tolerance tolerance) {
+    Interrupt never;
+    return merge_by_scan(corners, tolerance, never);
+}
+inline MergedMesh merge(std::span<const Corner> corners, Tolerance tolerance) {
+    Interrupt never;
+    return merge(corners, tolerance, never);
+}
 
 // No merging: every corner is a vertex of its own.
 MergedMesh separate(std::size_t triangle_count);

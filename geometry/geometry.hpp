@@ -24,7 +24,7 @@ namespace names {
 using namespace rt::names;
 inline const Name x{"x"}, y{"y"}, z{"z"};
 inline const Name math{"math"}, np{"np"}, trimesh{"trimesh"}, uuid{"uuid"}, copy{"copy"};
-inline const Name isclose{"isclose"}, sqrt{"sqrt"}, pi{"pi"};
+inline const Name isclose{"isclose"}, sqrt{"sqrt"}, pi{"pi"}, identity{"identity"};
 inline const Name rel_tol{"rel_tol"}, abs_tol{"abs_tol"};
 inline const Name isclose_atol{"ISCLOSE_ATOL"}, isclose_rtol{"ISCLOSE_RTOL"};
 inline const Name Vector{"Vector"}, Point{"Point"}, Material{"Material"}, Color{"Color"}, Group{"Group"};

@@ -37,6 +37,9 @@ def canon(value, depth=0):
         return (type(value).__name__, tuple(canon(item, depth + 1) for item in value))
     if isinstance(value, dict):
         return ("dict", tuple((canon(k, depth + 1), canon(v, depth + 1)) for k, v in value.items()))
+    if type(value).__module__.startswith("trimesh") and hasattr(value, "faces"):
+        return ("trimesh", type(value).__name__, canon(numpy.asarray(value.vertices), depth + 1),
+                canon(numpy.asarray(value.faces), depth + 1))
     if type(value).__module__ in MODULE_NAMES and hasattr(value, "__dict__"):
         fields = tuple(
             (key, canon(item, depth + 1))

@@ -48,6 +48,7 @@ const rt::FastPath validation_fast_path{
      on::global(names::between_bounds),
      on::global(names::translation_matrix),
      on::global(names::np),
+     on::module_function(names::np, names::identity),
      on::module_function(names::math, names::isclose),
      on::module_function(names::math, names::sqrt)}};
 
@@ -66,7 +67,8 @@ const rt::FastPath ear_clipping_fast_path{
      on::global(names::current_next), on::global(names::tee), on::builtin(names::next),
      on::builtin(names::zip), on::global(names::point_is_on_bounded_line),
      on::global(names::translation_matrix), on::global(names::np),
-     on::module_function(names::math, names::isclose), on::module_function(names::math, names::sqrt)}};
+     on::module_function(names::np, names::identity), on::module_function(names::math, names::isclose),
+     on::module_function(names::math, names::sqrt)}};
 
 // The fields that Point's x, y and z properties read, and the polygon's ring.
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};

@@ -33,11 +33,45 @@ ORIGINAL = dict(vars(geometry))
 REGISTRY = {name: (callables, reliances) for name, callables, reliances in guard_probe.fast_paths(MODULE)}
 PATH_OF = {callable_name: name for name, (callables, _) in REGISTRY.items() for callable_name in callables}
 
-Line, Point = ORIGINAL["Line"], ORIGINAL["Point"]
+Line, Point, Polygon, Triangle = ORIGINAL["Line"], ORIGINAL["Point"], ORIGINAL["Polygon"], ORIGINAL["Triangle"]
 
 
 def line(x0, y0, x1, y1):
     return Line(Point(float(x0), float(y0)), Point(float(x1), float(y1)))
+
+
+# A concave, counter-clockwise ring: its ear clipping skips a corner.
+RING = [(0, 0), (4, 0), (4, 3), (2, 1.5), (0, 3)]
+
+
+def ring():
+    return [Point(float(x), float(y)) for x, y in RING]
+
+
+def closed_ring():
+    points = ring()
+    return points + [points[0]]
+
+
+def polygon():
+    return Polygon(ring())
+
+
+def up():
+    return Line(Point(0.0, 0.0, 0.0), Point(0.0, 0.0, 5.0))
+
+
+def clockwise_profile():
+    return closed_ring()[::-1]
+
+
+def extrusion():
+    return ORIGINAL["Extrusion"](clockwise_profile(), up())
+
+
+def triangles():
+    a, b, c, d = Point(0.0, 0.0), Point(2.0, 0.0), Point(2.0, 1.0), Point(0.0, 1.0)
+    return [Triangle(a, b, c), Triangle(a, c, d)]
 
 
 def function(name):
@@ -83,6 +117,31 @@ CALLS = {
     "Line.find_overlap": lambda: (member("s.find_overlap(rest[0])"), [line(0, 0, 2, 2), line(1, 1, 3, 3)]),
     "Line.start_point": lambda: (member("s.start_point"), [line(0, 1, 2, 4).translate((1.0, 2.0, 3.0))]),
     "Line.end_point": lambda: (member("s.end_point"), [line(0, 1, 2, 4).translate((1.0, 2.0, 3.0))]),
+    "Triangle.area": lambda: (member("s.area()"), [Triangle(Point(0.0, 0.0), Point(2.0, 0.0), Point(0.0, 3.0))]),
+    "TriangleAssembly._get_vertices_and_faces": lambda: (
+        member("s._get_vertices_and_faces()"),
+        [ORIGINAL["TriangleAssembly"](triangles())],
+    ),
+    "TriangleAssembly._to_trimesh": lambda: (member("s._to_trimesh()"), [ORIGINAL["TriangleAssembly"](triangles())]),
+    "get_vertices_faces": lambda: (function("get_vertices_faces"), [triangles()]),
+    "circumference_is_clockwise": lambda: (function("circumference_is_clockwise"), [closed_ring()]),
+    "Polygon.has_clockwise_circumference": lambda: (member("s.has_clockwise_circumference()"), [polygon()]),
+    "Polygon._get_ear": lambda: (member("s._get_ear(rest[0])"), [polygon(), ring()]),
+    "Polygon.extrude": lambda: (member("s.extrude(rest[0])"), [polygon(), up()]),
+    "Extrusion.__init__": lambda: (function("Extrusion"), [clockwise_profile(), up()]),
+    "Extrusion._create_visualisation_elements": lambda: (
+        member("s._create_visualisation_elements()"),
+        [extrusion()],
+    ),
+    "Polygon.__init__": lambda: (function("Polygon"), [ring()]),
+    "Polygon._verify": lambda: (member("s._verify()"), [polygon()]),
+    "Polygon._triangulate_by_earclipping": lambda: (member("s._triangulate_by_earclipping()"), [polygon()]),
+    "Polygon._triangles": lambda: (member("s._triangles()"), [polygon()]),
+    "Polygon._triangle_vertices_and_faces": lambda: (member("s._triangle_vertices_and_faces()"), [polygon()]),
+    "Polygon._to_trimesh": lambda: (member("s._to_trimesh()"), [polygon()]),
+    "Polygon.cross_sectional_area": lambda: (member("s.cross_sectional_area"), [polygon()]),
+    "Polygon.centroid": lambda: (member("s.centroid"), [polygon()]),
+    "Polygon.moment_of_inertia": lambda: (member("s.moment_of_inertia"), [polygon()]),
 }
 
 CALLABLES = sorted(PATH_OF)
@@ -186,29 +245,46 @@ class Spies:
 
         return spy
 
-    def spy_class(self, name, cls):
+    def spy_class(self, entry, cls):
         """A class object standing for `cls` (not a subclass of it: an
         abstract base's subclass check would walk into the spy)."""
         record = self.record
 
         class SpyMeta(type):
             def __instancecheck__(spy, instance):
-                record("global", name)
+                record(*entry)
                 return isinstance(instance, cls)
 
             def __subclasscheck__(spy, subclass):
-                record("global", name)
+                record(*entry)
                 return issubclass(subclass, cls)
 
             def __call__(spy, *args, **kwargs):
-                record("global", name)
+                record(*entry)
                 return cls(*args, **kwargs)
 
             def __getattr__(spy, attribute):
-                record("global", name)
+                record(*entry)
                 return getattr(cls, attribute)
 
         return SpyMeta(cls.__name__, (), {"__module__": cls.__module__})
+
+    def spy_value(self, entry, value):
+        """A stand-in for any value that records `entry` when used."""
+        if isinstance(value, type):
+            return self.spy_class(entry, value)
+        if isinstance(value, types.ModuleType):
+            record = self.record
+
+            class Proxy:
+                def __getattr__(spy, attribute):
+                    record(*entry)
+                    return getattr(value, attribute)
+
+            return Proxy()
+        if callable(value):
+            return self.spy_function(entry, value)
+        return None
 
     def spy_module(self, name, module):
         record = self.record
@@ -220,30 +296,46 @@ class Spies:
 
         return SpyModule()
 
-    def install(self):
+    def install(self, only=None):
+        """Spies on everything, or on the entries `only` alone (a module
+        attribute then on the module itself)."""
+
+        def wanted(*entry):
+            return only is None or entry in only
+
         for name, value in ORIGINAL.items():
             if name.startswith("__") or value is None:
                 continue
             if isinstance(value, types.ModuleType):
-                spy = self.spy_module(name, value)
-            elif isinstance(value, type):
-                spy = self.spy_class(name, value)
-            elif callable(value):
-                spy = self.spy_function(("global", name), value)
-            else:
+                if only is None:
+                    self.stack.enter_context(hostile.attribute(MODULE, name, self.spy_module(name, value)))
+                for entry in only or ():
+                    if entry[:2] == ("module_function", name):
+                        spy = self.spy_value(entry, getattr(value, entry[2]))
+                        if spy is None:  # a value that cannot be watched counts as used
+                            self.record(*entry)
+                        else:
+                            self.stack.enter_context(hostile.attribute(value, entry[2], spy))
                 continue
-            self.stack.enter_context(hostile.attribute(MODULE, name, spy))
+            if not wanted("global", name):
+                continue
+            spy = self.spy_value(("global", name), value)
+            if spy is not None:
+                self.stack.enter_context(hostile.attribute(MODULE, name, spy))
         # A module global of a builtin's name is what the module's own
         # lookups find first; other code keeps the builtin.
         for name in dir(builtins):
             value = getattr(builtins, name)
             if name.startswith("_") or name in ORIGINAL or not isinstance(value, types.BuiltinFunctionType):
                 continue
-            self.stack.enter_context(global_binding(name, self.spy_function(("builtin", name), value)))
+            if wanted("builtin", name):
+                self.stack.enter_context(global_binding(name, self.spy_function(("builtin", name), value)))
         for cls in {value for value in ORIGINAL.values() if isinstance(value, type)}:
             if cls.__module__ != MODULE.__name__:
                 continue
             for key, value in list(vars(cls).items()):
+                if not wanted("class", cls.__name__, key):
+                    continue
                 wrapped = self.spy_member(cls, key, value)
                 if wrapped is not None:
                     self.stack.enter_context(hostile.class_attribute(cls, key, wrapped))
@@ -304,16 +396,26 @@ def undeclared(name, used):
     }
 
 
-@pytest.mark.parametrize("name", CALLABLES)
-def test_what_the_object_path_reaches_is_declared(name):
+def used_by(name, object_paths_only, only=None):
+    """What a fresh call of `name` uses among the spied entries."""
     function_, inputs = CALLS[name]()
     spies = Spies()
-    set_object_paths_only(True)
+    set_object_paths_only(object_paths_only)
     try:
         with spies.stack:
-            spies.install()
+            spies.install(only)
             hostile.outcome(lambda: function_(*inputs))
     finally:
         set_object_paths_only(False)
-    missing = undeclared(name, spies.used)
-    assert not missing, f"{name} reaches {sorted(missing)} without {PATH_OF[name]} relying on them"
+    return spies.used
+
+
+@pytest.mark.parametrize("name", CALLABLES)
+def test_what_the_object_path_reaches_is_declared(name):
+    # What the object path uses and the fast path does not declare must be
+    # something the fast path uses too: with a spy on it alone (which the
+    # guard does not see, since the path does not rely on it) the fast path
+    # runs and must reach it. A skipped entry is an undeclared reliance.
+    candidates = undeclared(name, used_by(name, object_paths_only=True))
+    skipped = {entry for entry in candidates if entry not in used_by(name, False, only={entry})}
+    assert not skipped, f"{name} skips {sorted(skipped)} without {PATH_OF[name]} relying on them"

@@ -83,8 +83,9 @@ Object unmet(const rt::Arguments<module_signature>& f) {
     for (const rt::FastPath* path : guard.fast_paths()) {
         rt::List missing;
         for (const rt::Reliance* reliance : guard.unmet(*path)) {
-            missing.append(rt::tuple_of(rt::string(kind_name(reliance->kind)), rt::string(reliance->name->text()),
-                                        reliance->attribute ? rt::string(reliance->attribute->text()) : rt::none()));
+            missing.append(
+                rt::tuple_of(rt::string(kind_name(reliance->kind)), rt::string(reliance->name->text()),
+                             reliance->attribute ? rt::string(reliance->attribute->text()) : rt::none()));
         }
         rt::check(PyDict_SetItemString(result.ptr(), path->name(), missing.ptr()));
     }
@@ -121,9 +122,9 @@ extern const rt::FunctionDefinition object_paths_only_definition = rt::function_
 
 const std::vector<rt::Definition>& probe_definitions() {
     static const std::vector<rt::Definition> definitions = {
-        rt::exported(fast_paths_definition), rt::exported(counts_definition),
-        rt::exported(reset_counts_definition), rt::exported(examinations_definition), rt::exported(unmet_definition),
-        rt::exported(object_paths_only_definition)};
+        rt::exported(fast_paths_definition),   rt::exported(counts_definition),
+        rt::exported(reset_counts_definition), rt::exported(examinations_definition),
+        rt::exported(unmet_definition),        rt::exported(object_paths_only_definition)};
     return definitions;
 }
 

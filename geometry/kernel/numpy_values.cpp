@@ -46,9 +46,11 @@ PyTypeObject* float64_type() {
 
 bool is_float64_scalar(PyObject* object) { return Py_TYPE(object) == float64_type(); }
 
+// Only for a scalar that is_float64_scalar accepted: the API is imported then.
 double float64_value(PyObject* scalar) { return PyArrayScalar_VAL(scalar, Double); }
 
 Object float64_scalar(double value) {
+    ensure_imported();
     PyObject* scalar = PyArrayScalar_New(Double);  // strong or null
     if (scalar == nullptr) rt::throw_current();
     PyArrayScalar_ASSIGN(scalar, Double, value);

@@ -67,32 +67,6 @@ bool float_corner(const rt::Guard& guard, PyTypeObject* point_type, Handle corne
     return true;
 }
 
-// component ** 2 as float's power computes it: +0.0 for a zero, the C
-// library's pow(|c|, 2.0) where that neither overflows nor underflows;
-// nothing (the caller takes the object path) for anything else.
-std::optional<double> float_power_square(double component) {
-    if (component == 0.0) return 0.0;
-    double magnitude = std::fabs(component);
-    if (!(magnitude >= 1e-150 && magnitude <= 1e150)) return std::nullopt;
-    volatile double exponent = 2.0;  // keeps pow from being turned into a product
-    return std::pow(magnitude, exponent);
-}
-
-// The area of three corners of exact floats, computed exactly as the
-// vector operations compute it on float components.
-std::optional<double> float_area(const double (&a)[3], const double (&b)[3], const double (&c)[3]) {
-    double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    double sum = 0.0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        std::optional<double> square = float_power_square(normal[k]);
-        if (!square) return std::nullopt;
-        sum = k == 0 ? *square : sum + *square;
-    }
-    return std::sqrt(sum) / 2.0;
-}
-
 // The area on doubles, where the guard allows it and the triangle is an
 // exact Triangle whose profile (an exact list or tuple of at least three
 // items) starts with three exact Points of exact floats; nothing otherwise.
@@ -114,7 +88,7 @@ std::optional<double> area_on_doubles(const Frame& f, Handle self) {
     for (std::size_t k = 0; k < 3; ++k) {
         if (!float_corner(guard, point_type, corners[k], coordinates[k])) return std::nullopt;
     }
-    return float_area(coordinates[0], coordinates[1], coordinates[2]);
+    return numeric::float_triangle_area(coordinates[0], coordinates[1], coordinates[2]);
 }
 
 // |(corner 2 - corner 1) x (corner 3 - corner 1)| / 2, through the corners'

@@ -8,6 +8,8 @@
 
 #include "geometry/geometry.hpp"
 #include "geometry/kernel/arithmetic.hpp"
+#include "geometry/kernel/numpy_values.hpp"
+#include "geometry/meshes/numeric/triangle.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
 
 namespace quarnel::geometry {
@@ -142,13 +144,37 @@ Object polygon_has_clockwise_circumference(const Arguments<self_signature>& f) {
 
 // ---- section properties ----
 
+// Where the section properties can be had on doubles (see
+// polygon_fast::section_triangles), each measure below does on them the
+// float arithmetic that its object path does on the Triangles' floats.
 Object polygon_cross_sectional_area(const Arguments<self_signature>& f) {
     Object areas = new_list();
-    rt::for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
-        append(areas, rt::call_method(triangle, area_name));
-        return true;
-    });
+    std::vector<polygon_fast::SectionTriangle> sections;
+    if (polygon_fast::section_triangles(f, f.self(), sections)) {
+        for (const auto& t : sections) append(areas, rt::floating(t.area));
+    } else {
+        rt::for_each(rt::call_method(f.self(), triangles_name), [&](Handle triangle) {
+            append(areas, rt::call_method(triangle, area_name));
+            return true;
+        });
+    }
     return rt::call(f.global(sum_name), areas, long_object(0));
+}
+
+// (sum of centroid x times area, the same of y, sum of areas), each summed
+// from 0.0 left to right; false where the total area is 0 (the division then
+// raises, on the object path).
+bool section_centroid(const std::vector<polygon_fast::SectionTriangle>& sections, double& cx, double& cy) {
+    double x = 0.0, y = 0.0, total = 0.0;
+    for (const auto& t : sections) {
+        x = x + t.centroid_x * t.area;
+        y = y + t.centroid_y * t.area;
+        total = total + t.area;
+    }
+    if (total == 0.0) return false;
+    cx = x / total;
+    cy = y / total;
+    return true;
 }
 
 // triangle.centroid[index], the property read afresh.
@@ -157,6 +183,10 @@ Object centroid_at(Handle triangle, Py_ssize_t index) {
 }
 
 Object polygon_centroid(const Arguments<self_signature>& f) {
+    std::vector<polygon_fast::SectionTriangle> sections;
+    double cx, cy;
+    if (polygon_fast::section_triangles(f, f.self(), sections) && section_centroid(sections, cx, cy))
+        return rt::tuple_of(cx, cy);
     Sum x, y, total;
     x.add(0.0);
     y.add(0.0);
@@ -172,7 +202,28 @@ Object polygon_centroid(const Arguments<self_signature>& f) {
     return rt::tuple_of(arithmetic::true_divide(x.result(), area), arithmetic::true_divide(y.result(), area));
 }
 
+// Ix = 0.0 + sum of ((ty - cy) ** 2 * a + ix) over the triangles, and Iy
+// alike; each term is numpy's float64 (a float plus the Triangle's float64
+// moment), so are the sums. One triangulation serves the centroid too.
+std::optional<Object> section_moments(const std::vector<polygon_fast::SectionTriangle>& sections) {
+    double cx, cy;
+    if (!section_centroid(sections, cx, cy)) return std::nullopt;
+    double ix = 0.0, iy = 0.0;
+    for (const auto& t : sections) {
+        std::optional<double> dy = numeric::float_power_square(t.centroid_y - cy);
+        std::optional<double> dx = numeric::float_power_square(t.centroid_x - cx);
+        if (!dy || !dx) return std::nullopt;
+        ix = ix + (*dy * t.area + t.moment_x);
+        iy = iy + (*dx * t.area + t.moment_y);
+    }
+    return rt::tuple_of(numpy::float64_scalar(ix), numpy::float64_scalar(iy));
+}
+
 Object polygon_moment_of_inertia(const Arguments<self_signature>& f) {
+    std::vector<polygon_fast::SectionTriangle> sections;
+    if (polygon_fast::section_triangles(f, f.self(), sections)) {
+        if (std::optional<Object> moments = section_moments(sections)) return *moments;
+    }
     auto [cx, cy] = rt::unpack<2>(rt::getattr(f.self(), centroid_name));
     Sum ix, iy;
     ix.add(0.0);

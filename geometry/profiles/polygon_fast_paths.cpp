@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry/kernel/plain_numbers.hpp"
+#include "geometry/meshes/numeric/triangle.hpp"
 #include "runtime/guard.hpp"
 
 namespace quarnel::geometry::polygon_fast {
@@ -60,7 +61,7 @@ const rt::FastPath validation_fast_path{
 const rt::FastPath ear_clipping_fast_path{
     "polygon ear clipping",
     {"Polygon._triangulate_by_earclipping", "Polygon._triangles", "Polygon._triangle_vertices_and_faces",
-     "Polygon._to_trimesh", "Polygon.cross_sectional_area", "Polygon.centroid", "Polygon.moment_of_inertia"},
+     "Polygon._to_trimesh"},
     {on::class_as_defined(names::Polygon), on::class_as_defined(names::Point),
      on::class_as_defined(names::Vector), on::class_as_defined(names::Line),
      on::class_as_defined(names::Triangle), on::global(names::circumference_is_clockwise),
@@ -69,6 +70,21 @@ const rt::FastPath ear_clipping_fast_path{
      on::global(names::translation_matrix), on::global(names::np),
      on::module_function(names::np, names::identity), on::module_function(names::math, names::isclose),
      on::module_function(names::math, names::sqrt)}};
+
+// The section properties read each Triangle's area, centroid and second
+// moments (made as numpy float64 values) and sum the areas with the builtin
+// sum, on top of what the ear clipping reaches.
+const rt::FastPath section_fast_path{
+    "polygon section properties",
+    {"Polygon.cross_sectional_area", "Polygon.centroid", "Polygon.moment_of_inertia"},
+    {on::class_as_defined(names::Polygon), on::class_as_defined(names::Point),
+     on::class_as_defined(names::Vector), on::class_as_defined(names::Line),
+     on::class_as_defined(names::Triangle), on::global(names::circumference_is_clockwise),
+     on::global(names::current_next), on::global(names::tee), on::builtin(names::next),
+     on::builtin(names::zip), on::builtin(names::sum), on::global(names::point_is_on_bounded_line),
+     on::global(names::translation_matrix), on::global(names::np),
+     on::module_function(names::np, names::identity), on::module_function(names::np, names::float64),
+     on::module_function(names::math, names::isclose), on::module_function(names::math, names::sqrt)}};
 
 // The fields that Point's x, y and z properties read, and the polygon's ring.
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
@@ -189,6 +205,43 @@ bool triangulate(const Frame& f, Handle self, Handle triangles) {
         rt::check(PyList_Append(triangles.ptr(), made.ptr()));
     }
     if (outcome != numeric::Outcome::done) raise_ring_error(outcome);
+    return true;
+}
+
+bool section_triangles(const Frame& f, Handle self, std::vector<SectionTriangle>& triangles) {
+    rt::Guard& guard = f.guard();
+    Ring ring;
+    if (!guard.may_run(section_fast_path) || !take_ring(f, guard, self, ring) || ring.corners.empty())
+        return false;
+    // x and y exact floats, z an exact zero: a Triangle's area, centroid and
+    // moments are then the float arithmetic below (an int zero z enters only
+    // products and differences with floats and zeros, as 0.0 does).
+    std::span<PyObject* const> points = rt::tuple_items(ring.points);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        PyObject* values[3];  // borrowed; the point's dict holds them (snapshot read them just now)
+        if (!guard.read_fields(points[k], point_fields, values)) return false;
+        bool zero_z = (PyFloat_CheckExact(values[2]) && PyFloat_AS_DOUBLE(values[2]) == 0.0) ||
+                      (PyLong_CheckExact(values[2]) && ring.corners[k].z == 0.0);
+        if (!PyFloat_CheckExact(values[0]) || !PyFloat_CheckExact(values[1]) || !zero_z) return false;
+        ring.corners[k].z = 0.0;
+    }
+    std::vector<std::array<std::size_t, 3>> ears;
+    numeric::Interrupt interrupt = signal_interrupt();
+    numeric::Outcome outcome = numeric::clip_ears(ring.corners, ring.tolerances, ears, interrupt);
+    if (outcome == numeric::Outcome::interrupted) rt::throw_current();
+    if (outcome != numeric::Outcome::done || ears.empty()) return false;
+    triangles.clear();
+    triangles.reserve(ears.size());
+    for (const auto& ear : ears) {
+        const numeric::Corner &a = ring.corners[ear[0]], &b = ring.corners[ear[1]], &c = ring.corners[ear[2]];
+        double pa[3] = {a.x, a.y, 0.0}, pb[3] = {b.x, b.y, 0.0}, pc[3] = {c.x, c.y, 0.0};
+        std::optional<double> area = numeric::float_triangle_area(pa, pb, pc);
+        if (!area) return false;
+        numeric::SecondMoments moments = numeric::second_moments(a.x, a.y, b.x, b.y, c.x, c.y);
+        // the centroid's float sums, left to right, over the vertex rows
+        triangles.push_back(
+            {*area, (a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, moments.about_x, moments.about_y});
+    }
     return true;
 }
 

@@ -21,7 +21,7 @@ namespace names {
 using namespace geometry::names;
 inline const Name Polygon{"Polygon"}, Triangle{"Triangle"};
 inline const Name circumference_is_clockwise{"circumference_is_clockwise"}, current_next{"_current_next"};
-inline const Name tee{"tee"}, next{"next"}, zip{"zip"};
+inline const Name tee{"tee"}, next{"next"}, zip{"zip"}, sum{"sum"};
 inline const Name calculate_intersection_bounded_lines{"calculate_intersection_bounded_lines"};
 inline const Name point_is_on_bounded_line{"point_is_on_bounded_line"};
 // Looked up by TransformableObject's constructor, which every new Line runs.
@@ -34,6 +34,22 @@ inline const Name points{"points"};
 // path alike; `duplicate` is the point that a duplicate verdict names.
 [[noreturn, gnu::cold]] void raise_ring_error(numeric::Verdict verdict, Handle duplicate = {});
 [[noreturn, gnu::cold]] void raise_ring_error(numeric::Outcome outcome);
+
+// What the section properties read of one Triangle of `self._triangles()`:
+// its area(), centroid[0] and [1], and moment_of_inertia[0] and [1] (numpy
+// float64 values there), as doubles.
+struct SectionTriangle {
+    double area, centroid_x, centroid_y, moment_x, moment_y;
+};
+
+// The Triangles of `self._triangles()` for the section properties, on
+// doubles: true, with `triangles` filled, when the ear clipping's fast path
+// may run, every corner's x and y are exact floats and its z an exact zero
+// (the Triangles' own arithmetic is then float arithmetic on those doubles),
+// the clipping completes and no square leaves float's range; false, having
+// done nothing, otherwise (also where the clipping fails: the object path
+// then raises).
+bool section_triangles(const Frame& f, Handle self, std::vector<SectionTriangle>& triangles);
 
 // `self._verify()`: returns true when the polygon is valid; raises the
 // check's error when it is not (or the exception of a signal handler).

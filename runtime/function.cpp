@@ -489,6 +489,20 @@ Object Frame::global(const Name& name) const {
     return lookup_global(function_->func_globals, function_->func_builtins, name.handle());
 }
 
+Object Frame::find_global(const Name& name) const {
+    Guard* guard = state_of(function_).guard;
+    if (guard != nullptr) {
+        if (PyObject* value = guard->global(function_->func_globals, function_->func_builtins, name))
+            return borrow(value);
+    }
+    PyObject* value = nullptr;  // strong
+    if (check(PyDict_GetItemRef(function_->func_globals, name.get(), &value)) == 0 &&
+        PyDict_Check(function_->func_builtins)) {
+        check(PyDict_GetItemRef(function_->func_builtins, name.get(), &value));
+    }
+    return adopt(value);
+}
+
 Guard& Frame::guard() const { return *state_of(function_).guard; }
 
 Object Frame::make_generator(std::unique_ptr<GeneratorBody> body) const {

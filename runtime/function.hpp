@@ -83,6 +83,9 @@ class Frame {
     // of the defining module.
     Object global(const Name& name) const;
 
+    // The same lookup, or a null Object where the name is bound nowhere.
+    Object find_global(const Name& name) const;
+
     // The defining module's guard, which every fast path asks (guard.hpp).
     Guard& guard() const;
 

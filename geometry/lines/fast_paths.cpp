@@ -47,13 +47,6 @@ const rt::FastPath line_end_point_fast_path{"Line end points",
                                             {"Line.start_point", "Line.end_point"},
                                             {rt::relies_on::class_as_defined(names::Point)}};
 
-// The module global `name`, or null where the module does not bind it.
-Object module_global(const Frame& f, const Name& name) {
-    PyObject* value = nullptr;  // strong
-    if (PyDict_GetItemRef(f.globals().ptr(), name.get(), &value) < 0) rt::throw_current();
-    return rt::adopt(value);
-}
-
 const Name* const point_fields[] = {&stored_x, &stored_y, &stored_z};
 const Name* const line_fields[] = {&names::transformation, &names::orig_start_point, &names::orig_end_point};
 
@@ -102,7 +95,7 @@ FastPath::FastPath(const Frame& f) : frame_(f), guard_(f.guard()) {
     line_type_ = reinterpret_cast<PyTypeObject*>(guard_.original(names::Line));
     point_type_ = reinterpret_cast<PyTypeObject*>(guard_.original(names::Point));
     // The tolerances are read at every call, as the object path reads them.
-    Object relative = module_global(f, names::isclose_rtol), absolute = module_global(f, names::isclose_atol);
+    Object relative = f.find_global(names::isclose_rtol), absolute = f.find_global(names::isclose_atol);
     if (!relative || !absolute) return;
     if (!exact_double(relative.ptr(), tolerances_.relative) ||
         !exact_double(absolute.ptr(), tolerances_.absolute)) {

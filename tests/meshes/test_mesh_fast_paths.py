@@ -11,7 +11,7 @@ import math
 
 import pytest
 
-import guard_probe
+guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
 import plain_meshes
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Triangle, TriangleAssembly

@@ -13,8 +13,9 @@ import math
 import random
 import signal
 
-import guard_probe
 import pytest
+
+guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Polygon

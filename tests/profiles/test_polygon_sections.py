@@ -9,8 +9,9 @@ gives from its Triangles, bit for bit and type for type.
 import math
 import random
 
-import guard_probe
 import pytest
+
+guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Polygon

@@ -155,6 +155,7 @@ void Guard::record_type(PyObject* type, bool made_by_module) {
                                     .defaults = Py_XNewRef(f->func_defaults),
                                     .kwdefaults = Py_XNewRef(f->func_kwdefaults)});
     }
+    last_record_ = nullptr;
     classes_.push_back(std::move(record));
 }
 
@@ -271,8 +272,12 @@ bool Guard::holds(const Reliance& reliance) {
 }
 
 const Guard::ClassRecord* Guard::record_of(PyObject* type) const {
+    if (last_record_ != nullptr && last_record_->type == type) return last_record_;
     for (const ClassRecord& record : classes_) {
-        if (record.type == type) return &record;
+        if (record.type == type) {
+            last_record_ = &record;
+            return &record;
+        }
     }
     return nullptr;
 }
@@ -339,17 +344,20 @@ bool Guard::read_fields(Handle object, std::span<const Name* const> names, PyObj
     Py_ssize_t position = 0;
     while (PyDict_Next(dict, &position, &key, &value)) {
         if (!PyUnicode_CheckExact(key)) return false;
-        bool field = false;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            PyObject* name = names[i]->get();
-            if (key == name || PyUnicode_Compare(key, name) == 0) {
-                if (values[i] == nullptr) ++found;
-                values[i] = value;
-                field = true;
-                break;
-            }
+        // The keys that setattr stored are the interned names themselves:
+        // identity first, the comparison of the text only for other keys.
+        std::size_t field = names.size();
+        for (std::size_t i = 0; i < names.size() && field == names.size(); ++i) {
+            if (key == names[i]->get()) field = i;
         }
-        if (field) continue;
+        for (std::size_t i = 0; i < names.size() && field == names.size(); ++i) {
+            if (PyUnicode_Compare(key, names[i]->get()) == 0) field = i;
+        }
+        if (field < names.size()) {
+            if (values[field] == nullptr) ++found;
+            values[field] = value;
+            continue;
+        }
         // Any other key must not hide a member of the class or its bases.
         for (PyObject* base : tuple_items(record->mro)) {
             if (base == reinterpret_cast<PyObject*>(&PyBaseObject_Type)) continue;
@@ -402,6 +410,7 @@ void Guard::clear() {
         Py_DECREF(dict);
     }
     watched_dicts_.clear();
+    last_record_ = nullptr;
     std::vector<ClassRecord> classes = std::move(classes_);
     classes_.clear();
     for (ClassRecord& record : classes) {

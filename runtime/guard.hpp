@@ -169,6 +169,9 @@ class Guard {
 
     std::span<const FastPath* const> paths_;  // this library's registry
     std::vector<ClassRecord> classes_;
+    // The record record_of found last: the fast paths read the fields of
+    // many instances of one class in a row. Forgotten whenever classes_ changes.
+    mutable const ClassRecord* last_record_ = nullptr;
     PyObject* globals_ = nullptr;         // strong: the module dict
     PyObject* bound_ = nullptr;           // strong: a copy of it when the body had run
     PyObject* builtins_ = nullptr;        // strong: the builtins dict of the module

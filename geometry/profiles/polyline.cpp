@@ -77,10 +77,7 @@ PyObject* global_value(const Frame& f, const Name& name) {
 
 const rt::FastPath pairs_fast_path{
     "polyline pairs",
-    {"Polyline.lines", "Polyline.intersections_with_polyline", "Polyline.intersections_with_x_location",
-     "Polyline.point_is_on_polyline", "Polyline.split", "Polyline.get_polyline_between",
-     "Polyline.find_overlaps", "Polyline.combine_with", "Polyline.get_lowest_or_highest_profile_x",
-     "Polyline._find_lowest_or_highest_profile"},
+    {"Polyline.lines", "Polyline.intersections_with_x_location", "Polyline.split", "Polyline.find_overlaps"},
     {rt::relies_on::global(names::current_next), rt::relies_on::global(names::tee),
      rt::relies_on::builtin(names::next), rt::relies_on::builtin(names::zip)}};
 
@@ -226,15 +223,15 @@ std::optional<std::array<double, 16>> matrix_values(Handle matrix) {
 // The stored coordinates of one item, when iterating it gives them without
 // running code: an exact tuple of three plain numbers, or an exact Point
 // holding them in its instance dict.
-bool stored_coordinates(const FastCall& fast, PyObject* item, numeric::Coordinates& c) {
+bool stored_coordinates(const rt::Guard& guard, PyTypeObject* point_type, PyObject* item,
+                        numeric::Coordinates& c) {
     if (PyTuple_CheckExact(item)) {
         if (PyTuple_GET_SIZE(item) != 3) return false;
         double* out[] = {&c.x, &c.y, &c.z};
         for (Py_ssize_t i = 0; i < 3; ++i) {
             if (!plain_number(PyTuple_GET_ITEM(item, i), ranges::exact_or_float64, *out[i])) return false;
         }
-    } else if (!point_coordinates(fast.guard(), fast.original_type(names::Point), item,
-                                  ranges::exact_or_float64, c)) {
+    } else if (!point_coordinates(guard, point_type, item, ranges::exact_or_float64, c)) {
         return false;
     }
     return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
@@ -262,11 +259,13 @@ std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -
     if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
     Object items = rt::steal(PySequence_Tuple(stored.ptr()));  // runs no code for a list or tuple
     Py_ssize_t n = PyTuple_GET_SIZE(items.ptr());
+    PyTypeObject* point_type = fast.original_type(names::Point);
     std::vector<numeric::Point3> world(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
         fast.step();
         numeric::Coordinates c;
-        if (!stored_coordinates(fast, PyTuple_GET_ITEM(items.ptr(), i), c)) return std::nullopt;
+        if (!stored_coordinates(fast.guard(), point_type, PyTuple_GET_ITEM(items.ptr(), i), c))
+            return std::nullopt;
         world[static_cast<std::size_t>(i)] = numeric::translate_point(matrix->data(), {c.x, c.y, c.z});
     }
     if (which >= 0) {

@@ -137,8 +137,11 @@ void collect_crossing(Handle p, List& result, List& candidates) {
 // S's crossings, in order of their distance from S's start, join the result.
 void finish_segment(Handle segment, List& candidates, List& result) {
     if (length(candidates) == 0) return;
-    Object start = rt::getattr(segment, names::start_point);
-    sort_by_key(candidates, [&](Handle point) { return squared_distance(start, point); });
+    // one crossing is in order already
+    if (length(candidates) > 1) {
+        Object start = rt::getattr(segment, names::start_point);
+        sort_by_key(candidates, [&](Handle point) { return squared_distance(start, point); });
+    }
     extend(result, candidates);
 }
 
@@ -468,6 +471,7 @@ class Runs {
   private:
     // Stable, by the squared distance from the segment's start to each end.
     static void sort_by_distance(Handle own_start, std::vector<Stretch>& local) {
+        if (local.size() < 2) return;
         List positions;
         for (std::size_t k = 0; k < local.size(); ++k) positions.append(rt::steal(PyLong_FromSize_t(k)));
         sort_by_key(positions, [&](Handle position) {

@@ -111,10 +111,14 @@ std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b) {
 
 // ------------------------------------------------------------ fast paths
 
-FastCall::FastCall(const Frame& f, const rt::FastPath& path)
+FastCall::FastCall(const Frame& f, const rt::FastPath& path, bool with_tolerances)
     : guard_(f.guard()), interrupt_(interrupt_on_signals()) {
     if (!guard_.may_run(path)) return;
     changes_ = rt::Guard::changes;
+    if (!with_tolerances) {
+        usable_ = true;
+        return;
+    }
     // The tolerances are read at every call, as the object path reads them.
     PyObject* relative = global_value(f, names::isclose_rtol);
     PyObject* absolute = global_value(f, names::isclose_atol);
@@ -249,7 +253,7 @@ bool stored_coordinates(const rt::Guard& guard, PyTypeObject* point_type, PyObje
 // the walk answers signals, and a handler that changed the list or the matrix
 // meanwhile leaves this read to finish on what it copied.
 std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -1) {
-    FastCall fast(f, points_fast_path);
+    FastCall fast(f, points_fast_path, false);
     if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
     PyObject* fields[2];
     if (!fast.guard().read_fields(self, polyline_fields, fields)) return std::nullopt;

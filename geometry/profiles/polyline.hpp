@@ -82,7 +82,8 @@ struct Restart {};
 // then starts again on the object path, which reads the new value.
 class FastCall {
   public:
-    FastCall(const Frame& f, const rt::FastPath& path);
+    // `with_tolerances` false: a fast path that compares nothing.
+    FastCall(const Frame& f, const rt::FastPath& path, bool with_tolerances = true);
 
     bool usable() const { return usable_; }
     const numeric::Tolerances& tolerances() const { return tolerances_; }

@@ -257,9 +257,9 @@ std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -
     if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
     PyObject* fields[2];
     if (!fast.guard().read_fields(self, polyline_fields, fields)) return std::nullopt;
+    Object stored = rt::borrow(fields[0]);  // held: allocating may run a finalizer
     auto matrix = matrix_values(fields[1]);
     if (!matrix || !numeric::is_translation(matrix->data())) return std::nullopt;
-    Handle stored = fields[0];
     if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
     Object items = rt::steal(PySequence_Tuple(stored.ptr()));  // runs no code for a list or tuple
     Py_ssize_t n = PyTuple_GET_SIZE(items.ptr());

@@ -383,6 +383,10 @@ def answered_inside(call, seconds=0.05):
         answers.append(call.__code__ in stack)
         raise Interrupted
 
+    # A handler that runs inside a gc callback (other test modules install
+    # some) raises where the interpreter ignores it: none run meanwhile.
+    callbacks = gc.callbacks[:]
+    gc.callbacks.clear()
     previous = signal.signal(signal.SIGALRM, handler)
     signal.setitimer(signal.ITIMER_REAL, seconds)
     try:
@@ -391,6 +395,7 @@ def answered_inside(call, seconds=0.05):
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
+        gc.callbacks[:] = callbacks
     return answers
 
 
@@ -402,25 +407,31 @@ def grid(n):
     return up, across
 
 
+def profile_search(n):
+    """Two equal profiles, whose heights agree at every vertex: the search
+    walks every vertex of both."""
+    p, q = (Polyline([Point(float(i), float(i % 3)) for i in range(n)]) for _ in range(2))
+    return lambda: Polyline._find_lowest_or_highest_profile(p, q, True)
+
+
+# Calls of about a second that end by themselves within seconds when nothing
+# interrupts them; the object paths on smaller inputs.
 LONG_CALLS = {
-    "crossings of a grid": lambda: (lambda up, across: lambda: up.intersections_with_polyline(across))(*grid(700)),
-    "overlaps on one line": lambda: (
-        lambda line: lambda: line.find_overlaps(line)
-    )(Polyline([Point(float(i % 2) * 1000, 0) for i in range(1500)])),
-    "profile search": lambda: (
-        lambda p, q: lambda: Polyline._find_lowest_or_highest_profile(p, q, True)
-    )(
-        Polyline([Point(float(i), float(i % 3)) for i in range(40000)]),
-        Polyline([Point(float(i), float(i % 3)) for i in range(40000)]),
+    "crossings of a grid": lambda forced: (lambda up, across: lambda: up.intersections_with_polyline(across))(
+        *grid(150 if forced else 400)
     ),
-    "points": lambda: (lambda line: lambda: line.points)(Polyline([(1.0, 0.0, 0.0)] * 1_000_000)),
+    "overlaps on one line": lambda forced: (lambda line: lambda: line.find_overlaps(line))(
+        Polyline([Point(float(i % 2) * 1000, 0) for i in range(150 if forced else 250)])
+    ),
+    "profile search": lambda forced: profile_search(100 if forced else 20000),
+    "points": lambda forced: (lambda line: lambda: line.points)(Polyline([(1.0, 0.0, 0.0)] * 400_000)),
 }
 
 
 @pytest.mark.parametrize("case", list(LONG_CALLS))
 @pytest.mark.parametrize("forced", [False, True], ids=["fast paths", "object paths"])
 def test_long_calls_answer_signals(case, forced):
-    call = LONG_CALLS[case]()
+    call = LONG_CALLS[case](forced)
     with object_paths_only() if forced else contextlib.nullcontext():
         answers = answered_inside(call)
     # answered while the native call ran, which left with the handler's exception
@@ -441,6 +452,8 @@ def test_a_global_rebound_while_a_call_runs_is_followed():
         geometry.calculate_intersection_bounded_lines = counting
         signal.setitimer(signal.ITIMER_REAL, 0)
 
+    callbacks = gc.callbacks[:]
+    gc.callbacks.clear()
     previous = signal.signal(signal.SIGALRM, rebind)
     signal.setitimer(signal.ITIMER_REAL, 0.05)
     guard_probe.reset_counts(geometry)
@@ -449,6 +462,7 @@ def test_a_global_rebound_while_a_call_runs_is_followed():
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
+        gc.callbacks[:] = callbacks
         geometry.calculate_intersection_bounded_lines = original
     # the call started again on the object path, which calls the global as it is now
     assert guard_probe.counts(geometry)["polyline crossings"][0] == 1

@@ -44,14 +44,9 @@ const rt::FastPath points_fast_path{
      "Polyline.filter_duplicate_points",
      "Polyline.is_monotonic_ascending_x",
      "Polyline.is_monotonic_ascending_y",
-     "Polyline.intersections_with_polyline",
-     "Polyline.intersections_with_x_location",
-     "Polyline.point_is_on_polyline",
      "Polyline.get_polyline_between",
-     "Polyline.find_overlaps",
      "Polyline.combine_with",
      "Polyline._concatenate",
-     "Polyline.split",
      "Polyline.get_lowest_or_highest_profile_x",
      "Polyline._find_lowest_or_highest_profile"},
     {rt::relies_on::class_as_defined(names::Polyline), rt::relies_on::class_as_defined(names::Point)}};
@@ -146,7 +141,7 @@ bool point_coordinates(const rt::Guard& guard, PyTypeObject* point_type, PyObjec
 
 std::optional<Snapshot> snapshot(FastCall& fast, Handle points) {
     if (!PyList_CheckExact(points.ptr())) return std::nullopt;
-    Snapshot result{rt::steal(PyList_AsTuple(points.ptr())), {}};
+    Snapshot result{rt::steal(PyList_AsTuple(points.ptr())), {}, {}, nullptr};
     PyTypeObject* point_type = fast.original_type(names::Point);
     Py_ssize_t n = PyTuple_GET_SIZE(result.items.ptr());
     result.coordinates.resize(static_cast<std::size_t>(n));
@@ -156,6 +151,36 @@ std::optional<Snapshot> snapshot(FastCall& fast, Handle points) {
                                ranges::polyline_coordinate, result.coordinates[static_cast<std::size_t>(i)]))
             return std::nullopt;
     }
+    return result;
+}
+
+Handle Snapshot::item(std::size_t i) {
+    if (items) return PyTuple_GET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i));
+    Object& point = made[i];
+    if (!point) {
+        const numeric::Coordinates& c = coordinates[i];
+        point = rt::call(point_class, numpy::float64_scalar(c.x), numpy::float64_scalar(c.y),
+                         numpy::float64_scalar(c.z));
+    }
+    return point;
+}
+
+std::optional<Snapshot> snapshot_of(FastCall& fast, Handle polyline) {
+    if (auto world = translated_points(fast, polyline)) {
+        Snapshot result{Object(), {}, std::vector<Object>(world->size()), fast.original(names::Point)};
+        result.coordinates.reserve(world->size());
+        for (const numeric::Point3& p : *world) {
+            // what snapshot() accepts of the Points that `points` would make
+            double values[] = {p.x, p.y, p.z};
+            for (double value : values) {
+                if (!(std::fabs(value) <= ranges::polyline_coordinate.largest)) return std::nullopt;
+            }
+            result.coordinates.push_back({p.x, p.y, p.z});
+        }
+        return result;
+    }
+    auto result = snapshot(fast, points_of(polyline));
+    fast.check();
     return result;
 }
 
@@ -254,7 +279,27 @@ bool stored_coordinates(const rt::Guard& guard, PyTypeObject* point_type, PyObje
 // meanwhile leaves this read to finish on what it copied.
 std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -1) {
     FastCall fast(f, points_fast_path, false);
-    if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
+    if (!fast.usable()) return std::nullopt;
+    auto world = translated_points(fast, self);
+    if (!world) return std::nullopt;
+    if (which >= 0) {
+        if (world->empty()) return std::nullopt;  // the general read raises IndexError
+        *world = {which == 0 ? world->front() : world->back()};
+    }
+    PyObject* point_class = fast.original(names::Point);
+    List result;
+    for (const numeric::Point3& p : *world) {
+        fast.step();
+        result.append(rt::call(point_class, numpy::float64_scalar(p.x), numpy::float64_scalar(p.y),
+                               numpy::float64_scalar(p.z)));
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::vector<numeric::Point3>> translated_points(FastCall& fast, Handle self) {
+    if (Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
     PyObject* fields[2];
     if (!fast.guard().read_fields(self, polyline_fields, fields)) return std::nullopt;
     Object stored = rt::borrow(fields[0]);  // held: allocating may run a finalizer
@@ -272,21 +317,10 @@ std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -
             return std::nullopt;
         world[static_cast<std::size_t>(i)] = numeric::translate_point(matrix->data(), {c.x, c.y, c.z});
     }
-    if (which >= 0) {
-        if (world.empty()) return std::nullopt;  // the general read raises IndexError
-        world = {which == 0 ? world.front() : world.back()};
-    }
-    PyObject* point_class = fast.original(names::Point);
-    List result(static_cast<Py_ssize_t>(world.size()));
-    for (std::size_t i = 0; i < world.size(); ++i) {
-        fast.step();
-        const numeric::Point3& p = world[i];
-        result.set(static_cast<Py_ssize_t>(i),
-                   rt::call(point_class, numpy::float64_scalar(p.x), numpy::float64_scalar(p.y),
-                            numpy::float64_scalar(p.z)));
-    }
-    return result;
+    return world;
 }
+
+namespace {
 
 constexpr rt::Signature polyline_points_signature{self_parameter()};
 Object polyline_points(const Arguments<polyline_points_signature>& f) {

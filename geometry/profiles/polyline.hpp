@@ -8,6 +8,7 @@
 
 #include "geometry/geometry.hpp"
 #include "geometry/lines/lines.hpp"
+#include "geometry/lines/numeric/line.hpp"
 #include "geometry/profiles/numeric/polyline.hpp"
 #include "runtime/guard.hpp"
 
@@ -121,18 +122,33 @@ class FastCall {
     numeric::Interrupt interrupt_;
 };
 
-// The world coordinates of the items of a list of points, when every item
-// is an exact Point of the module holding plain coordinates in its instance
-// dict (read without running code). The items are kept in a tuple, which no
-// code can change, so the fast paths hold them while they call out.
+// The world coordinates of a polyline's points and the points themselves,
+// as the fast paths hold them while they call out: either the items of a
+// list of exact Points of the module holding plain coordinates in their
+// instance dicts (read without running code), kept in a tuple, which no
+// code can change; or coordinates computed as `points` computes them, whose
+// Points are made (as `points` makes them) only where a step needs one, and
+// kept in a vector that no Python code reaches.
 struct Snapshot {
-    Object items;  // a tuple
+    Object items;  // a tuple, or null
     std::vector<numeric::Coordinates> coordinates;
+    std::vector<Object> made;
+    PyObject* point_class;  // borrowed: the guard's record holds it
 
-    Handle item(std::size_t i) const { return PyTuple_GET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i)); }
+    // points[i]; may make it (and so run the Point constructor)
+    Handle item(std::size_t i);
     std::size_t size() const { return coordinates.size(); }
 };
+// Of a list of points.
 std::optional<Snapshot> snapshot(FastCall& fast, Handle points);
+// Of the points of an exact Polyline: computed where the matrix only
+// translates and every stored item is plain, else read from `points`.
+std::optional<Snapshot> snapshot_of(FastCall& fast, Handle polyline);
+
+// What `points` gives for an exact Polyline whose matrix only translates and
+// whose stored items hold plain finite coordinates, as doubles; runs no code
+// but the fast call's steps.
+std::optional<std::vector<numeric::Point3>> translated_points(FastCall& fast, Handle self);
 
 // The coordinates that Point(*point) would hold, for an exact Point of the
 // module or an exact tuple of two or three plain numbers; runs no code.

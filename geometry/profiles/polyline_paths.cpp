@@ -38,7 +38,9 @@ void sort_by_key(Handle items, Key&& key) {
     Object sorted;
     try {
         List keys, order;
+        rt::SignalCheck signals;
         for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(held.ptr()); ++i) {
+            signals.step();
             keys.append(key(Handle(PyTuple_GET_ITEM(held.ptr(), i))));
             order.append(rt::steal(PyLong_FromSsize_t(i)));
         }
@@ -76,7 +78,7 @@ void extend(Handle list, Handle other) {
 // made only when a pair needs them.
 class Segments {
   public:
-    Segments(const Frame& f, const Snapshot& snapshot, FastCall& fast)
+    Segments(const Frame& f, Snapshot& snapshot, FastCall& fast)
         : frame_(f),
           snapshot_(snapshot),
           starts_(numeric::segment_starts(snapshot.coordinates, fast.tolerances(), fast.interrupt())),
@@ -86,7 +88,7 @@ class Segments {
 
     std::size_t size() const { return starts_.size(); }
     std::size_t start(std::size_t k) const { return starts_[k]; }
-    Handle start_point(std::size_t k) const { return snapshot_.item(starts_[k]); }
+    Handle start_point(std::size_t k) { return snapshot_.item(starts_[k]); }
     const numeric::Coordinates& a(std::size_t k) const { return snapshot_.coordinates[starts_[k]]; }
     const numeric::Coordinates& b(std::size_t k) const { return snapshot_.coordinates[starts_[k] + 1]; }
     numeric::Box box(std::size_t k) const { return numeric::segment_box(a(k), b(k)); }
@@ -104,7 +106,7 @@ class Segments {
 
   private:
     const Frame& frame_;
-    const Snapshot& snapshot_;
+    Snapshot& snapshot_;
     std::vector<std::size_t> starts_;
     std::vector<Object> lines_;
 };
@@ -168,14 +170,12 @@ std::optional<Object> intersections_fast(const Frame& f, Handle self, Handle oth
     PyTypeObject* polyline_type = fast.original_type(names::Polyline);
     if (!fast.usable() || Py_TYPE(self.ptr()) != polyline_type || Py_TYPE(other.ptr()) != polyline_type)
         return std::nullopt;
-    auto own = snapshot(fast, points_of(self));
-    fast.check();
+    auto own = snapshot_of(fast, self);
     if (!own) return std::nullopt;
     Segments mine(f, *own, fast);
     // without segments of its own, the object path never reads the other's
     if (mine.size() == 0) return List();
-    auto other_points = snapshot(fast, points_of(other));
-    fast.check();
+    auto other_points = snapshot_of(fast, other);
     if (!other_points) return std::nullopt;
     Segments theirs(f, *other_points, fast);
     std::vector<numeric::Box> boxes;
@@ -193,6 +193,7 @@ std::optional<Object> intersections_fast(const Frame& f, Handle self, Handle oth
         Handle segment = mine.line(k);
         fast.check();
         for (std::size_t j : near) {
+            fast.step();
             Handle other_segment = theirs.line(j);
             fast.check();
             Object crossing = bounded_crossing(f, segment, other_segment);
@@ -270,7 +271,7 @@ Object vertical_probe(const Frame& f, Handle x) {
 // The walk along the vertical line at x over a snapshot, skipping the pairs
 // far from x; `stop` tells after each pair walked whether to leave.
 template <class Stop>
-void walk_x(const Frame& f, FastCall& fast, const Snapshot& points, double x_value, Handle x, Handle probe,
+void walk_x(const Frame& f, FastCall& fast, Snapshot& points, double x_value, Handle x, Handle probe,
             List& result, Stop&& stop) {
     const std::vector<numeric::Coordinates>& c = points.coordinates;
     for (std::size_t i = numeric::next_reaching_x(c, 0, x_value, fast.tolerances(), fast.interrupt());
@@ -293,8 +294,7 @@ std::optional<Object> x_locations_fast(const Frame& f, Handle self, Handle x, Ha
     if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
     auto value = plain_value(x);
     if (!value || !std::isfinite(*value)) return std::nullopt;
-    auto points = snapshot(fast, points_of(self));
-    fast.check();
+    auto points = snapshot_of(fast, self);
     if (!points) return std::nullopt;
     List result;
     walk_x(f, fast, *points, *value, x, probe, result, [] { return false; });
@@ -344,8 +344,7 @@ std::optional<bool> point_is_on_polyline_fast(const Frame& f, Handle self, Handl
     if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
     auto p = point_argument(fast, point);
     if (!p) return std::nullopt;
-    auto points = snapshot(fast, points_of(self));
-    fast.check();
+    auto points = snapshot_of(fast, self);
     if (!points) return std::nullopt;
     Segments segments(f, *points, fast);
     for (std::size_t k = 0; k < segments.size(); ++k) {
@@ -532,14 +531,12 @@ std::optional<Object> find_overlaps_fast(const Frame& f, Handle self, Handle oth
     PyTypeObject* polyline_type = fast.original_type(names::Polyline);
     if (!fast.usable() || Py_TYPE(self.ptr()) != polyline_type || Py_TYPE(other.ptr()) != polyline_type)
         return std::nullopt;
-    auto own = snapshot(fast, points_of(self));
-    fast.check();
+    auto own = snapshot_of(fast, self);
     if (!own) return std::nullopt;
     Segments mine(f, *own, fast);
     // without segments of its own, the object path never reads the other's points
     if (mine.size() == 0) return List();
-    auto other_points = snapshot(fast, points_of(other));
-    fast.check();
+    auto other_points = snapshot_of(fast, other);
     if (!other_points) return std::nullopt;
     Segments theirs(f, *other_points, fast);
     const numeric::Tolerances& t = fast.tolerances();
@@ -556,6 +553,7 @@ std::optional<Object> find_overlaps_fast(const Frame& f, Handle self, Handle oth
         fast.finished();
         std::vector<Stretch> local;
         for (std::size_t j : near) {
+            fast.step();
             if (!numeric::may_overlap(mine.a(k), mine.b(k), theirs.a(j), theirs.b(j), t)) continue;
             Handle own_line = mine.line(k), other_line = theirs.line(j);
             fast.check();
@@ -737,8 +735,7 @@ std::optional<Object> split_fast(const Frame& f, Handle self, Handle point) {
     if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
     auto p = point_argument(fast, point);
     if (!p) return std::nullopt;
-    auto points = snapshot(fast, points_of(self));
-    fast.check();
+    auto points = snapshot_of(fast, self);
     if (!points) return std::nullopt;
     const numeric::Tolerances& t = fast.tolerances();
     SplitParts parts;
@@ -797,8 +794,7 @@ class FirstAtX {
         if (!fast) return;
         fast_.emplace(f, x_locations_fast_path);
         if (!fast_->usable() || Py_TYPE(second.ptr()) != fast_->original_type(names::Polyline)) return;
-        points_ = snapshot(*fast_, points_of(second));
-        fast_->check();
+        points_ = snapshot_of(*fast_, second);
     }
 
     Object operator()(Handle x) {

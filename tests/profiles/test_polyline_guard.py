@@ -42,14 +42,19 @@ def object_paths_only():
 def outcome(call):
     """What a call gives, comparable bit for bit: its points (or polylines,
     lists of either, plain values), or its exception's type and message."""
+    return described(result_of(call))
+
+
+def result_of(call):
     try:
-        result = call()
+        return call()
     except Exception as error:  # noqa: BLE001 - the exception is the outcome
-        return type(error), str(error)
-    return described(result)
+        return error
 
 
 def described(value):
+    if isinstance(value, Exception):
+        return type(value), str(value)
     if isinstance(value, Point):
         return exact([value])
     if isinstance(value, Polyline):
@@ -117,7 +122,9 @@ def sample(cls=Polyline):
         "Polyline.intersections_with_polyline": lambda: a.intersections_with_polyline(b),
         "Polyline.intersections_with_x_location": lambda: [a.intersections_with_x_location(x) for x in (0.5, 3, 5)],
         "Polyline.point_is_on_polyline": lambda: [a.point_is_on_polyline(p) for p in (on, Point(1, 0.5), (2, 0))],
-        "Polyline.get_polyline_between": lambda: a.get_polyline_between(Point(0.5, 0.5), Point(3.5, 0.5), True),
+        "Polyline.get_polyline_between": lambda: [
+            a.get_polyline_between(Point(0.5, 0.5), Point(3.5, 0.5), inclusive) for inclusive in (False, True)
+        ],
         "Polyline.find_overlaps": lambda: a.find_overlaps(Polyline([Point(-1, -1), Point(2, 2), Point(2.5, 0.5)])),
         "Polyline.combine_with": lambda: a.combine_with(Polyline([Point(3.5, 0.5), Point(4, 0), Point(5, -1)])),
         "Polyline._concatenate": lambda: Polyline._concatenate(a, Polyline([Point(4, 0), Point(5, 5)])),
@@ -147,8 +154,9 @@ class Sub(Polyline):
 def test_every_fast_path_runs_and_gives_what_the_object_path_gives(path, callable_):
     call = sample(Sub if path == "polyline pairs" else Polyline)[callable_]
     guard_probe.reset_counts(geometry)
-    fast = outcome(call)
-    taken, _ = guard_probe.counts(geometry)[path]
+    result = result_of(call)
+    taken, _ = guard_probe.counts(geometry)[path]  # before the result's points are read
+    fast = described(result)
     with object_paths_only():
         slow = outcome(call)
     assert fast == slow

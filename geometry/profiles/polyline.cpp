@@ -273,10 +273,6 @@ bool stored_coordinates(const rt::Guard& guard, PyTypeObject* point_type, PyObje
 // (-1), or only the first (0) or the last (1) for start_point and end_point,
 // every item still checked so that an item `points` would fail on still
 // makes the object path fail.
-//
-// The stored sequence is copied into a tuple first and the matrix read once:
-// the walk answers signals, and a handler that changed the list or the matrix
-// meanwhile leaves this read to finish on what it copied.
 std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -1) {
     FastCall fast(f, points_fast_path, false);
     if (!fast.usable()) return std::nullopt;
@@ -298,6 +294,9 @@ std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -
 
 }  // namespace
 
+// The stored sequence is copied into a tuple first and the matrix read once:
+// the walk answers signals, and a handler that changed the list or the matrix
+// meanwhile leaves this read to finish on what it copied.
 std::optional<std::vector<numeric::Point3>> translated_points(FastCall& fast, Handle self) {
     if (Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
     PyObject* fields[2];

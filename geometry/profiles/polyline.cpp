@@ -18,9 +18,63 @@ namespace {
 
 const Name load_path{"load_path"}, colors{"colors"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
-const Name fget{"fget"}, fset{"fset"}, func{"__func__"};
+
+// The fields that the fast paths read from instance dicts.
+const Name* const point_fields[] = {&stored_x, &stored_y, &stored_z};
+const Name* const polyline_fields[] = {&names::orig_points, &names::transformation};
+
+// `points` made from doubles: the object path iterates each stored item
+// (Point.__iter__), reads the polyline's matrix and makes a Point of the
+// product.
+const rt::FastPath points_fast_path{
+    "polyline points",
+    {"Polyline.points",
+     "Polyline.start_point",
+     "Polyline.end_point",
+     "Polyline.lines",
+     "Polyline.x_min",
+     "Polyline.x_max",
+     "Polyline.y_min",
+     "Polyline.y_max",
+     "Polyline.z_min",
+     "Polyline.z_max",
+     "Polyline.is_equal_to",
+     "Polyline.get_reversed_polyline",
+     "Polyline.serialize",
+     "Polyline.filter_duplicate_points",
+     "Polyline.is_monotonic_ascending_x",
+     "Polyline.is_monotonic_ascending_y",
+     "Polyline.get_polyline_between",
+     "Polyline.combine_with",
+     "Polyline._concatenate",
+     "Polyline.get_lowest_or_highest_profile_x",
+     "Polyline._find_lowest_or_highest_profile"},
+    {rt::relies_on::class_as_defined(names::Polyline), rt::relies_on::class_as_defined(names::Point)}};
+
+// math.isclose(c, prev) with its default tolerances on doubles, as the
+// monotonicity tests call it through the module's math.
+const rt::FastPath default_isclose_fast_path{
+    "polyline default isclose",
+    {"Polyline.is_monotonic_ascending_x", "Polyline.is_monotonic_ascending_y",
+     "Polyline.get_lowest_or_highest_profile_x"},
+    {rt::relies_on::module_function(names::math, names::isclose)}};
+
+// The module global `name` (borrowed; the module dict holds it), or null,
+// looked up without running code (the guard allowed a fast path, so the
+// globals hold exact str keys only).
+PyObject* global_value(const Frame& f, const Name& name) {
+    PyObject* value = PyDict_GetItemWithError(f.globals().ptr(), name.get());
+    if (value == nullptr && PyErr_Occurred()) rt::throw_current();
+    return value;
+}
 
 }  // namespace
+
+const rt::FastPath pairs_fast_path{
+    "polyline pairs",
+    {"Polyline.lines", "Polyline.intersections_with_x_location", "Polyline.split", "Polyline.find_overlaps"},
+    {rt::relies_on::global(names::current_next), rt::relies_on::global(names::tee),
+     rt::relies_on::builtin(names::next), rt::relies_on::builtin(names::zip)}};
 
 // ----------------------------------------------------------------- helpers
 
@@ -33,6 +87,13 @@ Object as_list(Handle sequence) {
 
 bool equal(Handle a, Handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ)) != 0; }
 
+bool last_equals(Handle list, Handle value) {
+    Py_ssize_t n = length(list);
+    if (n == 0) return false;
+    Object last = rt::borrow(PyList_GET_ITEM(list.ptr(), n - 1));
+    return equal(value, last);
+}
+
 Object new_polyline(const Frame& f, Handle points) { return rt::call(f.global(names::Polyline), points); }
 
 std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b) {
@@ -43,145 +104,107 @@ std::optional<Object> line_or_nothing(const Frame& f, Handle a, Handle b) {
     return std::nullopt;
 }
 
+// ------------------------------------------------------------ fast paths
+
+FastCall::FastCall(const Frame& f, const rt::FastPath& path, bool with_tolerances)
+    : guard_(f.guard()), interrupt_(interrupt_on_signals()) {
+    if (!guard_.may_run(path)) return;
+    changes_ = rt::Guard::changes;
+    if (!with_tolerances) {
+        usable_ = true;
+        return;
+    }
+    // The tolerances are read at every call, as the object path reads them.
+    PyObject* relative = global_value(f, names::isclose_rtol);
+    PyObject* absolute = global_value(f, names::isclose_atol);
+    if (relative == nullptr || absolute == nullptr || !exact_double(relative, tolerances_.relative) ||
+        !exact_double(absolute, tolerances_.absolute))
+        return;
+    // math.isclose refuses negative tolerances: the object path raises that
+    usable_ = tolerances_.relative >= 0.0 && tolerances_.absolute >= 0.0 && tolerances_.relative < 1.0 &&
+              tolerances_.absolute < 1.0;
+}
+
 namespace {
 
-// A coordinate or value the pruning tests may take as a double.
-bool plain_value(PyObject* value, double& out) { return plain_number(value, ranges::exact_or_float64, out); }
-
-// Every function in the class's own namespace (plain, static, class method
-// or property accessor) is a native function of this module: nothing was
-// replaced on the class since the module made it.
-bool own_function_object(const Frame& f, Handle value) {
-    if (value.is_none()) return true;
-    if (!rt::is_native_function(value)) return false;
-    return reinterpret_cast<rt::NativeFunction*>(value.ptr())->func_globals == f.globals().ptr();
+// The coordinates of an exact Point whose class the guard verified, from
+// its instance dict; runs no code.
+bool point_coordinates(const rt::Guard& guard, PyTypeObject* point_type, PyObject* point,
+                       const NumberRange& range, numeric::Coordinates& c) {
+    if (Py_TYPE(point) != point_type) return false;
+    PyObject* values[3];
+    return guard.read_fields(point, point_fields, values) && plain_number(values[0], range, c.x) &&
+           plain_number(values[1], range, c.y) && plain_number(values[2], range, c.z);
 }
-
-bool own_namespace(const Frame& f, PyTypeObject* type) {
-    PyObject* dict = type->tp_dict;  // borrowed
-    PyObject *key, *value;
-    Py_ssize_t position = 0;
-    while (PyDict_Next(dict, &position, &key, &value)) {
-        if (PyFunction_Check(value) || PyCFunction_Check(value) || PyMethod_Check(value)) return false;
-        if (rt::is_native_function(value)) {
-            if (!own_function_object(f, value)) return false;
-        } else if (PyObject_TypeCheck(value, &PyProperty_Type)) {
-            if (!own_function_object(f, rt::getattr(value, fget)) ||
-                !own_function_object(f, rt::getattr(value, fset)))
-                return false;
-        } else if (PyObject_TypeCheck(value, &PyStaticMethod_Type) ||
-                   PyObject_TypeCheck(value, &PyClassMethod_Type)) {
-            if (!own_function_object(f, rt::getattr(value, func))) return false;
-        }
-    }
-    return true;
-}
-
-// What own_class last verified of one class, for the interpreter lifetime
-// in which it did (version tags start again in a new interpreter).
-struct ClassMemo {
-    rt::TypeMemo memo;
-    unsigned generation = 0;
-};
-
-// The module global `name` is a class that the module made and nobody has
-// changed since (remembered by the class's version tag).
-bool own_class(const Frame& f, const Name& name, ClassMemo& verified) {
-    Object value = f.global(name);
-    if (!PyType_Check(value.ptr())) return false;
-    auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
-    if (verified.generation == rt::interpreter_generation && verified.memo.holds(type)) return true;
-    Object init = rt::steal(PyObject_GetAttrString(value.ptr(), "__init__"));
-    if (!own_function_object(f, init) || !own_namespace(f, type)) return false;
-    verified.memo.remember(type);
-    verified.generation = rt::interpreter_generation;
-    return true;
-}
-
-ClassMemo point_memo, vector_memo, line_memo;
 
 }  // namespace
 
-std::optional<numeric::Coordinates> coordinates_of(const Frame& f, Handle point) {
-    Object point_class = f.global(names::Point);
-    if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
-    numeric::Coordinates c;
-    Object x = rt::getattr(point, stored_x), y = rt::getattr(point, stored_y),
-           z = rt::getattr(point, stored_z);
-    if (!plain_value(x.ptr(), c.x) || !plain_value(y.ptr(), c.y) || !plain_value(z.ptr(), c.z))
+std::optional<Snapshot> snapshot(FastCall& fast, Handle points) {
+    if (!PyList_CheckExact(points.ptr())) return std::nullopt;
+    Snapshot result{rt::steal(PyList_AsTuple(points.ptr())), {}, {}, nullptr};
+    PyTypeObject* point_type = fast.original_type(names::Point);
+    Py_ssize_t n = PyTuple_GET_SIZE(result.items.ptr());
+    result.coordinates.resize(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        fast.step();
+        if (!point_coordinates(fast.guard(), point_type, PyTuple_GET_ITEM(result.items.ptr(), i),
+                               ranges::polyline_coordinate, result.coordinates[static_cast<std::size_t>(i)]))
+            return std::nullopt;
+    }
+    return result;
+}
+
+Handle Snapshot::item(std::size_t i) {
+    if (items) return PyTuple_GET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i));
+    Object& point = made[i];
+    if (!point) {
+        const numeric::Coordinates& c = coordinates[i];
+        point = rt::call(point_class, numpy::float64_scalar(c.x), numpy::float64_scalar(c.y),
+                         numpy::float64_scalar(c.z));
+    }
+    return point;
+}
+
+std::optional<Snapshot> snapshot_of(FastCall& fast, Handle polyline) {
+    if (auto world = translated_points(fast, polyline)) {
+        Snapshot result{Object(), {}, std::vector<Object>(world->size()), fast.original(names::Point)};
+        result.coordinates.reserve(world->size());
+        for (const numeric::Point3& p : *world) {
+            // what snapshot() accepts of the Points that `points` would make
+            double values[] = {p.x, p.y, p.z};
+            for (double value : values) {
+                if (!(std::fabs(value) <= ranges::polyline_coordinate.largest)) return std::nullopt;
+            }
+            result.coordinates.push_back({p.x, p.y, p.z});
+        }
+        return result;
+    }
+    auto result = snapshot(fast, points_of(polyline));
+    fast.check();
+    return result;
+}
+
+std::optional<numeric::Coordinates> point_argument(const FastCall& fast, Handle point) {
+    numeric::Coordinates c{0.0, 0.0, 0.0};  // Point's default z, the int 0
+    if (PyTuple_CheckExact(point.ptr())) {
+        Py_ssize_t n = PyTuple_GET_SIZE(point.ptr());
+        if (n != 2 && n != 3) return std::nullopt;
+        double* out[] = {&c.x, &c.y, &c.z};
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            if (!exact_double(PyTuple_GET_ITEM(point.ptr(), i), *out[i])) return std::nullopt;
+        }
+    } else if (!point_coordinates(fast.guard(), fast.original_type(names::Point), point.ptr(),
+                                  ranges::exact_or_float64, c)) {
         return std::nullopt;
+    }
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return std::nullopt;
     return c;
 }
 
-std::optional<Snapshot> snapshot(const Frame& f, Handle points) {
-    if (!PyList_CheckExact(points.ptr())) return std::nullopt;
-    Object point_class = f.global(names::Point);
-    Snapshot result;
-    Py_ssize_t n = length(points);
-    result.coordinates.reserve(static_cast<std::size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        Handle point = item(points, i);
-        if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
-        // The instance dict holds the coordinates; a point without a dict is
-        // not one the constructor made.
-        PyObject* dict = PyObject_GenericGetDict(point.ptr(), nullptr);
-        if (dict == nullptr) rt::throw_current();
-        Object owned = rt::adopt(dict);
-        numeric::Coordinates c;
-        PyObject* x = PyDict_GetItemWithError(dict, stored_x.get());
-        PyObject* y = x ? PyDict_GetItemWithError(dict, stored_y.get()) : nullptr;
-        PyObject* z = y ? PyDict_GetItemWithError(dict, stored_z.get()) : nullptr;
-        if (PyErr_Occurred()) rt::throw_current();
-        const NumberRange& range = ranges::polyline_coordinate;
-        if (z == nullptr || !plain_number(x, range, c.x) || !plain_number(y, range, c.y) ||
-            !plain_number(z, range, c.z))
-            return std::nullopt;
-        result.coordinates.push_back(c);
-    }
-    return result;
-}
-
 std::optional<double> plain_value(Handle value) {
     double result;
-    if (!plain_value(value.ptr(), result)) return std::nullopt;
+    if (!plain_number(value.ptr(), ranges::exact_or_float64, result)) return std::nullopt;
     return result;
-}
-
-std::optional<numeric::Tolerances> tolerances(const Frame& f) {
-    Object relative = f.global(names::isclose_rtol), absolute = f.global(names::isclose_atol);
-    numeric::Tolerances t;
-    if (!exact_double(relative.ptr(), t.relative) || !exact_double(absolute.ptr(), t.absolute))
-        return std::nullopt;
-    // math.isclose refuses negative tolerances: the object path raises that
-    if (!(t.relative >= 0.0 && t.absolute >= 0.0 && t.relative < 1.0 && t.absolute < 1.0))
-        return std::nullopt;
-    return t;
-}
-
-bool inherits_own_member(const Frame& f, Handle object, const Name& name) {
-    PyObject* member = _PyType_Lookup(Py_TYPE(object.ptr()), name.get());  // borrowed
-    if (member == nullptr) return false;
-    if (PyObject_TypeCheck(member, &PyProperty_Type)) {
-        Object getter = rt::getattr(member, fget);
-        return rt::is_native_function(getter) && own_function_object(f, getter);
-    }
-    return rt::is_native_function(member) && own_function_object(f, member);
-}
-
-bool own_function(const Frame& f, const Name& name) {
-    Object value = f.global(name);
-    if (!rt::is_native_function(value) || !own_function_object(f, value)) return false;
-    PyObject* qualname = reinterpret_cast<rt::NativeFunction*>(value.ptr())->func_qualname;
-    return PyUnicode_CompareWithASCIIString(qualname, name.text()) == 0;
-}
-
-bool own_pairs(const Frame& f) { return own_function(f, names::current_next); }
-
-bool own_line_algebra(const Frame& f) {
-    if (!math_isclose.matches(rt::getattr(f.global(names::math), names::isclose))) return false;
-    return own_class(f, names::Point, point_memo) && own_class(f, names::Vector, vector_memo) &&
-           own_class(f, names::Line, line_memo) && own_pairs(f) && tolerances(f).has_value();
 }
 
 namespace {
@@ -203,8 +226,6 @@ Object polyline_init(const Arguments<polyline_init_signature>& f) {
 
 // ------------------------------------------------------------ the points
 
-const Name dot_name{"dot"};
-
 // Reads the matrix for one point: (x, y, z, 1), multiplied as a column, the
 // fourth component dropped, the first three (numpy doubles) made a Point.
 Object transformed_point(const Frame& f, Handle self, Handle stored) {
@@ -213,7 +234,7 @@ Object transformed_point(const Frame& f, Handle self, Handle stored) {
     rt::check(PyList_Append(values.ptr(), one.ptr()));
     Object homogeneous = rt::steal(PyList_AsTuple(values.ptr()));
     Object matrix = rt::getattr(self, names::transformation);
-    Object product = rt::call_method(matrix, dot_name, homogeneous);
+    Object product = rt::call_method(matrix, names::dot, homogeneous);
     Object first_three = rt::steal(PySequence_GetSlice(product.ptr(), 0, 3));
     Object arguments = rt::steal(PySequence_Tuple(first_three.ptr()));
     return rt::steal(PyObject_Call(f.global(names::Point).ptr(), arguments.ptr(), nullptr));
@@ -228,81 +249,90 @@ std::optional<std::array<double, 16>> matrix_values(Handle matrix) {
     return values;
 }
 
-// The stored coordinates of one item, when iterating it would give them
-// directly: an exact tuple of three plain numbers, or a point of the
-// module's own, unchanged Point class.
-bool stored_coordinates(Handle stored, Handle point_class, numeric::Coordinates& c) {
-    PyObject* item = stored.ptr();
-    PyObject *x, *y, *z;
-    Object dict;
+// The stored coordinates of one item, when iterating it gives them without
+// running code: an exact tuple of three plain numbers, or an exact Point
+// holding them in its instance dict.
+bool stored_coordinates(const rt::Guard& guard, PyTypeObject* point_type, PyObject* item,
+                        numeric::Coordinates& c) {
     if (PyTuple_CheckExact(item)) {
         if (PyTuple_GET_SIZE(item) != 3) return false;
-        x = PyTuple_GET_ITEM(item, 0), y = PyTuple_GET_ITEM(item, 1), z = PyTuple_GET_ITEM(item, 2);
-    } else if (reinterpret_cast<PyObject*>(Py_TYPE(item)) == point_class.ptr()) {
-        PyObject* instance_dict = PyObject_GenericGetDict(item, nullptr);
-        if (instance_dict == nullptr) rt::throw_current();
-        dict = rt::adopt(instance_dict);
-        x = PyDict_GetItemWithError(instance_dict, stored_x.get());
-        y = x ? PyDict_GetItemWithError(instance_dict, stored_y.get()) : nullptr;
-        z = y ? PyDict_GetItemWithError(instance_dict, stored_z.get()) : nullptr;
-        if (PyErr_Occurred()) rt::throw_current();
-        if (z == nullptr) return false;
-    } else {
+        double* out[] = {&c.x, &c.y, &c.z};
+        for (Py_ssize_t i = 0; i < 3; ++i) {
+            if (!plain_number(PyTuple_GET_ITEM(item, i), ranges::exact_or_float64, *out[i])) return false;
+        }
+    } else if (!point_coordinates(guard, point_type, item, ranges::exact_or_float64, c)) {
         return false;
     }
-    for (auto [value, out] : {std::pair{x, &c.x}, std::pair{y, &c.y}, std::pair{z, &c.z}}) {
-        if (!plain_value(value, *out) || !std::isfinite(*out)) return false;
-    }
-    return true;
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
 }
 
-// `points` on doubles: for a matrix that only translates (every product then
-// exact, see numeric::translate_point) and items whose coordinates are plain
-// numbers, the Points are made at once from the doubles numpy would give.
-// `which` picks the points to make: all of them (-1), or only the first (0)
-// or the last (1) for start_point and end_point, every item still checked
-// so that an item `points` would fail on still makes the object path fail.
+// `points` on doubles: for an exact Polyline whose matrix only translates
+// (every product then exact, see numeric::translate_point) and items whose
+// coordinates are plain numbers, the Points are made at once from the
+// doubles numpy would give. `which` picks the points to make: all of them
+// (-1), or only the first (0) or the last (1) for start_point and end_point,
+// every item still checked so that an item `points` would fail on still
+// makes the object path fail.
 std::optional<List> points_on_doubles(const Frame& f, Handle self, int which = -1) {
-    auto matrix = matrix_values(rt::getattr(self, names::transformation));
-    if (!matrix || !numeric::is_translation(matrix->data())) return std::nullopt;
-    Object stored = rt::getattr(self, names::orig_points);
-    if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
-    if (!own_class(f, names::Point, point_memo)) return std::nullopt;
-    // The object path's products are numpy's float64 scalars.
-    if (rt::getattr(f.global(names::np), names::float64).ptr() !=
-        reinterpret_cast<PyObject*>(numpy::float64_type()))
-        return std::nullopt;
-    Object point_class = f.global(names::Point);
-    Py_ssize_t n = PySequence_Fast_GET_SIZE(stored.ptr());
-    PyObject** items = PySequence_Fast_ITEMS(stored.ptr());
-    std::vector<numeric::Point3> world(static_cast<std::size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        numeric::Coordinates c;
-        if (!stored_coordinates(items[i], point_class, c)) return std::nullopt;
-        world[static_cast<std::size_t>(i)] = numeric::translate_point(matrix->data(), {c.x, c.y, c.z});
-    }
+    FastCall fast(f, points_fast_path, false);
+    if (!fast.usable()) return std::nullopt;
+    auto world = translated_points(fast, self);
+    if (!world) return std::nullopt;
     if (which >= 0) {
-        if (world.empty()) return std::nullopt;  // the general read raises IndexError
-        world = {which == 0 ? world.front() : world.back()};
+        if (world->empty()) return std::nullopt;  // the general read raises IndexError
+        *world = {which == 0 ? world->front() : world->back()};
     }
+    PyObject* point_class = fast.original(names::Point);
     List result;
-    for (const numeric::Point3& p : world) {
+    for (const numeric::Point3& p : *world) {
+        fast.step();
         result.append(rt::call(point_class, numpy::float64_scalar(p.x), numpy::float64_scalar(p.y),
                                numpy::float64_scalar(p.z)));
     }
     return result;
 }
 
+}  // namespace
+
+// The stored sequence is copied into a tuple first and the matrix read once:
+// the walk answers signals, and a handler that changed the list or the matrix
+// meanwhile leaves this read to finish on what it copied.
+std::optional<std::vector<numeric::Point3>> translated_points(FastCall& fast, Handle self) {
+    if (Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
+    PyObject* fields[2];
+    if (!fast.guard().read_fields(self, polyline_fields, fields)) return std::nullopt;
+    Object stored = rt::borrow(fields[0]);  // held: allocating may run a finalizer
+    auto matrix = matrix_values(fields[1]);
+    if (!matrix || !numeric::is_translation(matrix->data())) return std::nullopt;
+    if (!PyList_CheckExact(stored.ptr()) && !PyTuple_CheckExact(stored.ptr())) return std::nullopt;
+    Object items = rt::steal(PySequence_Tuple(stored.ptr()));  // runs no code for a list or tuple
+    Py_ssize_t n = PyTuple_GET_SIZE(items.ptr());
+    PyTypeObject* point_type = fast.original_type(names::Point);
+    std::vector<numeric::Point3> world(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        fast.step();
+        numeric::Coordinates c;
+        if (!stored_coordinates(fast.guard(), point_type, PyTuple_GET_ITEM(items.ptr(), i), c))
+            return std::nullopt;
+        world[static_cast<std::size_t>(i)] = numeric::translate_point(matrix->data(), {c.x, c.y, c.z});
+    }
+    return world;
+}
+
+namespace {
+
 constexpr rt::Signature polyline_points_signature{self_parameter()};
 Object polyline_points(const Arguments<polyline_points_signature>& f) {
     Handle self = f.self();
-    if (auto points = points_on_doubles(f, self)) return std::move(*points);
+    try {
+        if (auto points = points_on_doubles(f, self)) return std::move(*points);
+    } catch (const Restart&) {
+    }
     Object stored = rt::getattr(self, names::orig_points);
     List result;
     rt::for_each(stored, [&](Handle p) { result.append(transformed_point(f, self, p)); });
     return result;
 }
-
 const Name x_key{"x"}, y_key{"y"};
 
 constexpr rt::Signature polyline_deserialize_signature{cls_parameter(), positional("points", "List[dict]")};
@@ -324,7 +354,8 @@ Object polyline_from_lines(const Arguments<polyline_from_lines_signature>& f) {
         if (i == 0) {
             collected.append(rt::getattr(line, names::start_point));
         } else {
-            Handle last = item(collected, length(collected) - 1);
+            // points[-1], held while line.start_point is read and compared
+            Object last = rt::get_item(collected, -1);
             if (!equal(last, rt::getattr(line, names::start_point))) {
                 rt::raise(PyExc_ValueError,
                           "Start point of line %ld does not coincide with end point of previous line.", i);
@@ -344,7 +375,9 @@ Object polyline_is_equal_to(const Arguments<polyline_is_equal_to_signature>& f) 
     Py_ssize_t m = PyObject_Size(theirs.ptr());
     if (m < 0) rt::throw_current();
     if (n != m) return rt::boolean(false);
+    rt::SignalCheck signals;
     for (Py_ssize_t i = 0; i < n; ++i) {
+        signals.step();
         if (!equal(rt::get_item(mine, i), rt::get_item(theirs, i))) return rt::boolean(false);
     }
     return rt::boolean(true);
@@ -352,16 +385,18 @@ Object polyline_is_equal_to(const Arguments<polyline_is_equal_to_signature>& f) 
 
 constexpr rt::Signature polyline_start_point_signature{self_parameter()};
 Object polyline_start_point(const Arguments<polyline_start_point_signature>& f) {
-    if (inherits_own_member(f, f.self(), names::points)) {
+    try {
         if (auto first = points_on_doubles(f, f.self(), 0)) return rt::get_item(*first, 0);
+    } catch (const Restart&) {
     }
     return rt::get_item(points_of(f.self()), 0);
 }
 
 constexpr rt::Signature polyline_end_point_signature{self_parameter()};
 Object polyline_end_point(const Arguments<polyline_end_point_signature>& f) {
-    if (inherits_own_member(f, f.self(), names::points)) {
+    try {
         if (auto last = points_on_doubles(f, f.self(), 1)) return rt::get_item(*last, 0);
+    } catch (const Restart&) {
     }
     return rt::get_item(points_of(f.self()), -1);
 }
@@ -433,19 +468,26 @@ Object polyline_filter_duplicate_points(const Arguments<polyline_filter_duplicat
     Object points = as_list(points_of(f.self()));
     List result;
     result.append(rt::get_item(points, 0));  // IndexError for no points
-    for (Py_ssize_t i = 1; i < length(points); ++i) {
-        if (!equal(item(points, i), item(points, i - 1))) result.append(item(points, i));
+    // for i in range(1, len(points)): each item read by index when used, as
+    // a comparison may have changed the list
+    Py_ssize_t n = length(points);
+    rt::SignalCheck signals;
+    for (Py_ssize_t i = 1; i < n; ++i) {
+        signals.step();
+        Object current = rt::get_item(points, i), previous = rt::get_item(points, i - 1);
+        if (!equal(current, previous)) result.append(rt::get_item(points, i));
     }
     return new_polyline(f, result);
 }
 
 // math.isclose(c, prev) with its default tolerances, through the module's math.
 bool default_isclose(const Frame& f, Handle a, Handle b) {
-    Object isclose = rt::getattr(f.global(names::math), names::isclose);
     double x, y;
-    if (math_isclose.matches(isclose) && exact_double(a.ptr(), x) && exact_double(b.ptr(), y)) {
+    // the builtin takes a float (numpy's float64 is one) by its double
+    if (plain_number(a.ptr(), ranges::exact_or_float64, x) &&
+        plain_number(b.ptr(), ranges::exact_or_float64, y) && f.guard().may_run(default_isclose_fast_path))
         return numeric::isclose(x, y, numeric::default_relative, 0.0);
-    }
+    Object isclose = rt::getattr(f.global(names::math), names::isclose);
     return rt::is_true(rt::call(isclose, a, b));
 }
 

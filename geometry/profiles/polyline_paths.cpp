@@ -3,12 +3,19 @@
 // joining. They work on the transformed points and leave the geometry of
 // single segments to the module's line functions, looked up at every call.
 //
-// Fast paths: when the polylines, their points and the line algebra are the
-// module's own (nothing overridden or rebound), the world coordinates are
-// read once into doubles and the segment pairs that cannot give a result are
-// dropped by the tests of numeric/polyline.hpp. The pairs that remain are
-// handed to the very same line functions in the very same order, so the
-// results, and their order, are those of the object path.
+// Every walk holds what it walks: a list is walked as Python's own loop
+// walks it (each item held for its step, the length read again), and the
+// fast paths walk tuples, which no code can change.
+//
+// Fast paths: while the guard allows one (the classes, the line functions
+// and the pairing function are the module's own), the polylines are exact
+// Polylines and their points exact Points of plain numbers, the world
+// coordinates are read once into doubles and the segment pairs that cannot
+// give a result are dropped by the tests of numeric/polyline.hpp. The pairs
+// that remain are handed to the very same line functions in the very same
+// order, so the results, and their order, are those of the object path.
+#include <cmath>
+
 #include "geometry/profiles/polyline.hpp"
 
 namespace quarnel::geometry::polyline {
@@ -19,19 +26,41 @@ const Name getitem_name{"__getitem__"}, sort_name{"sort"}, key_name{"key"};
 
 // --------------------------------------------------------------- sorting
 
-// Reorders `items` as items.sort(key=...) would with these keys: stable, by
-// `<` alone (the list's own sort does the comparing).
-void sort_by_keys(List& items, List& keys) {
-    Py_ssize_t n = length(items);
-    List order;
-    for (Py_ssize_t i = 0; i < n; ++i) order.append(rt::steal(PyLong_FromSsize_t(i)));
-    rt::call_with_keywords(rt::getattr(order, sort_name), {}, {{&key_name, rt::getattr(keys, getitem_name)}});
-    List sorted;
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        Py_ssize_t position = PyLong_AsSsize_t(item(order, i).ptr());
-        sorted.append(item(items, position));
+// items.sort(key=key): as list.sort does it, the items are taken out of the
+// list first (it is empty while the keys are computed and compared), the
+// keys are computed in order and compared by `<` alone, stably (the sort of
+// the positions by their keys does the comparing), and a list that code
+// filled meanwhile gets the sorted items back and fails with ValueError.
+template <class Key>
+void sort_by_key(Handle items, Key&& key) {
+    Object held = rt::steal(PyList_AsTuple(items.ptr()));
+    rt::check(PyList_SetSlice(items.ptr(), 0, PY_SSIZE_T_MAX, nullptr));
+    Object sorted;
+    try {
+        List keys, order;
+        rt::SignalCheck signals;
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(held.ptr()); ++i) {
+            signals.step();
+            keys.append(key(Handle(PyTuple_GET_ITEM(held.ptr(), i))));
+            order.append(rt::steal(PyLong_FromSsize_t(i)));
+        }
+        Object fixed_keys = rt::steal(PyList_AsTuple(keys.ptr()));
+        rt::call_with_keywords(rt::getattr(order, sort_name), {},
+                               {{&key_name, rt::getattr(fixed_keys, getitem_name)}});
+        Object positions = rt::steal(PyList_AsTuple(order.ptr()));
+        List result;
+        for (PyObject* position : rt::tuple_items(positions))
+            result.append(PyTuple_GET_ITEM(held.ptr(), PyLong_AsSsize_t(position)));
+        sorted = std::move(result);
+    } catch (...) {
+        // an exception leaves the items as they were
+        rt::Object raised = rt::take_raised_exception();
+        rt::check(PyList_SetSlice(items.ptr(), 0, PY_SSIZE_T_MAX, held.ptr()));
+        rt::reraise(std::move(raised));
     }
-    items = std::move(sorted);
+    bool modified = length(items) != 0;
+    rt::check(PyList_SetSlice(items.ptr(), 0, PY_SSIZE_T_MAX, sorted.ptr()));
+    if (modified) rt::raise(PyExc_ValueError, "list modified during sort");
 }
 
 // start.vector_to(point).squared_magnitude
@@ -39,12 +68,64 @@ Object squared_distance(Handle start, Handle point) {
     return rt::getattr(rt::call_method(start, names::vector_to, point), names::squared_magnitude);
 }
 
-bool last_equals(Handle list, Handle value) {
+// list.extend(other) for a list `other`
+void extend(Handle list, Handle other) {
     Py_ssize_t n = length(list);
-    return n > 0 && equal(value, item(list, n - 1));
+    rt::check(PyList_SetSlice(list.ptr(), n, n, other.ptr()));
 }
 
+// The segments of a point snapshot that Line accepts, their Line objects
+// made only when a pair needs them.
+class Segments {
+  public:
+    Segments(const Frame& f, Snapshot& snapshot, FastCall& fast)
+        : frame_(f),
+          snapshot_(snapshot),
+          starts_(numeric::segment_starts(snapshot.coordinates, fast.tolerances(), fast.interrupt())),
+          lines_(starts_.size()) {
+        fast.finished();
+    }
+
+    std::size_t size() const { return starts_.size(); }
+    std::size_t start(std::size_t k) const { return starts_[k]; }
+    Handle start_point(std::size_t k) { return snapshot_.item(starts_[k]); }
+    const numeric::Coordinates& a(std::size_t k) const { return snapshot_.coordinates[starts_[k]]; }
+    const numeric::Coordinates& b(std::size_t k) const { return snapshot_.coordinates[starts_[k] + 1]; }
+    numeric::Box box(std::size_t k) const { return numeric::segment_box(a(k), b(k)); }
+
+    // Line(points[i], points[i + 1]), held here for the rest of the call.
+    Handle line(std::size_t k) {
+        if (!lines_[k]) {
+            auto made = line_or_nothing(frame_, snapshot_.item(starts_[k]), snapshot_.item(starts_[k] + 1));
+            // the snapshot's equality test is Line's own: it accepts the pair
+            if (!made) rt::raise(PyExc_SystemError, "a segment refused by Line");
+            lines_[k] = std::move(*made);
+        }
+        return lines_[k];
+    }
+
+  private:
+    const Frame& frame_;
+    Snapshot& snapshot_;
+    std::vector<std::size_t> starts_;
+    std::vector<Object> lines_;
+};
+
 // ---------------------------------------------------- intersections_with_polyline
+
+// What the crossing search reaches: both polylines' lines (their points,
+// the pairing function, Line), the crossing function, which decides a pair
+// whose boxes are apart by its first test, and the Points' equality and
+// distances.
+const rt::FastPath crossings_fast_path{
+    "polyline crossings",
+    {"Polyline.intersections_with_polyline", "Polyline.get_lowest_or_highest_profile_x"},
+    {rt::relies_on::class_as_defined(names::Polyline), rt::relies_on::class_as_defined(names::Point),
+     rt::relies_on::class_as_defined(names::Line), rt::relies_on::class_as_defined(names::Vector),
+     rt::relies_on::global(names::calculate_intersection_bounded_lines),
+     rt::relies_on::global(names::current_next), rt::relies_on::global(names::tee),
+     rt::relies_on::builtin(names::next), rt::relies_on::builtin(names::zip),
+     rt::relies_on::module_function(names::math, names::isclose)}};
 
 // One crossing found for the segment S: kept unless it repeats the last
 // crossing kept so far or the last one found for S.
@@ -58,131 +139,118 @@ void collect_crossing(Handle p, List& result, List& candidates) {
 // S's crossings, in order of their distance from S's start, join the result.
 void finish_segment(Handle segment, List& candidates, List& result) {
     if (length(candidates) == 0) return;
+    // one crossing is in order already
     if (length(candidates) > 1) {
         Object start = rt::getattr(segment, names::start_point);
-        List keys;
-        for (Py_ssize_t i = 0; i < length(candidates); ++i)
-            keys.append(squared_distance(start, item(candidates, i)));
-        sort_by_keys(candidates, keys);
+        sort_by_key(candidates, [&](Handle point) { return squared_distance(start, point); });
     }
-    for (Py_ssize_t i = 0; i < length(candidates); ++i) result.append(item(candidates, i));
+    extend(result, candidates);
 }
 
-Object bounded_crossing(Handle function, Handle s, Handle t) {
+Object bounded_crossing(const Frame& f, Handle s, Handle t) {
+    Object function = f.global(names::calculate_intersection_bounded_lines);
     Object yes = rt::boolean(true);
     return rt::call_with_keywords(function, {s, t}, {{&names::inclusive, yes}});
 }
 
 Object intersections_general(const Frame& f, Handle self, Handle other) {
     List result;
-    Object own_lines = as_list(rt::getattr(self, names::lines));
-    for (Py_ssize_t i = 0; i < length(own_lines); ++i) {
-        Handle segment = item(own_lines, i);
+    rt::for_each(rt::getattr(self, names::lines), [&](Handle segment) {
         List candidates;
-        Object other_lines = as_list(rt::getattr(other, names::lines));
-        for (Py_ssize_t j = 0; j < length(other_lines); ++j) {
-            Object function = f.global(names::calculate_intersection_bounded_lines);
-            collect_crossing(bounded_crossing(function, segment, item(other_lines, j)), result, candidates);
-        }
+        rt::for_each(rt::getattr(other, names::lines), [&](Handle other_segment) {
+            collect_crossing(bounded_crossing(f, segment, other_segment), result, candidates);
+        });
         finish_segment(segment, candidates, result);
-    }
+    });
     return result;
 }
 
-// The segments of a point list that Line accepts, their Line objects made
-// only when a pair needs them.
-class Segments {
-  public:
-    Segments(const Frame& f, Handle points, const Snapshot& snapshot, const numeric::Tolerances& t)
-        : frame_(f),
-          points_(points),
-          coordinates_(snapshot.coordinates),
-          starts_(numeric::segment_starts(snapshot.coordinates, t)),
-          lines_(starts_.size()) {}
-
-    std::size_t size() const { return starts_.size(); }
-    std::size_t start(std::size_t k) const { return starts_[k]; }
-    const numeric::Coordinates& a(std::size_t k) const { return coordinates_[starts_[k]]; }
-    const numeric::Coordinates& b(std::size_t k) const { return coordinates_[starts_[k] + 1]; }
-    numeric::Box box(std::size_t k) const { return numeric::segment_box(a(k), b(k)); }
-
-    Handle line(std::size_t k) {
-        if (!lines_[k]) {
-            auto i = static_cast<Py_ssize_t>(starts_[k]);
-            auto made = line_or_nothing(frame_, item(points_, i), item(points_, i + 1));
-            // the snapshot's equality test is Line's own: it accepts the pair
-            if (!made) rt::raise(PyExc_SystemError, "a segment refused by Line");
-            lines_[k] = std::move(*made);
-        }
-        return lines_[k];
-    }
-
-  private:
-    const Frame& frame_;
-    Handle points_;
-    const std::vector<numeric::Coordinates>& coordinates_;
-    std::vector<std::size_t> starts_;
-    std::vector<Object> lines_;
-};
-
-Object intersections_fast(const Frame& f, Handle own_points, Handle other_points, const Snapshot& own,
-                          const Snapshot& other, const numeric::Tolerances& t) {
-    Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
+std::optional<Object> intersections_fast(const Frame& f, Handle self, Handle other) {
+    FastCall fast(f, crossings_fast_path);
+    PyTypeObject* polyline_type = fast.original_type(names::Polyline);
+    if (!fast.usable() || Py_TYPE(self.ptr()) != polyline_type || Py_TYPE(other.ptr()) != polyline_type)
+        return std::nullopt;
+    auto own = snapshot_of(fast, self);
+    if (!own) return std::nullopt;
+    Segments mine(f, *own, fast);
+    // without segments of its own, the object path never reads the other's
+    if (mine.size() == 0) return List();
+    auto other_points = snapshot_of(fast, other);
+    if (!other_points) return std::nullopt;
+    Segments theirs(f, *other_points, fast);
     std::vector<numeric::Box> boxes;
     for (std::size_t k = 0; k < theirs.size(); ++k) boxes.push_back(theirs.box(k));
-    numeric::BoxIndex index(std::move(boxes));
-    Object function = f.global(names::calculate_intersection_bounded_lines);
+    numeric::BoxIndex index(std::move(boxes), fast.interrupt());
+    fast.finished();
     List result;
     std::vector<std::size_t> near;
     for (std::size_t k = 0; k < mine.size(); ++k) {
-        index.meeting(mine.box(k), near);
+        fast.step();
+        index.meeting(mine.box(k), near, fast.interrupt());
+        fast.finished();
         if (near.empty()) continue;
         List candidates;
+        Handle segment = mine.line(k);
+        fast.check();
         for (std::size_t j : near) {
-            collect_crossing(bounded_crossing(function, mine.line(k), theirs.line(j)), result, candidates);
+            fast.step();
+            Handle other_segment = theirs.line(j);
+            fast.check();
+            Object crossing = bounded_crossing(f, segment, other_segment);
+            fast.check();
+            collect_crossing(crossing, result, candidates);
+            fast.check();
         }
-        finish_segment(mine.line(k), candidates, result);
+        finish_segment(segment, candidates, result);
+        fast.check();
     }
     return result;
-}
-
-// Both polylines read their segments through the module's own `lines` and
-// `points`, and the crossing function is the module's own.
-bool intersections_may_prune(const Frame& f, Handle self, Handle other) {
-    return inherits_own_member(f, self, names::lines) && inherits_own_member(f, self, names::points) &&
-           inherits_own_member(f, other, names::lines) && inherits_own_member(f, other, names::points) &&
-           own_function(f, names::calculate_intersection_bounded_lines) && own_line_algebra(f);
 }
 
 constexpr rt::Signature intersections_with_polyline_signature{self_parameter(),
                                                               positional("other_polyline", "'Polyline'")};
 Object polyline_intersections_with_polyline(const Arguments<intersections_with_polyline_signature>& f) {
     Handle self = f.self(), other = f["other_polyline"];
-    if (intersections_may_prune(f, self, other)) {
-        Object own_points = points_of(self), other_points = points_of(other);
-        auto own = snapshot(f, own_points);
-        auto theirs = own ? snapshot(f, other_points) : std::nullopt;
-        if (theirs) return intersections_fast(f, own_points, other_points, *own, *theirs, *tolerances(f));
+    try {
+        if (auto result = intersections_fast(f, self, other)) return std::move(*result);
+    } catch (const Restart&) {
     }
     return intersections_general(f, self, other);
 }
 
 // ---------------------------------------------------- intersections_with_x_location
 
-void append_unless_last(List& result, Handle point) {
-    if (!last_equals(result, point)) result.append(point);
-}
+// What the walk along the vertical line at x reaches: the polyline's points
+// and pairs, Line, the crossing function and what it calls by name before it
+// can answer (the extended-line intersection, the line tests, the bound test,
+// the line parameters), and math.isclose.
+const rt::FastPath x_locations_fast_path{
+    "polyline x locations",
+    {"Polyline.intersections_with_x_location", "Polyline._find_lowest_or_highest_profile",
+     "Polyline.get_lowest_or_highest_profile_x"},
+    {rt::relies_on::class_as_defined(names::Polyline), rt::relies_on::class_as_defined(names::Point),
+     rt::relies_on::class_as_defined(names::Line), rt::relies_on::class_as_defined(names::Vector),
+     rt::relies_on::global(names::calculate_intersection_bounded_line_extended_line),
+     rt::relies_on::global(names::calculate_intersection_extended_lines),
+     rt::relies_on::global(names::calculate_intersection_extended_line_with_x),
+     rt::relies_on::global(names::get_line_function_parameters),
+     rt::relies_on::global(names::line_is_horizontal), rt::relies_on::global(names::line_is_vertical),
+     rt::relies_on::global(names::between_bounds), rt::relies_on::global(names::np),
+     rt::relies_on::global(names::current_next), rt::relies_on::global(names::tee),
+     rt::relies_on::builtin(names::next), rt::relies_on::builtin(names::zip),
+     rt::relies_on::module_function(names::math, names::isclose)}};
 
 // One pair (a, b) of consecutive points and its candidate crossing.
 void collect_x_location(const Frame& f, Handle a, Handle b, Handle candidate, Handle x, List& result) {
     if (!candidate.is_none()) {
-        append_unless_last(result, candidate);
+        if (!last_equals(result, candidate)) result.append(candidate);
         return;
     }
     if (isclose_absolute(f, rt::getattr(a, names::x), x) &&
         isclose_absolute(f, rt::getattr(b, names::x), x)) {
-        append_unless_last(result, a);
-        if (!equal(b, item(result, length(result) - 1))) result.append(b);
+        if (!last_equals(result, a)) result.append(a);
+        Object last = rt::get_item(result, -1);  // `b == result[-1]`
+        if (!equal(b, last)) result.append(b);
     }
 }
 
@@ -192,32 +260,58 @@ Object x_candidate(const Frame& f, Handle a, Handle b, Handle probe) {
     return rt::call(f.global(names::calculate_intersection_bounded_line_extended_line), *segment, probe);
 }
 
+// Line(Point(x, 0), Point(x, 1))
+Object vertical_probe(const Frame& f, Handle x) {
+    Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
+    Object bottom = rt::call(f.global(names::Point), x, zero);
+    Object top = rt::call(f.global(names::Point), x, one);
+    return rt::call(f.global(names::Line), bottom, top);
+}
+
+// The walk along the vertical line at x over a snapshot, skipping the pairs
+// far from x; `stop` tells after each pair walked whether to leave.
+template <class Stop>
+void walk_x(const Frame& f, FastCall& fast, Snapshot& points, double x_value, Handle x, Handle probe,
+            List& result, Stop&& stop) {
+    const std::vector<numeric::Coordinates>& c = points.coordinates;
+    for (std::size_t i = numeric::next_reaching_x(c, 0, x_value, fast.tolerances(), fast.interrupt());
+         i < c.size(); i = numeric::next_reaching_x(c, i + 1, x_value, fast.tolerances(), fast.interrupt())) {
+        fast.finished();
+        fast.step();
+        Handle a = points.item(i), b = points.item(i + 1);
+        Object candidate = x_candidate(f, a, b, probe);
+        fast.check();
+        collect_x_location(f, a, b, candidate, x, result);
+        fast.check();
+        if (stop()) return;
+    }
+    fast.finished();
+}
+
+// far from x, a pair gives no crossing and does not lie on x
+std::optional<Object> x_locations_fast(const Frame& f, Handle self, Handle x, Handle probe) {
+    FastCall fast(f, x_locations_fast_path);
+    if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
+    auto value = plain_value(x);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    auto points = snapshot_of(fast, self);
+    if (!points) return std::nullopt;
+    List result;
+    walk_x(f, fast, *points, *value, x, probe, result, [] { return false; });
+    return result;
+}
+
 constexpr rt::Signature intersections_with_x_location_signature{self_parameter(), positional("x", "float")};
 Object polyline_intersections_with_x_location(const Arguments<intersections_with_x_location_signature>& f) {
     Handle self = f.self(), x = f["x"];
-    Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
-    Object point_class = f.global(names::Point);
-    Object probe =
-        rt::call(f.global(names::Line), rt::call(point_class, x, zero), rt::call(point_class, x, one));
+    Object probe = vertical_probe(f, x);
+    try {
+        if (auto result = x_locations_fast(f, self, x, probe)) return std::move(*result);
+    } catch (const Restart&) {
+    }
     Object points = as_list(points_of(self));
     List result;
-    numeric::Coordinates probe_at{};
-    std::optional<Snapshot> coordinates;
-    std::optional<numeric::Tolerances> t;
-    if (own_function(f, names::calculate_intersection_bounded_line_extended_line) && own_line_algebra(f)) {
-        auto value = plain_value(x);
-        if (value && std::isfinite(*value)) {
-            probe_at.x = *value;
-            coordinates = snapshot(f, points);
-            t = tolerances(f);
-        }
-    }
-    for_each_pair(f, points, [&](Py_ssize_t i, Handle a, Handle b) {
-        // far from x, a pair gives no crossing and does not lie on x
-        if (coordinates &&
-            !numeric::may_reach_x(coordinates->coordinates[static_cast<std::size_t>(i)],
-                                  coordinates->coordinates[static_cast<std::size_t>(i) + 1], probe_at.x, *t))
-            return;
+    for_each_pair(f, points, [&](Py_ssize_t, Handle a, Handle b) {
         collect_x_location(f, a, b, x_candidate(f, a, b, probe), x, result);
     });
     return result;
@@ -225,53 +319,42 @@ Object polyline_intersections_with_x_location(const Arguments<intersections_with
 
 // ---------------------------------------------------- point_is_on_polyline
 
-// The coordinates that Point(*point) would hold, for a Point of the module's
-// own class or an exact tuple of two or three plain numbers.
-std::optional<numeric::Coordinates> point_argument(const Frame& f, Handle point) {
-    if (PyTuple_CheckExact(point.ptr())) {
-        Py_ssize_t n = PyTuple_GET_SIZE(point.ptr());
-        if (n != 2 && n != 3) return std::nullopt;
-        List wrapped;
-        double values[3] = {0, 0, 0};
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            PyObject* value = PyTuple_GET_ITEM(point.ptr(), i);
-            if (PyFloat_CheckExact(value)) {
-                values[i] = PyFloat_AS_DOUBLE(value);
-            } else if (PyLong_CheckExact(value) &&
-                       PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(value))) {
-                values[i] =
-                    static_cast<double>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(value)));
-            } else {
-                return std::nullopt;
-            }
-        }
-        numeric::Coordinates c{values[0], values[1], values[2]};
-        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return std::nullopt;
-        return c;
-    }
-    return coordinates_of(f, point);
-}
+// What the tests of a point against the segments reach: the polyline's
+// lines (its points, the pairing function, Line), the point-on-segment test
+// and what it computes with (Point, Line, Vector, math.isclose and
+// math.sqrt).
+const rt::FastPath point_on_segments_fast_path{
+    "polyline point on segments",
+    {"Polyline.point_is_on_polyline", "Polyline.split", "Polyline.get_polyline_between",
+     "Polyline.combine_with", "Polyline.get_lowest_or_highest_profile_x"},
+    {rt::relies_on::class_as_defined(names::Polyline), rt::relies_on::class_as_defined(names::Point),
+     rt::relies_on::class_as_defined(names::Line), rt::relies_on::class_as_defined(names::Vector),
+     rt::relies_on::global(names::point_is_on_bounded_line), rt::relies_on::global(names::current_next),
+     rt::relies_on::global(names::tee), rt::relies_on::builtin(names::next),
+     rt::relies_on::builtin(names::zip), rt::relies_on::module_function(names::math, names::isclose),
+     rt::relies_on::module_function(names::math, names::sqrt)}};
 
 bool on_segment(const Frame& f, Handle point, Handle line) {
     return rt::is_true(rt::call(f.global(names::point_is_on_bounded_line), point, line));
 }
 
-// The pruned walk over the segments, when everything it relies on is the
-// module's own; empty when the general walk must run.
+// The segments that cannot hold the point are not tested.
 std::optional<bool> point_is_on_polyline_fast(const Frame& f, Handle self, Handle point) {
-    if (!inherits_own_member(f, self, names::lines) || !own_function(f, names::point_is_on_bounded_line) ||
-        !own_line_algebra(f))
-        return std::nullopt;
-    auto p = point_argument(f, point);
+    FastCall fast(f, point_on_segments_fast_path);
+    if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
+    auto p = point_argument(fast, point);
     if (!p) return std::nullopt;
-    Object points = points_of(self);
-    auto coordinates = snapshot(f, points);
-    if (!coordinates) return std::nullopt;
-    numeric::Tolerances t = *tolerances(f);
-    Segments segments(f, points, *coordinates, t);
+    auto points = snapshot_of(fast, self);
+    if (!points) return std::nullopt;
+    Segments segments(f, *points, fast);
     for (std::size_t k = 0; k < segments.size(); ++k) {
-        if (!numeric::may_hold_point(segments.a(k), segments.b(k), *p, t)) continue;
-        if (on_segment(f, point, segments.line(k))) return true;
+        fast.step();
+        if (!numeric::may_hold_point(segments.a(k), segments.b(k), *p, fast.tolerances())) continue;
+        Handle line = segments.line(k);
+        fast.check();
+        bool on = on_segment(f, point, line);
+        fast.check();
+        if (on) return true;
     }
     return false;
 }
@@ -279,12 +362,16 @@ std::optional<bool> point_is_on_polyline_fast(const Frame& f, Handle self, Handl
 constexpr rt::Signature point_is_on_polyline_signature{self_parameter(), positional("point", "Point")};
 Object polyline_point_is_on_polyline(const Arguments<point_is_on_polyline_signature>& f) {
     Handle self = f.self(), point = f["point"];
-    if (auto answer = point_is_on_polyline_fast(f, self, point)) return rt::boolean(*answer);
-    Object lines = as_list(rt::getattr(self, names::lines));
-    for (Py_ssize_t i = 0; i < length(lines); ++i) {
-        if (on_segment(f, point, item(lines, i))) return rt::boolean(true);
+    try {
+        if (auto answer = point_is_on_polyline_fast(f, self, point)) return rt::boolean(*answer);
+    } catch (const Restart&) {
     }
-    return rt::boolean(false);
+    bool on = false;
+    rt::for_each(rt::getattr(self, names::lines), [&](Handle line) {
+        on = on_segment(f, point, line);
+        return !on;
+    });
+    return rt::boolean(on);
 }
 
 // ---------------------------------------------------- get_polyline_between
@@ -320,6 +407,19 @@ Object polyline_get_polyline_between(const Arguments<get_polyline_between_signat
 
 // ---------------------------------------------------- find_overlaps
 
+// What the search for shared stretches reaches: both polylines' points and
+// pairs, Line and its find_overlap with what that calls (the interval
+// overlap, the line parameters, numpy's nan), Point and Vector, math.isclose.
+const rt::FastPath overlaps_fast_path{
+    "polyline overlaps",
+    {"Polyline.find_overlaps", "Polyline.combine_with", "Polyline.get_lowest_or_highest_profile_x"},
+    {rt::relies_on::class_as_defined(names::Polyline), rt::relies_on::class_as_defined(names::Point),
+     rt::relies_on::class_as_defined(names::Line), rt::relies_on::class_as_defined(names::Vector),
+     rt::relies_on::global(names::find_overlap), rt::relies_on::global(names::np),
+     rt::relies_on::global(names::current_next), rt::relies_on::global(names::tee),
+     rt::relies_on::builtin(names::next), rt::relies_on::builtin(names::zip),
+     rt::relies_on::module_function(names::math, names::isclose)}};
+
 // One shared stretch of a segment of this polyline: its two ends, the same
 // Point object twice for a stretch of zero length.
 struct Stretch {
@@ -337,12 +437,14 @@ std::optional<Stretch> stretch_of(const Frame& f, Handle own_line, Handle other_
     rt::raise_class(PyExc_NotImplementedError);
 }
 
-// The runs of connected stretches, closed into polylines as they end.
+// The runs of connected stretches, closed into polylines as they end. The
+// stretches are held in C++ vectors, which no Python code reaches.
 class Runs {
   public:
     explicit Runs(const Frame& f) : frame_(f) {}
 
-    // The stretches of one segment, from `own_start`, in the order found.
+    // The stretches of one segment, from `own_start` (held by the caller), in
+    // the order found.
     void add_segment(Handle own_start, std::vector<Stretch> local) {
         if (local.empty()) return;
         sort_by_distance(own_start, local);
@@ -351,10 +453,10 @@ class Runs {
         for (std::size_t k = 1; k < local.size(); ++k) {
             // A later stretch of the same segment that starts beyond the end
             // of the run leaves a gap: it begins a run of its own.
-            const Stretch& last = run_.back();
-            if (!equal(local[k].start, last.end) &&
+            Object run_end = run_.back().end;
+            if (!equal(local[k].start, run_end) &&
                 rt::check(PyObject_RichCompareBool(squared_distance(own_start, local[k].start).ptr(),
-                                                   squared_distance(own_start, last.end).ptr(), Py_GT)))
+                                                   squared_distance(own_start, run_end).ptr(), Py_GT)))
                 close();
             run_.push_back(local[k]);
         }
@@ -369,15 +471,14 @@ class Runs {
     // Stable, by the squared distance from the segment's start to each end.
     static void sort_by_distance(Handle own_start, std::vector<Stretch>& local) {
         if (local.size() < 2) return;
-        List items, keys;
-        for (std::size_t k = 0; k < local.size(); ++k) {
-            items.append(rt::steal(PyLong_FromSize_t(k)));
-            keys.append(squared_distance(own_start, local[k].end));
-        }
-        sort_by_keys(items, keys);
+        List positions;
+        for (std::size_t k = 0; k < local.size(); ++k) positions.append(rt::steal(PyLong_FromSize_t(k)));
+        sort_by_key(positions, [&](Handle position) {
+            return squared_distance(own_start, local[PyLong_AsSize_t(position.ptr())].end);
+        });
+        Object order = rt::steal(PyList_AsTuple(positions.ptr()));
         std::vector<Stretch> sorted;
-        for (Py_ssize_t i = 0; i < length(items); ++i)
-            sorted.push_back(local[PyLong_AsSize_t(item(items, i).ptr())]);
+        for (PyObject* position : rt::tuple_items(order)) sorted.push_back(local[PyLong_AsSize_t(position)]);
         local = std::move(sorted);
     }
 
@@ -425,24 +526,43 @@ numeric::Box overlap_extent(const numeric::Coordinates& a, const numeric::Coordi
     return {box.x_min - margin, box.x_max + margin, 0.0, 0.0};
 }
 
-Object find_overlaps_fast(const Frame& f, Handle own_points, Handle other_points, const Snapshot& own,
-                          const Snapshot& other, const numeric::Tolerances& t) {
-    Segments mine(f, own_points, own, t), theirs(f, other_points, other, t);
+std::optional<Object> find_overlaps_fast(const Frame& f, Handle self, Handle other) {
+    FastCall fast(f, overlaps_fast_path);
+    PyTypeObject* polyline_type = fast.original_type(names::Polyline);
+    if (!fast.usable() || Py_TYPE(self.ptr()) != polyline_type || Py_TYPE(other.ptr()) != polyline_type)
+        return std::nullopt;
+    auto own = snapshot_of(fast, self);
+    if (!own) return std::nullopt;
+    Segments mine(f, *own, fast);
+    // without segments of its own, the object path never reads the other's points
+    if (mine.size() == 0) return List();
+    auto other_points = snapshot_of(fast, other);
+    if (!other_points) return std::nullopt;
+    Segments theirs(f, *other_points, fast);
+    const numeric::Tolerances& t = fast.tolerances();
     std::vector<numeric::Box> extents;
     for (std::size_t k = 0; k < theirs.size(); ++k)
         extents.push_back(overlap_extent(theirs.a(k), theirs.b(k), t));
-    numeric::BoxIndex index(std::move(extents));
+    numeric::BoxIndex index(std::move(extents), fast.interrupt());
+    fast.finished();
     Runs runs(f);
     std::vector<std::size_t> near;
     for (std::size_t k = 0; k < mine.size(); ++k) {
-        index.meeting(overlap_extent(mine.a(k), mine.b(k), t), near);
+        fast.step();
+        index.meeting(overlap_extent(mine.a(k), mine.b(k), t), near, fast.interrupt());
+        fast.finished();
         std::vector<Stretch> local;
         for (std::size_t j : near) {
+            fast.step();
             if (!numeric::may_overlap(mine.a(k), mine.b(k), theirs.a(j), theirs.b(j), t)) continue;
-            if (auto stretch = stretch_of(f, mine.line(k), theirs.line(j)))
-                local.push_back(std::move(*stretch));
+            Handle own_line = mine.line(k), other_line = theirs.line(j);
+            fast.check();
+            auto stretch = stretch_of(f, own_line, other_line);
+            fast.check();
+            if (stretch) local.push_back(std::move(*stretch));
         }
-        runs.add_segment(item(own_points, static_cast<Py_ssize_t>(mine.start(k))), std::move(local));
+        runs.add_segment(mine.start_point(k), std::move(local));
+        fast.check();
     }
     return runs.finish();
 }
@@ -450,12 +570,9 @@ Object find_overlaps_fast(const Frame& f, Handle own_points, Handle other_points
 constexpr rt::Signature find_overlaps_signature{self_parameter(), positional("other", "'Polyline'")};
 Object polyline_find_overlaps(const Arguments<find_overlaps_signature>& f) {
     Handle self = f.self(), other = f["other"];
-    if (inherits_own_member(f, self, names::points) && inherits_own_member(f, other, names::points) &&
-        own_line_algebra(f)) {
-        Object own_points = points_of(self), other_points = points_of(other);
-        auto own = snapshot(f, own_points);
-        auto theirs = own ? snapshot(f, other_points) : std::nullopt;
-        if (theirs) return find_overlaps_fast(f, own_points, other_points, *own, *theirs, *tolerances(f));
+    try {
+        if (auto result = find_overlaps_fast(f, self, other)) return std::move(*result);
+    } catch (const Restart&) {
     }
     return find_overlaps_general(f, self, other);
 }
@@ -581,6 +698,65 @@ bool pair_holds(const Frame& f, Handle point, Handle start, Handle end) {
     return on_segment(f, point, *line);
 }
 
+// The split's step for one pair, once it is known whether the pair holds the point.
+class SplitParts {
+  public:
+    void pair(Handle point, Handle start, Handle end, bool holds) {
+        if (holds) {
+            bool at_start = equal(point, start);
+            bool at_end = equal(point, end);
+            if (at_start && at_end) return;  // a repeated point at the split point
+            if (!at_end && !at_start) {
+                before_.append(point);
+                after_.append(point);
+                found_ = true;
+            } else if (at_start && !at_end) {
+                after_.append(point);
+                found_ = true;
+            }
+        }
+        (found_ ? after_ : before_).append(end);
+    }
+    // The first pair's start begins the part before the point.
+    void first(Handle start) { before_.append(start); }
+
+    Object result(const Frame& f) const {
+        return rt::tuple_of(new_polyline(f, before_), new_polyline(f, after_));
+    }
+
+  private:
+    List before_, after_;
+    bool found_ = false;
+};
+
+// The pairs that certainly do not hold the point skip the segment test.
+std::optional<Object> split_fast(const Frame& f, Handle self, Handle point) {
+    FastCall fast(f, point_on_segments_fast_path);
+    if (!fast.usable() || Py_TYPE(self.ptr()) != fast.original_type(names::Polyline)) return std::nullopt;
+    auto p = point_argument(fast, point);
+    if (!p) return std::nullopt;
+    auto points = snapshot_of(fast, self);
+    if (!points) return std::nullopt;
+    const numeric::Tolerances& t = fast.tolerances();
+    SplitParts parts;
+    for (std::size_t i = 0; i + 1 < points->size(); ++i) {
+        fast.step();
+        Handle start = points->item(i), end = points->item(i + 1);
+        if (i == 0) parts.first(start);
+        const numeric::Coordinates &a = points->coordinates[i], &b = points->coordinates[i + 1];
+        bool holds;
+        if (numeric::points_equal(a, b, t)) {
+            holds = equal(start, point);  // Line refuses the pair
+        } else {
+            holds = numeric::may_hold_point(a, b, *p, t) && pair_holds(f, point, start, end);
+        }
+        fast.check();
+        parts.pair(point, start, end, holds);
+        fast.check();
+    }
+    return parts.result(f);
+}
+
 constexpr rt::Signature split_signature{self_parameter(), positional("point", "Point")};
 Object polyline_split(const Arguments<split_signature>& f) {
     Handle self = f.self(), point = f["point"];
@@ -589,47 +765,17 @@ Object polyline_split(const Arguments<split_signature>& f) {
         rt::raise(PyExc_ValueError, "Trying to split a polyline on point %S that is not on the polyline %S",
                   point.ptr(), points.ptr());
     }
-    Object points = as_list(points_of(self));
-    // The pairs that certainly do not hold the point skip the segment test.
-    std::optional<Snapshot> coordinates;
-    std::optional<numeric::Coordinates> p;
-    if (own_function(f, names::point_is_on_bounded_line) && own_line_algebra(f)) {
-        p = point_argument(f, point);
-        if (p) coordinates = snapshot(f, points);
+    try {
+        if (auto result = split_fast(f, self, point)) return std::move(*result);
+    } catch (const Restart&) {
     }
-    numeric::Tolerances t = coordinates ? *tolerances(f) : numeric::Tolerances{};
-    List before, after;
-    bool found = false;
+    Object points = as_list(points_of(self));
+    SplitParts parts;
     for_each_pair(f, points, [&](Py_ssize_t i, Handle start, Handle end) {
-        if (i == 0) before.append(start);
-        bool holds;
-        if (coordinates) {
-            const auto& a = coordinates->coordinates[static_cast<std::size_t>(i)];
-            const auto& b = coordinates->coordinates[static_cast<std::size_t>(i) + 1];
-            if (numeric::points_equal(a, b, t)) {
-                holds = equal(start, point);
-            } else {
-                holds = numeric::may_hold_point(a, b, *p, t) && pair_holds(f, point, start, end);
-            }
-        } else {
-            holds = pair_holds(f, point, start, end);
-        }
-        if (holds) {
-            bool at_start = equal(point, start);
-            bool at_end = equal(point, end);
-            if (at_start && at_end) return;  // a repeated point at the split point
-            if (!at_end && !at_start) {
-                before.append(point);
-                after.append(point);
-                found = true;
-            } else if (at_start && !at_end) {
-                after.append(point);
-                found = true;
-            }
-        }
-        (found ? after : before).append(end);
+        if (i == 0) parts.first(start);
+        parts.pair(point, start, end, pair_holds(f, point, start, end));
     });
-    return rt::tuple_of(new_polyline(f, before), new_polyline(f, after));
+    return parts.result(f);
 }
 
 // ---------------------------------------------------- lowest or highest profile
@@ -637,59 +783,47 @@ Object polyline_split(const Arguments<split_signature>& f) {
 bool less(Handle a, Handle b) { return rt::check(PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT)) != 0; }
 
 // second.intersections_with_x_location(x)[0] for the vertices of the other
-// section. While `second` is one of the module's own polylines, its points
-// are read once for all vertices, and each walk stops at the first point it
-// would append: the pairs far from x are dropped as in the method itself.
+// section. While `second` is an exact Polyline and the guard allows the
+// x-location walk, its points are read once for all vertices (the object
+// path reads them again for each; nothing but the module's own code runs
+// in between), and each walk stops at the first point it would append: the
+// pairs far from x are skipped as in the method itself.
 class FirstAtX {
   public:
-    FirstAtX(const Frame& f, Handle second) : frame_(f), second_(second) {
-        if (!inherits_own_member(f, second, names::intersections_with_x_location) ||
-            !inherits_own_member(f, second, names::points) ||
-            !own_function(f, names::calculate_intersection_bounded_line_extended_line) ||
-            !own_line_algebra(f))
-            return;
-        points_ = as_list(points_of(second));
-        coordinates_ = snapshot(f, points_);
-        if (coordinates_) tolerances_ = *tolerances(f);
+    FirstAtX(const Frame& f, Handle second, bool fast) : frame_(f), second_(second) {
+        if (!fast) return;
+        fast_.emplace(f, x_locations_fast_path);
+        if (!fast_->usable() || Py_TYPE(second.ptr()) != fast_->original_type(names::Polyline)) return;
+        points_ = snapshot_of(*fast_, second);
     }
 
     Object operator()(Handle x) {
-        auto value = coordinates_ ? plain_value(x) : std::nullopt;
+        auto value = points_ ? plain_value(x) : std::nullopt;
         if (!value || !std::isfinite(*value)) {
             Object crossings = rt::call_method(second_, names::intersections_with_x_location, x);
             return rt::get_item(crossings, 0);
         }
-        Object zero = rt::steal(PyLong_FromLong(0)), one = rt::steal(PyLong_FromLong(1));
-        Object point_class = frame_.global(names::Point);
-        Object probe = rt::call(frame_.global(names::Line), rt::call(point_class, x, zero),
-                                rt::call(point_class, x, one));
-        const auto& c = coordinates_->coordinates;
-        for (Py_ssize_t i = 0; i + 1 < length(points_); ++i) {
-            auto k = static_cast<std::size_t>(i);
-            if (!numeric::may_reach_x(c[k], c[k + 1], *value, tolerances_)) continue;
-            Handle a = item(points_, i), b = item(points_, i + 1);
-            List found;
-            collect_x_location(frame_, a, b, x_candidate(frame_, a, b, probe), x, found);
-            if (length(found) > 0) return rt::borrow(item(found, 0));
-        }
-        return rt::get_item(List(), 0);  // the IndexError of an empty result
+        Object probe = vertical_probe(frame_, x);
+        fast_->check();
+        List found;
+        walk_x(frame_, *fast_, *points_, *value, x, probe, found, [&] { return length(found) > 0; });
+        return rt::get_item(found, 0);  // the IndexError of an empty result
     }
 
   private:
     const Frame& frame_;
     Handle second_;
-    Object points_;
-    std::optional<Snapshot> coordinates_;
-    numeric::Tolerances tolerances_{};
+    std::optional<FastCall> fast_;
+    std::optional<Snapshot> points_;
 };
 
 // The section chosen by the first vertex of `first` whose height differs
 // from `second` at its x; empty when every vertex agrees.
-std::optional<Object> decided_by(const Frame& f, Handle first, Handle second, Handle lowest) {
+std::optional<Object> decided_by(const Frame& f, Handle first, Handle second, Handle lowest, bool fast) {
     std::optional<FirstAtX> first_at_x;
     std::optional<Object> chosen;
     rt::for_each(points_of(first), [&](Handle v) {
-        if (!first_at_x) first_at_x.emplace(f, second);  // second's points are read at the first vertex
+        if (!first_at_x) first_at_x.emplace(f, second, fast);  // second's points are read at the first vertex
         Object y_other = rt::getattr((*first_at_x)(rt::getattr(v, names::x)), names::y);
         Object y = rt::getattr(v, names::y);
         if (isclose_absolute(f, y, y_other)) return true;  // equal heights decide nothing
@@ -706,13 +840,21 @@ std::optional<Object> decided_by(const Frame& f, Handle first, Handle second, Ha
     return chosen;
 }
 
+Object lowest_or_highest(const Frame& f, Handle p1, Handle p2, Handle lowest, bool fast) {
+    if (auto chosen = decided_by(f, p1, p2, lowest, fast)) return *chosen;
+    if (auto chosen = decided_by(f, p2, p1, lowest, fast)) return *chosen;
+    return rt::borrow(p1);
+}
+
 constexpr rt::Signature find_lowest_or_highest_profile_signature{
     positional("p1", "'Polyline'"), positional("p2", "'Polyline'"), positional("lowest", "bool")};
 Object polyline_find_lowest_or_highest_profile(const Arguments<find_lowest_or_highest_profile_signature>& f) {
     Handle p1 = f["p1"], p2 = f["p2"], lowest = f["lowest"];
-    if (auto chosen = decided_by(f, p1, p2, lowest)) return *chosen;
-    if (auto chosen = decided_by(f, p2, p1, lowest)) return *chosen;
-    return rt::borrow(p1);
+    try {
+        return lowest_or_highest(f, p1, p2, lowest, true);
+    } catch (const Restart&) {
+    }
+    return lowest_or_highest(f, p1, p2, lowest, false);
 }
 
 Object crossings_at(Handle profile, Handle x) {
@@ -722,6 +864,15 @@ Object crossings_at(Handle profile, Handle x) {
 Object between(Handle part, Handle a, Handle b) {
     Object yes = rt::boolean(true);
     return rt::call_method(part, names::get_polyline_between, a, b, yes);
+}
+
+// [first, *crossings, last]
+Object with_ends(Handle first, Handle crossings, Handle last) {
+    List list;
+    list.append(first);
+    rt::for_each(crossings, [&](Handle crossing) { list.append(crossing); });
+    list.append(last);
+    return list;
 }
 
 constexpr rt::Signature get_lowest_or_highest_profile_x_signature{
@@ -752,20 +903,18 @@ Object polyline_get_lowest_or_highest_profile_x(
     Object end_2 = rt::get_item(crossings_at(profile_2, x_max), 0);
     Object part_1 = between(profile_1, start_1, end_1);
     Object part_2 = between(profile_2, start_2, end_2);
-    Object crossings = as_list(rt::call_method(part_1, names::intersections_with_polyline, part_2));
-
-    auto ends = [&](Handle first, Handle last) {
-        List list;
-        list.append(first);
-        for (Py_ssize_t i = 0; i < length(crossings); ++i) list.append(item(crossings, i));
-        list.append(last);
-        return list;
-    };
-    List ends_1 = ends(start_1, end_1), ends_2 = ends(start_2, end_2);
+    Object crossings = rt::call_method(part_1, names::intersections_with_polyline, part_2);
+    Object ends_1 = with_ends(start_1, crossings, end_1), ends_2 = with_ends(start_2, crossings, end_2);
+    Py_ssize_t count = PyObject_Size(crossings.ptr());
+    if (count < 0) rt::throw_current();
     Object result = rt::call(cls, List());
     Object choose = rt::getattr(cls, names::find_lowest_or_highest_profile);
-    for (Py_ssize_t i = 0; i <= length(crossings); ++i) {
-        Handle a1 = item(ends_1, i), b1 = item(ends_1, i + 1), a2 = item(ends_2, i), b2 = item(ends_2, i + 1);
+    rt::SignalCheck signals;
+    // for i in range(len(crossings) + 1): the ends read by index at each step
+    for (Py_ssize_t i = 0; i <= count; ++i) {
+        signals.step();
+        Object a1 = rt::get_item(ends_1, i), b1 = rt::get_item(ends_1, i + 1);
+        Object a2 = rt::get_item(ends_2, i), b2 = rt::get_item(ends_2, i + 1);
         std::optional<Object> section_1, section_2;
         if (!equal(a1, b1)) section_1 = between(part_1, a1, b1);
         if (!equal(a2, b2)) section_2 = between(part_2, a2, b2);

@@ -13,6 +13,10 @@ namespace {
 
 const Tolerances tolerances{1e-9, 1e-4};
 
+// An Interrupt that never stops, and one whose poll says stop at once.
+Interrupt never;
+bool stop_now() { return true; }
+
 void test_isclose() {
     double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     CHECK(isclose(1.0, 1.0 + 1e-10, 1e-9, 0.0));
@@ -29,10 +33,10 @@ void test_isclose() {
 
 void test_segment_starts() {
     std::vector<Coordinates> points = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 5e-5, 0}, {2, 0, 0}};
-    std::vector<std::size_t> starts = segment_starts(points, tolerances);
+    std::vector<std::size_t> starts = segment_starts(points, tolerances, never);
     CHECK((starts == std::vector<std::size_t>{1, 3}));
-    CHECK(segment_starts({}, tolerances).empty());
-    CHECK(segment_starts({{1, 2, 3}}, tolerances).empty());
+    CHECK(segment_starts({}, tolerances, never).empty());
+    CHECK(segment_starts({{1, 2, 3}}, tolerances, never).empty());
 }
 
 void test_box_index_matches_a_scan() {
@@ -48,12 +52,12 @@ void test_box_index_matches_a_scan() {
             if (round % 5 == 0) h = 0.0;  // a grid with one row
             boxes.push_back({x, x + w, y, y + h});
         }
-        BoxIndex index(boxes);
+        BoxIndex index(boxes, never);
         std::vector<std::size_t> found;
         for (int q = 0; q < 200; ++q) {
             double x = place(random) * 1.2, y = place(random) * 1.2;
             Box query{x, x + size(random) * (q % 10 == 0 ? 40 : 1), y, y + size(random)};
-            index.meeting(query, found);
+            index.meeting(query, found, never);
             std::vector<std::size_t> expected;
             for (std::size_t i = 0; i < boxes.size(); ++i) {
                 if (boxes_meet(query, boxes[i])) expected.push_back(i);
@@ -61,13 +65,13 @@ void test_box_index_matches_a_scan() {
             CHECK(found == expected);
         }
     }
-    BoxIndex empty({});
+    BoxIndex empty({}, never);
     std::vector<std::size_t> found{7};
-    empty.meeting({0, 1, 0, 1}, found);
+    empty.meeting({0, 1, 0, 1}, found, never);
     CHECK(found.empty());
     // touching boxes meet
-    BoxIndex touching({{0, 1, 0, 1}});
-    touching.meeting({1, 2, 1, 2}, found);
+    BoxIndex touching({{0, 1, 0, 1}}, never);
+    touching.meeting({1, 2, 1, 2}, found, never);
     CHECK(found.size() == 1);
 }
 
@@ -102,6 +106,44 @@ void test_may_reach_x() {
     CHECK(!may_reach_x({0, 0, 0}, {2, 1, 0}, -0.1, tolerances));
 }
 
+void test_next_reaching_x() {
+    std::vector<Coordinates> points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {2.5, 1, 0}};
+    CHECK(next_reaching_x(points, 0, 2.5, tolerances, never) == 2);
+    CHECK(next_reaching_x(points, 3, 2.5, tolerances, never) == 3);
+    CHECK(next_reaching_x(points, 4, 2.5, tolerances, never) == points.size());
+    CHECK(next_reaching_x(points, 0, 9.0, tolerances, never) == points.size());
+    CHECK(next_reaching_x({}, 0, 0.0, tolerances, never) == 0);
+}
+
+// A stopped interrupt ends every long loop within one interval of steps.
+void test_loops_stop_when_interrupted() {
+    std::vector<Coordinates> points;
+    std::vector<Box> boxes;
+    for (int i = 0; i < 20000; ++i) {
+        points.push_back({static_cast<double>(i), 0, 0});
+        boxes.push_back({static_cast<double>(i), i + 1.0, 0, 1});
+    }
+    Interrupt starts_interrupt(stop_now, 64);
+    CHECK(segment_starts(points, tolerances, starts_interrupt).size() < 64);
+    CHECK(starts_interrupt.stopped());
+    Interrupt reach_interrupt(stop_now, 64);
+    CHECK(next_reaching_x(points, 0, 1e9, tolerances, reach_interrupt) == points.size());
+    CHECK(reach_interrupt.stopped());
+    Interrupt build_interrupt(stop_now, 64);
+    BoxIndex stopped(boxes, build_interrupt);
+    CHECK(build_interrupt.stopped());
+    BoxIndex index(boxes, never);
+    std::vector<std::size_t> found;
+    Interrupt query_interrupt(stop_now, 64);
+    index.meeting({-1, 30000, 0, 1}, found, query_interrupt);
+    CHECK(query_interrupt.stopped());
+    CHECK(found.size() < 64);
+    Interrupt cells_interrupt(stop_now, 64);
+    index.meeting({100, 5000, 0, 1}, found, cells_interrupt);
+    CHECK(cells_interrupt.stopped());
+    CHECK(found.size() < 64);
+}
+
 }  // namespace
 
 int main() {
@@ -111,5 +153,7 @@ int main() {
     test_may_overlap();
     test_may_hold_point();
     test_may_reach_x();
+    test_next_reaching_x();
+    test_loops_stop_when_interrupted();
     return quarnel::native_test::report();
 }

@@ -74,6 +74,26 @@ def triangles():
     return [Triangle(a, b, c), Triangle(a, c, d)]
 
 
+def polyline(*corners):
+    return ORIGINAL["Polyline"]([Point(float(x), float(y)) for x, y in corners])
+
+
+# A polyline with a repeated corner, one that crosses it and one that rises.
+ZIGZAG = [(0, 0), (1, 1), (2, 0), (3, 1), (3, 1), (4, 0)]
+
+
+def zigzag():
+    return polyline(*ZIGZAG)
+
+
+def crossing():
+    return polyline((0, 1), (2, 1), (3, 0.5), (4, 0.5))
+
+
+def rising():
+    return polyline((0, 0.25), (1.5, 0.2), (4, 2))
+
+
 def function(name):
     return ORIGINAL[name]
 
@@ -142,6 +162,47 @@ CALLS = {
     "Polygon.cross_sectional_area": lambda: (member("s.cross_sectional_area"), [polygon()]),
     "Polygon.centroid": lambda: (member("s.centroid"), [polygon()]),
     "Polygon.moment_of_inertia": lambda: (member("s.moment_of_inertia"), [polygon()]),
+    "Polyline.points": lambda: (member("s.points"), [zigzag()]),
+    "Polyline.start_point": lambda: (member("s.start_point"), [zigzag()]),
+    "Polyline.end_point": lambda: (member("s.end_point"), [zigzag()]),
+    "Polyline.lines": lambda: (member("s.lines"), [zigzag()]),
+    "Polyline.x_min": lambda: (member("s.x_min"), [zigzag()]),
+    "Polyline.x_max": lambda: (member("s.x_max"), [zigzag()]),
+    "Polyline.y_min": lambda: (member("s.y_min"), [zigzag()]),
+    "Polyline.y_max": lambda: (member("s.y_max"), [zigzag()]),
+    "Polyline.z_min": lambda: (member("s.z_min"), [zigzag()]),
+    "Polyline.z_max": lambda: (member("s.z_max"), [zigzag()]),
+    "Polyline.is_equal_to": lambda: (member("s.is_equal_to(rest[0])"), [zigzag(), zigzag()]),
+    "Polyline.get_reversed_polyline": lambda: (member("s.get_reversed_polyline()"), [zigzag()]),
+    "Polyline.serialize": lambda: (member("s.serialize()"), [zigzag()]),
+    "Polyline.filter_duplicate_points": lambda: (member("s.filter_duplicate_points()"), [zigzag()]),
+    "Polyline.is_monotonic_ascending_x": lambda: (member("s.is_monotonic_ascending_x()"), [rising()]),
+    "Polyline.is_monotonic_ascending_y": lambda: (member("s.is_monotonic_ascending_y()"), [rising()]),
+    "Polyline.intersections_with_polyline": lambda: (
+        member("s.intersections_with_polyline(rest[0])"),
+        [zigzag(), crossing()],
+    ),
+    "Polyline.intersections_with_x_location": lambda: (member("s.intersections_with_x_location(3.0)"), [zigzag()]),
+    "Polyline.point_is_on_polyline": lambda: (member("s.point_is_on_polyline(rest[0])"), [zigzag(), Point(1.5, 0.5)]),
+    "Polyline.split": lambda: (member("s.split(rest[0])"), [zigzag(), Point(1.5, 0.5)]),
+    "Polyline.get_polyline_between": lambda: (
+        member("s.get_polyline_between(rest[0], rest[1], True)"),
+        [zigzag(), Point(0.5, 0.5), Point(3.5, 0.5)],
+    ),
+    "Polyline.find_overlaps": lambda: (
+        member("s.find_overlaps(rest[0])"),
+        [zigzag(), polyline((-1, -1), (2, 2), (2.5, 0.5))],
+    ),
+    "Polyline.combine_with": lambda: (member("s.combine_with(rest[0])"), [zigzag(), polyline((3.5, 0.5), (4, 0), (5, -1))]),
+    "Polyline._concatenate": lambda: (member("type(s)._concatenate(s, rest[0])"), [zigzag(), polyline((4, 0), (5, 5))]),
+    "Polyline.get_lowest_or_highest_profile_x": lambda: (
+        member("type(s).get_lowest_or_highest_profile_x(s, rest[0], True)"),
+        [rising(), polyline((0, 1), (4, 0))],
+    ),
+    "Polyline._find_lowest_or_highest_profile": lambda: (
+        member("type(s)._find_lowest_or_highest_profile(s, rest[0], False)"),
+        [rising(), polyline((0, 1), (4, 0))],
+    ),
 }
 
 CALLABLES = sorted(PATH_OF)

@@ -11,10 +11,11 @@ bool points_equal(const Coordinates& a, const Coordinates& b, const Tolerances& 
            isclose(a.z, b.z, tolerances.relative, tolerances.absolute);
 }
 
-std::vector<std::size_t> segment_starts(const std::vector<Coordinates>& points,
-                                        const Tolerances& tolerances) {
+std::vector<std::size_t> segment_starts(const std::vector<Coordinates>& points, const Tolerances& tolerances,
+                                        Interrupt& interrupt) {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        if (interrupt.step()) break;
         if (!points_equal(points[i], points[i + 1], tolerances)) starts.push_back(i);
     }
     return starts;
@@ -41,7 +42,8 @@ constexpr long max_grid_side = 1024;
 
 }  // namespace
 
-BoxIndex::BoxIndex(std::vector<Box> boxes) : boxes_(std::move(boxes)), seen_(boxes_.size(), 0) {
+BoxIndex::BoxIndex(std::vector<Box> boxes, Interrupt& interrupt)
+    : boxes_(std::move(boxes)), seen_(boxes_.size(), 0) {
     if (boxes_.empty()) return;
     double x1 = boxes_[0].x_max, y1 = boxes_[0].y_max;
     x0_ = boxes_[0].x_min;
@@ -60,6 +62,7 @@ BoxIndex::BoxIndex(std::vector<Box> boxes) : boxes_(std::move(boxes)), seen_(box
     cell_height_ = y1 > y0_ ? (y1 - y0_) / static_cast<double>(rows_) : 1.0;
     cells_.resize(static_cast<std::size_t>(columns_ * rows_));
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        if (interrupt.step()) return;
         long c0, c1, r0, r1;
         cell_range(boxes_[i], c0, c1, r0, r1);
         if ((c1 - c0 + 1) * (r1 - r0 + 1) > max_cells_per_box) {
@@ -88,7 +91,7 @@ void BoxIndex::cell_range(const Box& box, long& column_0, long& column_1, long& 
     row_1 = cell(box.y_max, y0_, cell_height_, rows_);
 }
 
-void BoxIndex::meeting(const Box& query, std::vector<std::size_t>& out) {
+void BoxIndex::meeting(const Box& query, std::vector<std::size_t>& out, Interrupt& interrupt) {
     out.clear();
     if (boxes_.empty()) return;
     long c0, c1, r0, r1;
@@ -96,6 +99,7 @@ void BoxIndex::meeting(const Box& query, std::vector<std::size_t>& out) {
     if (static_cast<std::size_t>((c1 - c0 + 1) * (r1 - r0 + 1)) > boxes_.size()) {
         // a query that covers most of the grid: a plain scan is cheaper
         for (std::size_t i = 0; i < boxes_.size(); ++i) {
+            if (interrupt.step()) return;
             if (boxes_meet(query, boxes_[i])) out.push_back(i);
         }
         return;
@@ -105,12 +109,13 @@ void BoxIndex::meeting(const Box& query, std::vector<std::size_t>& out) {
         stamp_ = 1;
     }
     auto consider = [&](std::uint32_t i) {
-        if (seen_[i] == stamp_) return;
+        if (seen_[i] == stamp_ || interrupt.step()) return;
         seen_[i] = stamp_;
         if (boxes_meet(query, boxes_[i])) out.push_back(i);
     };
     for (long r = r0; r <= r1; ++r) {
         for (long c = c0; c <= c1; ++c) {
+            if (interrupt.step()) return;
             for (std::uint32_t i : cells_[static_cast<std::size_t>(r * columns_ + c)]) consider(i);
         }
     }
@@ -177,6 +182,15 @@ bool may_reach_x(const Coordinates& a, const Coordinates& b, double x, const Tol
     // tolerances, or asks for x strictly between them
     double margin = 2.0 * (t.absolute + std::max(t.relative, default_relative) * scale) + 1e-12 * scale;
     return x >= std::min(a.x, b.x) - margin && x <= std::max(a.x, b.x) + margin;
+}
+
+std::size_t next_reaching_x(const std::vector<Coordinates>& points, std::size_t from, double x,
+                            const Tolerances& tolerances, Interrupt& interrupt) {
+    for (std::size_t i = from; i + 1 < points.size(); ++i) {
+        if (interrupt.step()) break;
+        if (may_reach_x(points[i], points[i + 1], x, tolerances)) return i;
+    }
+    return points.size();
 }
 
 }  // namespace quarnel::geometry::numeric

@@ -5,12 +5,16 @@
 // changes a result: a pair it drops is one whose line function returns
 // None (or False) anyway, and the pairs it keeps come in the order in which
 // the path algorithms visit them.
+//
+// The loops that grow with the input take an Interrupt: once it stopped,
+// they return at once with a partial answer, which the caller discards.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "geometry/kernel/numeric/interrupt.hpp"
 #include "geometry/kernel/numeric/isclose.hpp"
 
 namespace quarnel::geometry::numeric {
@@ -28,7 +32,8 @@ bool points_equal(const Coordinates& a, const Coordinates& b, const Tolerances& 
 
 // The indices i at which Line(points[i], points[i + 1]) is accepted: the two
 // neighbours are not equal as Points.
-std::vector<std::size_t> segment_starts(const std::vector<Coordinates>& points, const Tolerances& tolerances);
+std::vector<std::size_t> segment_starts(const std::vector<Coordinates>& points, const Tolerances& tolerances,
+                                        Interrupt& interrupt);
 
 // A closed box in the x-y plane.
 struct Box {
@@ -48,10 +53,10 @@ bool boxes_meet(const Box& a, const Box& b);
 // costs about the number of boxes near it rather than the length of the list.
 class BoxIndex {
   public:
-    explicit BoxIndex(std::vector<Box> boxes);
+    BoxIndex(std::vector<Box> boxes, Interrupt& interrupt);
 
     // Appends to `out` (cleared first) the ascending indices of the boxes that meet `query`.
-    void meeting(const Box& query, std::vector<std::size_t>& out);
+    void meeting(const Box& query, std::vector<std::size_t>& out, Interrupt& interrupt);
 
     std::size_t size() const { return boxes_.size(); }
 
@@ -93,5 +98,11 @@ bool may_hold_point(const Coordinates& a, const Coordinates& b, const Coordinate
 // bounded-extended intersection (x within its x range, ends within
 // ISCLOSE_ATOL) nor by lying on it (both ends' x close to x).
 bool may_reach_x(const Coordinates& a, const Coordinates& b, double x, const Tolerances& tolerances);
+
+// The first i >= from for which may_reach_x(points[i], points[i + 1], x)
+// holds: the next pair that the walk along the vertical line at x cannot
+// skip. points.size() when there is none (or the interrupt stopped).
+std::size_t next_reaching_x(const std::vector<Coordinates>& points, std::size_t from, double x,
+                            const Tolerances& tolerances, Interrupt& interrupt);
 
 }  // namespace quarnel::geometry::numeric

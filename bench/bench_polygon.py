@@ -4,7 +4,9 @@ The polygons are random star-shaped rings (sorted angles, random radii),
 the same corners for both sides. The plain side runs the same algorithm
 in plain Python; at n = 1,000 one plain triangulation takes about a
 minute, so it is timed once, and at n = 5,000 only the native side runs.
-mapbox-earcut (a different, O(n log n)-ish algorithm) is shown as a floor.
+mapbox-earcut (a different, O(n log n)-ish algorithm) is shown as a floor,
+with native's time as a multiple of it (goal: within 5x at n = 1,000 and
+n = 5,000).
 """
 
 import math
@@ -15,6 +17,7 @@ import plain_polygon
 from quarnel.geometry import Point, Polygon
 
 GOAL = 20.0
+EARCUT_GOAL = 5.0  # native time / mapbox-earcut time, at most
 
 
 def star(n, seed):
@@ -75,7 +78,11 @@ def run(report):
             native_times[n] = t_native
         floor = earcut_floor(coordinates)
         if floor is not None:
-            report.row(f"  mapbox-earcut n={n}", f"{floor * 1e6:.0f} us", "", "floor")
+            multiple = native_times[n] / floor
+            mark = ""
+            if n in (1000, 5000):
+                mark = "  ok" if multiple <= EARCUT_GOAL else f"  above {EARCUT_GOAL:.0f}x"
+            report.row(f"  mapbox-earcut n={n}", f"{floor * 1e6:.0f} us", f"native {multiple:.1f}x", f"floor{mark}")
     growth_small = math.log(native_times[1000] / native_times[100]) / math.log(10)
     growth_large = math.log(native_times[5000] / native_times[1000]) / math.log(5)
     report.row("native growth exponent", f"{growth_small:.2f}", f"{growth_large:.2f}", "(100-1k, 1k-5k)")

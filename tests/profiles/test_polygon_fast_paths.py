@@ -132,6 +132,36 @@ def test_changed_points_agree(coordinates):
         assert corner_positions(polygon, fast[1]) == corner_positions(reference, slow[1])
 
 
+def larger_rings():
+    rng = random.Random(20250202)
+    cases = []
+    for kind in (star, collinear_runs, near_duplicates, scaled, integers, crossing):
+        coordinates = kind(rng, 150)
+        if rng.random() < 0.5:
+            coordinates.reverse()
+        cases.append(pytest.param(coordinates, id=f"{kind.__name__}-150"))
+    return cases
+
+
+@pytest.mark.parametrize("coordinates", larger_rings())
+def test_larger_rings_agree(coordinates):
+    # enough corners for the ear search to keep its verdicts across many cuts
+    # and to find the corners near an ear through its grid; set after
+    # construction, so that invalid rings reach the ear search as well
+    ring = [Point(*c) for c in coordinates]
+    polygon = Polygon([Point(0, 0), Point(1, 0), Point(0, 1)])
+    reference = ObjectPathPolygon([Point(0, 0), Point(1, 0), Point(0, 1)])
+    polygon.points = list(ring)
+    reference.points = list(ring)
+    fast = outcome(polygon._triangles)
+    slow = outcome(reference._triangles)
+    assert fast[0] == slow[0]
+    if fast[0] == "error":
+        assert fast == slow
+    else:
+        assert corner_positions(polygon, fast[1]) == corner_positions(reference, slow[1])
+
+
 def test_other_numbers_take_the_object_path():
     coordinates = star(random.Random(5), 12)
     plain = Polygon([Point(x, y) for x, y in coordinates])

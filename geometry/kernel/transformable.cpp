@@ -6,6 +6,8 @@
 // builds a new product and then rebinds `_transformation`, so one matrix
 // object may be shared by several objects (Group.duplicate relies on it).
 #include "geometry/geometry.hpp"
+#include "geometry/kernel/numpy_values.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry {
 
@@ -33,12 +35,26 @@ Object multiply_on_left(Handle self, Handle matrix) {
     return rt::borrow(self);
 }
 
+// translation_matrix((0, 0, 0)) is a fresh float64 identity while the
+// function, numpy's identity and the Vector class its argument check reads
+// are the module's own: then it is copied from a template instead.
+const rt::FastPath placement_fast_path{
+    "identity placement",
+    {"TransformableObject.__init__"},
+    {rt::relies_on::global(translation_matrix_name), rt::relies_on::class_as_defined(names::Vector),
+     rt::relies_on::global(names::np), rt::relies_on::module_function(names::np, names::identity)}};
+
 constexpr rt::Signature transformable_init_signature{self_parameter(),
                                                      keyword_only("identifier", "str", defaults::none())};
 Object transformable_init(const Arguments<transformable_init_signature>& f) {
     Handle self = f.self(), identifier = f["identifier"];
-    Object origin = rt::tuple_of(0, 0, 0);
-    Object identity = rt::call(f.global(translation_matrix_name), origin);
+    Object identity;
+    if (f.guard().may_run(placement_fast_path)) {
+        identity = numpy::identity4();
+    } else {
+        Object origin = rt::tuple_of(0, 0, 0);
+        identity = rt::call(f.global(translation_matrix_name), origin);
+    }
     rt::setattr(self, names::transformation, identity);
     rt::setattr(self, names::identifier, identifier);
     return rt::none();

@@ -59,7 +59,10 @@ def test_new_objects_start_at_identity_with_matrices_of_their_own():
         assert isinstance(matrix, np.ndarray)
         assert matrix.dtype == np.float64 and matrix.shape == (4, 4)
         assert np.array_equal(matrix, np.identity(4))
+        assert matrix.flags == np.identity(4).flags and matrix.strides == np.identity(4).strides
     assert a._transformation is not b._transformation
+    a._transformation[0, 3] = 5.0  # no template shows through
+    assert np.array_equal(Box()._transformation, np.identity(4))
 
 
 @pytest.mark.parametrize("identifier", [None, "", "beam-1", 42, ("not", "validated")])

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "definitions.hpp"
+#include "guard.hpp"
 
 namespace quarnel::runtime {
 
@@ -96,6 +97,23 @@ bool plain_construction(PyTypeObject* type) {
     return Py_IS_TYPE(reinterpret_cast<PyObject*>(type), &PyType_Type) &&
            type->tp_new == PyBaseObject_Type.tp_new && !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT);
 }
+
+}  // namespace
+
+Object Guard::new_instance(PyObject* cls, std::span<const Name* const> names,
+                           std::span<PyObject* const> values) const {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    const ClassRecord* record = record_of(cls);
+    if (record == nullptr || !record->made_by_module || !plain_construction(type) ||
+        type->tp_setattro != PyObject_GenericSetAttr)
+        return Object();
+    Object self = steal(type->tp_alloc(type, 0));
+    // The stores of __init__, through no __setattr__ of the class's own.
+    for (std::size_t i = 0; i < names.size(); ++i) check(PyObject_GenericSetAttr(self.ptr(), names[i]->get(), values[i]));
+    return self;
+}
+
+namespace {
 
 // The vectorcall of a class whose __init__ is a native function.
 PyObject* native_class_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,

@@ -348,8 +348,13 @@ bool Guard::read_fields(Handle object, std::span<const Name* const> names, PyObj
     const ClassRecord* record = record_of(reinterpret_cast<PyObject*>(Py_TYPE(object.ptr())));
     if (record == nullptr || !record->made_by_module || record->members == nullptr) return false;
     // A field the class itself defines (a descriptor, say) is not read from the dict.
-    for (const Name* name : names) {
-        if (!record->plain_key(name->get())) return false;
+    const void* list = names.data();
+    if (std::find(record->plain_field_lists.begin(), record->plain_field_lists.end(), list) ==
+        record->plain_field_lists.end()) {
+        for (const Name* name : names) {
+            if (!record->plain_key(name->get())) return false;
+        }
+        record->plain_field_lists.push_back(list);
     }
     PyObject* dict = PyObject_GenericGetDict(object.ptr(), nullptr);  // strong or null
     if (dict == nullptr) {
@@ -363,7 +368,10 @@ bool Guard::read_fields(Handle object, std::span<const Name* const> names, PyObj
     Py_ssize_t position = 0;
     while (PyDict_Next(dict, &position, &key, &value)) {
         if (!PyUnicode_CheckExact(key)) return false;
-        std::size_t field = field_index(key, names);
+        // setattr stores the interned names themselves: identity decides most keys.
+        std::size_t field = 0;
+        while (field < names.size() && key != names[field]->get()) ++field;
+        if (field == names.size() && !PyUnicode_CHECK_INTERNED(key)) field = field_index(key, names);
         if (field < names.size()) {
             if (values[field] == nullptr) ++found;
             values[field] = value;
@@ -395,7 +403,7 @@ bool Guard::ClassRecord::plain_key(PyObject* key) const {
     }
     if (lookup(members, key) != nullptr) return false;
     // Kept (and held) so that the next instance's same key costs a compare.
-    if (plain_keys.size() < 8 && PyUnicode_CHECK_INTERNED(key)) plain_keys.push_back(Py_NewRef(key));
+    if (plain_keys.size() < 16 && PyUnicode_CHECK_INTERNED(key)) plain_keys.push_back(Py_NewRef(key));
     return true;
 }
 

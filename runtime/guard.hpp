@@ -115,13 +115,21 @@ class Guard {
     // The same for module.<attribute> of a module_function reliance.
     PyObject* original(const Name& module, const Name& attribute) const;
 
+    // A new instance of `cls`, a class the module made and a running fast
+    // path relies on as defined, with the fields `names` set to `values` in
+    // order: what calling the class gives when its __init__ (which the fast
+    // path knows) stores exactly these, made without the class call. Null
+    // when calling the class is more than object.__new__ and __init__.
+    Object new_instance(PyObject* cls, std::span<const Name* const> names, std::span<PyObject* const> values) const;
+
     // Reads the fields `names` of `object`, whose exact class is one the
     // module made and a running fast path relies on, from its instance
     // dict, as attribute access would find them: true when every key of the
     // dict is an exact str, every field is there, and no other key names a
     // member of the class that the instance would hide (the object path
     // would call the instance's own). `values` receives borrowed references,
-    // valid until code runs. Runs no Python code.
+    // valid until code runs. Runs no Python code. `names` is a list of
+    // static storage (a namespace-scope array): its address is remembered.
     bool read_fields(Handle object, std::span<const Name* const> names, PyObject** values) const;
 
     // The value of the module global (or builtin) `name` as the module's code
@@ -170,6 +178,9 @@ class Guard {
         PyObject* members = nullptr;  // strong: a dict used as a set
         // Instance keys already found to name no member (strong; a few).
         mutable std::vector<PyObject*> plain_keys;
+        // The field lists (by their first element's address) whose names were
+        // all found to name no member: the members never change once armed.
+        mutable std::vector<const void*> plain_field_lists;
 
         // Whether an instance dict key `key` (an exact str) hides no member.
         bool plain_key(PyObject* key) const;

@@ -86,6 +86,10 @@ bool read_doubles(Handle array, std::span<const Py_ssize_t> shape, double* out) 
     const npy_intp* strides = PyArray_STRIDES(a);
     const char* data = static_cast<const char*>(PyArray_DATA(a));
     Py_ssize_t rows = shape[0], columns = ndim == 2 ? shape[1] : 1;
+    if (PyArray_IS_C_CONTIGUOUS(a)) {
+        std::memcpy(out, data, static_cast<std::size_t>(rows * columns) * sizeof(double));
+        return true;
+    }
     for (Py_ssize_t row = 0; row < rows; ++row) {
         for (Py_ssize_t column = 0; column < columns; ++column) {
             const char* at = data + row * strides[0] + (ndim == 2 ? column * strides[1] : 0);

@@ -174,9 +174,20 @@ bool FastPath::new_line(Handle value, numeric::Segment& out) const {
     return at_identity(stored.start, out.start) && at_identity(stored.end, out.end);
 }
 
+namespace {
+
+// Point(x, y, z) stores the three coordinates, none of them None.
+Object new_point(const rt::Guard& guard, PyObject* type, Handle x, Handle y, Handle z) {
+    PyObject* const values[] = {x.ptr(), y.ptr(), z.ptr()};
+    if (Object point = guard.new_instance(type, point_fields, values)) return point;
+    return rt::call(type, x, y, z);
+}
+
+}  // namespace
+
 Object FastPath::planar_point(double x, double y) const {
     Object first = float64(x), second = float64(y);
-    return rt::call(reinterpret_cast<PyObject*>(point_type_), first, second);
+    return new_point(guard_, reinterpret_cast<PyObject*>(point_type_), first, second, rt::integer(0));
 }
 
 std::optional<Object> translated_point(const Frame& f, Handle point, Handle matrix) {
@@ -191,7 +202,7 @@ std::optional<Object> translated_point(const Frame& f, Handle point, Handle matr
     numeric::Point3 moved = numeric::translate_point(m, stored);
     if (!finite(moved)) return std::nullopt;  // an overflow is numpy's to report
     Object a = float64(moved.x), b = float64(moved.y), c = float64(moved.z);
-    return rt::call(guard.original(names::Point), a, b, c);
+    return new_point(guard, guard.original(names::Point), a, b, c);
 }
 
 Object FastPath::planar_line(double x0, double y0, double x1, double y1) const {

@@ -6,6 +6,7 @@
 // metaclass is type itself, __new__ is object's, the class is not abstract
 // and __init__ (looked up at every call, or guarded by the class's version
 // tag) is a native function; anything else goes through type.__call__.
+#include <array>
 #include <iterator>
 #include <new>
 
@@ -107,9 +108,14 @@ Object Guard::new_instance(PyObject* cls, std::span<const Name* const> names,
     if (record == nullptr || !record->made_by_module || !plain_construction(type) ||
         type->tp_setattro != PyObject_GenericSetAttr)
         return Object();
+    // Held across the allocation, which can collect garbage and so run code.
+    std::array<Object, 8> held;
+    if (values.size() > held.size()) return Object();
+    for (std::size_t i = 0; i < values.size(); ++i) held[i] = borrow(values[i]);
     Object self = steal(type->tp_alloc(type, 0));
     // The stores of __init__, through no __setattr__ of the class's own.
-    for (std::size_t i = 0; i < names.size(); ++i) check(PyObject_GenericSetAttr(self.ptr(), names[i]->get(), values[i]));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        check(PyObject_GenericSetAttr(self.ptr(), names[i]->get(), held[i].ptr()));
     return self;
 }
 

@@ -120,7 +120,8 @@ class Guard {
     // order: what calling the class gives when its __init__ (which the fast
     // path knows) stores exactly these, made without the class call. Null
     // when calling the class is more than object.__new__ and __init__.
-    Object new_instance(PyObject* cls, std::span<const Name* const> names, std::span<PyObject* const> values) const;
+    Object new_instance(PyObject* cls, std::span<const Name* const> names,
+                        std::span<PyObject* const> values) const;
 
     // Reads the fields `names` of `object`, whose exact class is one the
     // module made and a running fast path relies on, from its instance

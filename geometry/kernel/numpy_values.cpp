@@ -58,19 +58,13 @@ Object float64_scalar(double value) {
 }
 
 Object identity4() {
-    static unsigned made_generation = 0;
-    static PyObject* made = nullptr;  // strong, kept for the interpreter's lifetime
-    if (made_generation != rt::interpreter_generation) {
-        ensure_imported();
-        npy_intp dimensions[2] = {4, 4};
-        PyObject* matrix = PyArray_ZEROS(2, dimensions, NPY_DOUBLE, 0);  // strong or null
-        if (matrix == nullptr) rt::throw_current();
-        auto* data = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(matrix)));
-        for (int k = 0; k < 4; ++k) data[5 * k] = 1.0;
-        made = matrix;  // an earlier interpreter's template went with it
-        made_generation = rt::interpreter_generation;
-    }
-    return rt::steal(PyArray_NewCopy(reinterpret_cast<PyArrayObject*>(made), NPY_CORDER));
+    ensure_imported();
+    npy_intp dimensions[2] = {4, 4};
+    // C order, owning its data, aligned and writeable: what numpy's identity(4) makes.
+    Object matrix = rt::steal(PyArray_SimpleNew(2, dimensions, NPY_DOUBLE));
+    auto* data = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(matrix.ptr())));
+    for (int k = 0; k < 16; ++k) data[k] = k % 5 == 0 ? 1.0 : 0.0;
+    return matrix;
 }
 
 bool read_doubles(Handle array, std::span<const Py_ssize_t> shape, double* out) {

@@ -24,8 +24,7 @@ double float64_value(PyObject* scalar);
 Object float64_scalar(double value);
 
 // A new 4x4 float64 identity matrix, the array that numpy's own
-// identity(4) makes (C order, owning its data, writeable): a copy of a
-// template made once in each interpreter lifetime.
+// identity(4) makes (C order, owning its data, writeable).
 Object identity4();
 
 // The elements of an exact ndarray of native float64 whose shape is

@@ -47,6 +47,10 @@ const rt::FastPath line_end_point_fast_path{"Line end points",
                                             {"Line.start_point", "Line.end_point"},
                                             {rt::relies_on::class_as_defined(names::Point)}};
 
+// Point(*value) in Line's construction: Point's own __iter__ and __init__.
+const rt::FastPath point_copy_fast_path{
+    "point copies", {"Line.__init__"}, {rt::relies_on::class_as_defined(names::Point)}};
+
 const Name* const point_fields[] = {&stored_x, &stored_y, &stored_z};
 const Name* const line_fields[] = {&names::transformation, &names::orig_start_point, &names::orig_end_point};
 
@@ -203,6 +207,30 @@ std::optional<Object> translated_point(const Frame& f, Handle point, Handle matr
     if (!finite(moved)) return std::nullopt;  // an overflow is numpy's to report
     Object a = float64(moved.x), b = float64(moved.y), c = float64(moved.z);
     return new_point(guard, guard.original(names::Point), a, b, c);
+}
+
+std::optional<Object> copied_point(const Frame& f, Handle value) {
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(point_copy_fast_path)) return std::nullopt;
+    PyObject* type = guard.original(names::Point);
+    Object zero = rt::integer(0);  // z's default
+    PyObject* values[3];
+    if (Py_TYPE(value.ptr()) == reinterpret_cast<PyTypeObject*>(type)) {
+        if (!guard.read_fields(value, point_fields, values)) return std::nullopt;
+    } else if (PyTuple_CheckExact(value.ptr()) &&
+               (PyTuple_GET_SIZE(value.ptr()) == 2 || PyTuple_GET_SIZE(value.ptr()) == 3)) {
+        values[2] = zero.ptr();
+        for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(value.ptr()); ++k)
+            values[k] = PyTuple_GET_ITEM(value.ptr(), k);
+    } else {
+        return std::nullopt;
+    }
+    for (PyObject* coordinate : values) {
+        if (!PyFloat_CheckExact(coordinate) && !PyLong_CheckExact(coordinate)) return std::nullopt;
+    }
+    Object point = guard.new_instance(type, point_fields, values);
+    if (!point) return std::nullopt;
+    return point;
 }
 
 Object FastPath::planar_line(double x0, double y0, double x1, double y1) const {

@@ -71,6 +71,11 @@ class FastPath {
 // unmodified Point of finite numbers; none otherwise.
 std::optional<Object> translated_point(const Frame& f, Handle point, Handle matrix);
 
+// Point(*value) where value is an exact Point or an exact tuple of two or
+// three, each coordinate an exact int or float (no `None ==` test can run
+// code then): a new Point of the same objects; none otherwise.
+std::optional<Object> copied_point(const Frame& f, Handle value);
+
 // A new numpy float64 scalar holding `value`.
 Object float64(double value);
 

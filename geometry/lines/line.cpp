@@ -51,8 +51,12 @@ Object line_init(const Arguments<line_init_signature>& f) {
     Handle self = f.self();
     rt::call_with_keywords(rt::getattr(f.super(self), names::init), {},
                            {{&names::identifier_keyword, f["identifier"]}});
-    Object start = lines::to_point(f, f["start_point"]);
-    Object end = lines::to_point(f, f["end_point"]);
+    auto point_of = [&f](Handle value) {
+        std::optional<Object> copy = lines::copied_point(f, value);
+        return copy ? std::move(*copy) : lines::to_point(f, value);
+    };
+    Object start = point_of(f["start_point"]);
+    Object end = point_of(f["end_point"]);
     if (compare(start, end, Py_EQ)) rt::raise(PyExc_ValueError, "Start and end point may not coincide");
     rt::setattr(self, names::orig_start_point, start);
     rt::setattr(self, names::orig_end_point, end);

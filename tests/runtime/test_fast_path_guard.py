@@ -162,6 +162,7 @@ CALLS = {
     "Polygon.cross_sectional_area": lambda: (member("s.cross_sectional_area"), [polygon()]),
     "Polygon.centroid": lambda: (member("s.centroid"), [polygon()]),
     "Polygon.moment_of_inertia": lambda: (member("s.moment_of_inertia"), [polygon()]),
+    "Line.__init__": lambda: (function("Line"), [Point(0.5, 1.0, 2.0), (1, 2.5)]),
     "TransformableObject.__init__": lambda: (function("Line"), [Point(0.0, 0.0), Point(1.0, 2.0)]),
     "Polyline.points": lambda: (member("s.points"), [zigzag()]),
     "Polyline.start_point": lambda: (member("s.start_point"), [zigzag()]),

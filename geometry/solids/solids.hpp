@@ -103,7 +103,8 @@ inline const Name radius{"radius"}, centre_point{"centre_point"}, translate{"tra
 inline const Name revolve{"revolve"}, discretize{"discretize"}, short_arc{"short_arc"};
 inline const Name short_arc_field{"_short_arc"}, n_segments{"n_segments"}, color{"color"};
 inline const Name align_vectors{"align_vectors"}, creation{"creation"}, density{"density"};
-inline const Name sin{"sin"}, cos{"cos"}, atan2{"atan2"}, acos{"acos"}, radians{"radians"};
+using names::acos, names::atan2, names::cos, names::sin;
+inline const Name radians{"radians"};
 inline const Name vector_to{"vector_to"}, magnitude{"magnitude"}, squared_magnitude{"squared_magnitude"};
 inline const Name logger{"logger"}, warning{"warning"}, profile_rotation{"profile_rotation"};
 inline const Name normalize{"normalize"}, cross{"cross"}, dot{"dot"}, direction{"direction"};

@@ -22,7 +22,12 @@ WIRELINK_PATHS = [
     "proxy construction in place",
     "super() calls resolved in place",
     "private fields stored in place",
+    "scalar arguments passed unchanged",
+    "proxy fields read in place",
 ]
+
+# The fast paths that read what the class holds rather than verify a method per call.
+CLASS_RELIANT = {"scalar arguments passed unchanged", "proxy fields read in place"}
 
 
 class Session:
@@ -92,7 +97,7 @@ CALLS = {
         connected(k)),
     "_HandleConnection._decode": lambda k: (lambda c: (c._decode([{"__handle__": 1}, [2, {"__handle__": 3}]]), c))(
         connected(k)),
-    "_HandleConnection._dispatch_call": lambda k: (lambda c: (c._dispatch_call("Item", (proxy(k, c, (), 2),)), c))(
+    "_HandleConnection._dispatch_call": lambda k: (lambda c: (c._dispatch_call("Item", (proxy(k, c, (), 2), 7)), c))(
         connected(k, [{"ret": [{"__handle__": 7}], "out": [1]}])),
 }
 
@@ -116,8 +121,9 @@ def wirelink_fast_paths(wirelink):
 def test_the_registry_names_every_fast_path_of_the_connection(wirelink):
     registry = {name: (callables, reliances) for name, callables, reliances in wirelink_fast_paths(wirelink)}
     assert set(registry) == set(WIRELINK_PATHS)
-    for callables, reliances in registry.values():
-        assert reliances == [] and set(callables) <= set(CALLS)
+    for name, (callables, reliances) in registry.items():
+        expected = [("class", "_Wirelink", None)] if name in CLASS_RELIANT else []
+        assert reliances == expected and set(callables) <= set(CALLS)
 
 
 @pytest.mark.parametrize("path, callable_name", [
@@ -133,6 +139,10 @@ def test_the_registry_names_every_fast_path_of_the_connection(wirelink):
                                              "_HandleConnection.close", "_HandleConnection.open",
                                              "_HandleConnection.__getattr__"]),
         ("private fields stored in place", ["_Wirelink.__init__", "_HandleConnection.__init__"]),
+        ("scalar arguments passed unchanged", ["_HandleConnection._encode", "_HandleConnection._dispatch_call",
+                                               "_Wirelink.__call__", "_Wirelink.__setattr__",
+                                               "_HandleConnection.__setattr__"]),
+        ("proxy fields read in place", ["_Wirelink.__getattr__"]),
     ] for name in names
 ])
 def test_every_callable_takes_its_fast_path_and_equals_its_object_path(wirelink, classes, path, callable_name):

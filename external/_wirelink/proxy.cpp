@@ -89,15 +89,6 @@ Object wirelink_product(const Arguments<product_signature>& f) {
     return product_of(rt::getattr(f.self(), names::dispatcher));
 }
 
-// The fields of an exact proxy read from its instance dict while _Wirelink
-// is the class the module made (no class attribute or __getattribute__ of
-// its own stands between attribute access and the dict).
-const rt::FastPath proxy_fields_in_place{"proxy fields read in place",
-                                         {"_Wirelink.__getattr__"},
-                                         {rt::relies_on::class_as_defined(names::Wirelink)}};
-
-const Name* const proxy_fields[] = {&names::dispatcher, &names::path, &names::handle};
-
 // Reached only for names that ordinary lookup does not find. Private and
 // special names are never remote, so probes of generic code (copy, pickle,
 // numpy, IPython) find nothing and no remote path holds such a name.
@@ -109,20 +100,11 @@ Object wirelink_getattr(const Arguments<getattr_signature>& f) {
         rt::throw_current();
     }
     Handle cls = reinterpret_cast<PyObject*>(Py_TYPE(self.ptr()));
-    rt::Guard& guard = f.guard();
     Object step = rt::tuple_of(name);
-    PyObject* fields[3];  // borrowed; owner is the instance dict
-    // With an exact tuple as the path, nothing between the three reads runs code.
-    if (guard.may_run(proxy_fields_in_place) && cls.ptr() == guard.original(names::Wirelink) &&
-        guard.read_fields(self, proxy_fields, fields) && PyTuple_CheckExact(fields[1])) {
-        Object dispatcher = rt::borrow(fields[0]), handle = rt::borrow(fields[2]);
-        Object path = rt::binary(PyNumber_Add, fields[1], step);
-        return make_proxy(guard, cls, dispatcher, path, handle);
-    }
     Object dispatcher = rt::getattr(self, names::dispatcher);
     Object path = rt::binary(PyNumber_Add, rt::getattr(self, names::path), step);
     Object handle = rt::getattr(self, names::handle);
-    return make_proxy(guard, cls, dispatcher, path, handle);
+    return make_proxy(f.guard(), cls, dispatcher, path, handle);
 }
 
 constexpr rt::Signature call_signature{self_parameter(), var_positional("args", "Any")};

@@ -23,11 +23,10 @@ WIRELINK_PATHS = [
     "super() calls resolved in place",
     "private fields stored in place",
     "scalar arguments passed unchanged",
-    "proxy fields read in place",
 ]
 
-# The fast paths that read what the class holds rather than verify a method per call.
-CLASS_RELIANT = {"scalar arguments passed unchanged", "proxy fields read in place"}
+# The fast path that relies on what the class holds rather than verify a method per call.
+CLASS_RELIANT = {"scalar arguments passed unchanged"}
 
 
 class Session:
@@ -142,7 +141,6 @@ def test_the_registry_names_every_fast_path_of_the_connection(wirelink):
         ("scalar arguments passed unchanged", ["_HandleConnection._encode", "_HandleConnection._dispatch_call",
                                                "_Wirelink.__call__", "_Wirelink.__setattr__",
                                                "_HandleConnection.__setattr__"]),
-        ("proxy fields read in place", ["_Wirelink.__getattr__"]),
     ] for name in names
 ])
 def test_every_callable_takes_its_fast_path_and_equals_its_object_path(wirelink, classes, path, callable_name):

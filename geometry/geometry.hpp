@@ -25,6 +25,14 @@ using namespace rt::names;
 inline const Name x{"x"}, y{"y"}, z{"z"};
 inline const Name math{"math"}, np{"np"}, trimesh{"trimesh"}, uuid{"uuid"}, copy{"copy"};
 inline const Name isclose{"isclose"}, sqrt{"sqrt"}, pi{"pi"}, identity{"identity"};
+// _current_next (rings.cpp), and what it looks up at its call: itertools.tee,
+// bound as a module global, and the builtins next and zip.
+inline const Name current_next{"_current_next"}, tee{"tee"}, next{"next"}, zip{"zip"};
+// Looked up by TransformableObject's constructor and the transforms.
+inline const Name translation_matrix{"translation_matrix"};
+inline const Name sin{"sin"}, cos{"cos"}, acos{"acos"}, atan2{"atan2"};
+inline const Name cartesian_to_spherical{"cartesian_to_spherical"},
+    spherical_to_cartesian{"spherical_to_cartesian"};
 inline const Name rel_tol{"rel_tol"}, abs_tol{"abs_tol"};
 inline const Name isclose_atol{"ISCLOSE_ATOL"}, isclose_rtol{"ISCLOSE_RTOL"};
 inline const Name Vector{"Vector"}, Point{"Point"}, Material{"Material"}, Color{"Color"}, Group{"Group"};
@@ -49,6 +57,12 @@ bool tolerant_isclose(const Frame& frame, Handle a, Handle b);
 bool isclose_absolute(const Frame& frame, Handle a, Handle b);
 // math.isclose(a, b) with its default tolerances.
 bool isclose_default(const Frame& frame, Handle a, Handle b);
+
+// The double that math's builtins read from `object` without running code:
+// an exact float or a compact int, or numpy's float64 (a float subclass,
+// which they read as the double it holds). numpy's type is consulted only
+// for a float subclass, so ints and other objects never import it.
+bool math_operand(PyObject* object, double& value);
 
 // An Interrupt for a numeric loop that runs the interpreter's signal
 // handlers at each poll; after the loop, rt::throw_current() raises what a

@@ -251,7 +251,7 @@ def math_and_numpy_replaced(inputs):
 
 
 def stand_in_for(value):
-    """Another object that behaves as `value` when called or used as a class."""
+    """Another object that behaves as `value` when called, used as a class or read as a float."""
     if isinstance(value, type):
         return type(value)(value.__name__, (value,), {"__module__": value.__module__})
     if isinstance(value, types.ModuleType):
@@ -264,6 +264,8 @@ def stand_in_for(value):
             return value(*args, **kwargs)
 
         return stand_in
+    if type(value) is float:
+        return value * 1.0  # an equal float, another object
     return value
 
 

@@ -38,8 +38,9 @@ Object connection_setattr(const Arguments<setattr_signature>& f);
 
 constexpr rt::Signature init_signature{self_parameter(), positional("session", "Any")};
 Object connection_init(const Arguments<init_signature>& f) {
-    call_super(f, f.self(), names::init, {f["session"]});
-    set_private_field(f.self(), names::roots, rt::steal(PyDict_New()), body_of<connection_setattr>);
+    rt::Guard& guard = f.guard();
+    call_super(f, guard, f.self(), names::init, {f["session"]});
+    set_private_field(guard, f.self(), names::roots, rt::steal(PyDict_New()), body_of<connection_setattr>);
     return rt::none();
 }
 
@@ -61,7 +62,7 @@ Object connection_domain_root(const Arguments<domain_root_signature>& f) {
     if (root.is_none()) {
         Object arguments = rt::tuple_of(name);
         Object bound = rt::getattr(self, names::dispatch_call);
-        root = dispatch(bound, self, f.global(names::domain_root_op), arguments, {}, {});
+        root = dispatch(f.guard(), bound, self, f.global(names::domain_root_op), arguments, {}, {});
         rt::set_item(rt::getattr(self, names::roots), name, root);
     }
     return root;
@@ -72,7 +73,7 @@ Object connection_domain_root(const Arguments<domain_root_signature>& f) {
 constexpr rt::Signature no_arguments{self_parameter()};
 Object connection_close(const Arguments<no_arguments>& f) {
     Handle self = f.self();
-    rt::try_finally([&] { call_super(f, self, names::close, {}); },
+    rt::try_finally([&] { call_super(f, f.guard(), self, names::close, {}); },
                     [&] { rt::call_method(rt::getattr(self, names::roots), names::clear); });
     return rt::none();
 }
@@ -89,7 +90,7 @@ Object connection_getattr(const Arguments<getattr_signature>& f) {
         PyErr_SetObject(PyExc_AttributeError, message.ptr());
         rt::throw_current();
     }
-    return call_super(f, self, names::getattr_, {name});
+    return call_super(f, f.guard(), self, names::getattr_, {name});
 }
 
 // Private names are the connection's own fields (the base class's among
@@ -109,7 +110,7 @@ Object connection_setattr(const Arguments<setattr_signature>& f) {
     }
     Object bound = rt::getattr(self, names::dispatch_call);
     Object arguments = rt::tuple_of(value);
-    dispatch(bound, self, name, arguments, {}, names::set_kind.handle());
+    dispatch(f.guard(), bound, self, name, arguments, {}, names::set_kind.handle());
     return rt::none();
 }
 
@@ -117,11 +118,12 @@ Object connection_setattr(const Arguments<setattr_signature>& f) {
 // the caller; an interrupt (not an Exception) passes through as it is.
 Object connection_open(const Arguments<no_arguments>& f) {
     Handle self = f.self();
-    Object session_id = call_super(f, self, names::open, {});
+    rt::Guard& guard = f.guard();
+    Object session_id = call_super(f, guard, self, names::open, {});
     try {
         Object bound = rt::getattr(self, names::dispatch_call);
         Object arguments = rt::steal(PyTuple_New(0));
-        dispatch(bound, self, f.global(names::open_op), arguments, {}, {});
+        dispatch(guard, bound, self, f.global(names::open_op), arguments, {}, {});
     } catch (...) {
         Object exception = rt::take_raised_exception();
         if (PyErr_GivenExceptionMatches(exception.ptr(), PyExc_Exception)) {
@@ -161,30 +163,41 @@ Object connection_decode(const Arguments<value_signature>& f);
 
 // One value handled as the native method `function` handles it (its globals
 // and builtins are the ones the body reads).
-using ValueStep = Object (*)(const rt::NativeFunction* function, Handle self, Handle value);
+using ValueStep = Object (*)(rt::Guard& guard, rt::NativeFunction* function, Handle self, Handle value);
 
 Object global(const rt::NativeFunction* function, const Name& name) {
     return rt::lookup_global(function->func_globals, function->func_builtins, name.handle());
 }
 
+// self._encode(value) and self._decode(value) run in place, for the
+// arguments of _dispatch_call and for the items of a list or tuple, while
+// the method looked up is this module's own bound to the connection.
+const rt::FastPath values_in_place{
+    "_encode and _decode run in place",
+    {"_HandleConnection._encode", "_HandleConnection._decode", "_HandleConnection._dispatch_call"},
+    {}};
+
 // [self.<method>(item) for item in value]. Exact lists and tuples are walked
 // here, and while self.<method> is this module's own (`body`) each element
 // is handled by `step` directly. The method is looked up again after every
 // element whose handling may have run Python code, so each element meets
-// the method that the loop would call for it.
-Object map_items(Handle self, const Name& method, rt::Implementation body, ValueStep step, Handle value) {
+// the method that the loop would call for it. A long walk answers Ctrl-C.
+Object map_items(rt::Guard& guard, Handle self, const Name& method, rt::Implementation body, ValueStep step,
+                 Handle value) {
     Object result = rt::steal(PyList_New(0));
     if (PyList_CheckExact(value.ptr()) || PyTuple_CheckExact(value.ptr())) {
         bool is_list = PyList_CheckExact(value.ptr());
         Object own;
         bool resolved = false;  // whether `own` holds the method that the next element meets
+        rt::SignalCheck signals;
         // a list's length is read at every step, as its iterator does
         for (Py_ssize_t i = 0; i < (is_list ? PyList_GET_SIZE(value.ptr()) : PyTuple_GET_SIZE(value.ptr()));
              ++i) {
+            signals.step();
             Object item =
                 rt::borrow(is_list ? PyList_GET_ITEM(value.ptr(), i) : PyTuple_GET_ITEM(value.ptr(), i));
-            if (!resolved) own = own_method(self, method, body);
-            Object mapped = own ? step(native(own), self, item) : rt::call_method(self, method, item);
+            if (!resolved) own = guard.may_run(values_in_place) ? own_method(self, method, body) : Object();
+            Object mapped = own ? step(guard, native(own), self, item) : rt::call_method(self, method, item);
             rt::check(PyList_Append(result.ptr(), mapped.ptr()));
             resolved = own && runs_no_code(item);
         }
@@ -207,8 +220,18 @@ Object map_items(Handle self, const Name& method, rt::Implementation body, Value
 
 // Only a proxy that stands for a registered object itself can be sent: not a
 // member path on it, and not a member path on the application.
-Object encode_value(const rt::NativeFunction* function, Handle self, Handle value) {
-    RecursionGuard guard(" while encoding an argument");
+// Exact numbers, strings, bools and None pass unchanged while _Wirelink is
+// the class the module made: they report their own types as their classes,
+// and none of those is a subclass of it.
+const rt::FastPath scalars_unchanged{
+    "scalar arguments passed unchanged",
+    {"_HandleConnection._encode", "_HandleConnection._dispatch_call", "_Wirelink.__call__",
+     "_Wirelink.__setattr__", "_HandleConnection.__setattr__"},
+    {rt::relies_on::class_as_defined(names::Wirelink)}};
+
+Object encode_value(rt::Guard& guard, rt::NativeFunction* function, Handle self, Handle value) {
+    RecursionGuard recursion(" while encoding an argument");
+    if (runs_no_code(value) && guard.may_run(scalars_unchanged)) return rt::borrow(value);
     if (is_instance_of(value, global(function, names::Wirelink))) {
         if (rt::is_true(rt::getattr(value, names::path)) || rt::getattr(value, names::handle).is_none()) {
             raise_error(rt::call_method(value, names::not_a_value, rt::string("passed as an argument")));
@@ -220,13 +243,13 @@ Object encode_value(const rt::NativeFunction* function, Handle self, Handle valu
     if (is_instance_of(value, type_handle(&PyDict_Type))) refuse_mapping(self, value);
     if (is_instance_of(value, type_handle(&PyList_Type)) ||
         is_instance_of(value, type_handle(&PyTuple_Type))) {
-        return map_items(self, names::encode, body_of<connection_encode>, encode_value, value);
+        return map_items(guard, self, names::encode, body_of<connection_encode>, encode_value, value);
     }
     return rt::borrow(value);
 }
 
 Object connection_encode(const Arguments<value_signature>& f) {
-    return encode_value(f.function(), f.self(), f["value"]);
+    return encode_value(f.guard(), f.function(), f.self(), f["value"]);
 }
 
 // A handle is the worker's integer id; anything else in a sentinel (a
@@ -258,32 +281,33 @@ Object sentinel_handle(Handle value, Handle key) {
     return rt::get_item(value, key);
 }
 
-Object decode_value(const rt::NativeFunction* function, Handle self, Handle value) {
-    RecursionGuard guard(" while decoding a reply");
+Object decode_value(rt::Guard& guard, rt::NativeFunction* function, Handle self, Handle value) {
+    RecursionGuard recursion(" while decoding a reply");
     if (is_instance_of(value, type_handle(&PyDict_Type))) {
         Object handle = sentinel_handle(value, global(function, names::handle_key));
         if (!handle) return rt::borrow(value);
         check_handle(self, handle);
         Object empty = rt::steal(PyTuple_New(0));
-        return make_proxy(rt::getattr(self, names::proxy_class), self, empty, handle);
+        return make_proxy(guard, rt::getattr(self, names::proxy_class), self, empty, handle);
     }
     if (is_instance_of(value, type_handle(&PyList_Type))) {
-        return map_items(self, names::decode, body_of<connection_decode>, decode_value, value);
+        return map_items(guard, self, names::decode, body_of<connection_decode>, decode_value, value);
     }
     return rt::borrow(value);
 }
 
 Object connection_decode(const Arguments<value_signature>& f) {
-    return decode_value(f.function(), f.self(), f["value"]);
+    return decode_value(f.guard(), f.function(), f.self(), f["value"]);
 }
 
-// self.<method>(value), run directly when it is this module's own `body`.
-Object apply(Handle self, const Name& method, rt::Implementation body, ValueStep step, Handle value) {
+// self.<method>(value), run directly when it is this module's own `body`
+// and `in_place` (the guard's answer for values_in_place).
+Object apply(rt::Guard& guard, bool in_place, Handle self, const Name& method, rt::Implementation body,
+             ValueStep step, Handle value) {
     Object bound = rt::getattr(self, method);
-    if (PyMethod_Check(bound.ptr()) && PyMethod_GET_SELF(bound.ptr()) == self.ptr()) {
-        if (rt::NativeFunction* function = as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body)) {
-            return step(function, self, value);
-        }
+    if (in_place) {
+        if (rt::NativeFunction* function = own_bound_function(bound, self, body))
+            return step(guard, function, self, value);
     }
     return rt::call(bound, value);
 }
@@ -307,8 +331,11 @@ constexpr rt::Signature dispatch_call_signature{self_parameter(), positional("pa
                                                 positional("kind", "str", defaults::text("call"))};
 Object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
     Handle self = f.self(), handle = f["handle"];
+    rt::Guard& guard = f.guard();
+    bool in_place = guard.may_run(values_in_place);
     Object listed = rt::steal(PySequence_List(f["args"].ptr()));
-    Object arguments = apply(self, names::encode, body_of<connection_encode>, encode_value, listed);
+    Object arguments =
+        apply(guard, in_place, self, names::encode, body_of<connection_encode>, encode_value, listed);
     Object operation = rt::steal(PyDict_New());
     rt::check(PyDict_SetItem(operation.ptr(), names::path_key.get(), f["path"].ptr()));
     rt::check(PyDict_SetItem(operation.ptr(), names::args_key.get(), arguments.ptr()));
@@ -318,27 +345,37 @@ Object connection_dispatch_call(const Arguments<dispatch_call_signature>& f) {
 
     Object result = rt::call_method(rt::getattr(self, names::session), names::execute, operation);
     Object no_output = rt::steal(PyList_New(0));
-    Object out = apply(self, names::decode, body_of<connection_decode>, decode_value,
+    Object out = apply(guard, in_place, self, names::decode, body_of<connection_decode>, decode_value,
                        reply_get(result, names::out_key, no_output));
-    Object ret = apply(self, names::decode, body_of<connection_decode>, decode_value,
+    Object ret = apply(guard, in_place, self, names::decode, body_of<connection_decode>, decode_value,
                        reply_get(result, names::ret_key, Handle()));
     return rt::call_method(self, names::reshape, out, ret);
 }
 
-}  // namespace
-
 // When the bound method is this module's own _dispatch_call, its body runs
 // directly on the arguments, with the function's live __defaults__ for the
 // ones not given; anything else is called as it is.
-Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle, Handle kind) {
-    if (PyMethod_Check(bound.ptr()) && PyMethod_GET_SELF(bound.ptr()) == dispatcher.ptr()) {
+const rt::FastPath dispatch_in_place{
+    "_dispatch_call entered in place",
+    {"_Wirelink.__call__", "_Wirelink.__setattr__", "_HandleConnection.__setattr__", "_HandleConnection.open",
+     "_HandleConnection._domain_root"},
+    {}};
+
+}  // namespace
+
+Object dispatch(rt::Guard& guard, Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle,
+                Handle kind) {
+    if (guard.may_run(dispatch_in_place)) {
         rt::NativeFunction* function =
-            as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body_of<connection_dispatch_call>);
-        PyObject* defaults = function ? function->func_defaults : nullptr;  // borrowed
-        if (defaults != nullptr && PyTuple_CheckExact(defaults) && PyTuple_GET_SIZE(defaults) == 2) {
+            own_bound_function(bound, dispatcher, body_of<connection_dispatch_call>);
+        // Held for the call, as the runtime's own call holds it: code that the
+        // call runs may rebind __defaults__, which would free the old tuple
+        // and the default values taken from it.
+        Object defaults = rt::borrow(function ? function->func_defaults : nullptr);
+        if (defaults && PyTuple_CheckExact(defaults.ptr()) && PyTuple_GET_SIZE(defaults.ptr()) == 2) {
             PyObject* values[5] = {dispatcher.ptr(), path.ptr(), args.ptr(),
-                                   handle ? handle.ptr() : PyTuple_GET_ITEM(defaults, 0),
-                                   kind ? kind.ptr() : PyTuple_GET_ITEM(defaults, 1)};
+                                   handle ? handle.ptr() : PyTuple_GET_ITEM(defaults.ptr(), 0),
+                                   kind ? kind.ptr() : PyTuple_GET_ITEM(defaults.ptr(), 1)};
             Object held = rt::borrow(reinterpret_cast<PyObject*>(function));
             return connection_dispatch_call(Arguments<dispatch_call_signature>(Frame(function, values)));
         }

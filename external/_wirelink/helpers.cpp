@@ -41,16 +41,29 @@ namespace {
 
 constexpr std::size_t max_super_arguments = 4;
 
+// super().<name>(...) resolved here: the lookup is super's own (the classes
+// after the defining one in the MRO of type(self), each one's namespace), and
+// a Python or native function found is called with self first, which is
+// what calling the method that super() binds does. Nothing it relies on
+// beyond what it looks up at each call.
+const rt::FastPath super_in_place{
+    "super() calls resolved in place",
+    {"_Wirelink.__init__", "_HandleConnection.__init__", "_HandleConnection.close", "_HandleConnection.open",
+     "_HandleConnection.__getattr__"},
+    {}};
+
 // The attribute `name` of the first class after `start` in the MRO of
 // type(self) that defines it, as super() finds it (strong), or null when
 // `start` is not in that MRO or no class defines it.
 PyObject* find_after(PyTypeObject* type, PyObject* start, const Name& name) {
-    PyObject* mro = type->tp_mro;  // borrowed; owner is the type
-    if (mro == nullptr || !PyTuple_CheckExact(mro)) return nullptr;
-    Py_ssize_t count = PyTuple_GET_SIZE(mro), i = 0;
-    while (i < count && PyTuple_GET_ITEM(mro, i) != start) ++i;
+    // Held: a lookup can run code (a str subclass key's __eq__) that assigns
+    // __bases__ and so replaces the MRO being walked.
+    Object mro = rt::borrow(type->tp_mro);
+    if (!mro || !PyTuple_CheckExact(mro.ptr())) return nullptr;
+    Py_ssize_t count = PyTuple_GET_SIZE(mro.ptr()), i = 0;
+    while (i < count && PyTuple_GET_ITEM(mro.ptr(), i) != start) ++i;
     for (++i; i < count; ++i) {
-        PyObject* base = PyTuple_GET_ITEM(mro, i);
+        PyObject* base = PyTuple_GET_ITEM(mro.ptr(), i);  // borrowed; owner is the held MRO
         if (!PyType_Check(base)) return nullptr;
         Object dict = rt::steal(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
         PyObject* found = nullptr;  // strong
@@ -62,11 +75,7 @@ PyObject* find_after(PyTypeObject* type, PyObject* start, const Name& name) {
 
 }  // namespace
 
-// super() of a plain instance resolves through the MRO after the defining
-// class and binds what it finds to self; a Python or native function bound
-// to self and called is the function called with self first, so that call
-// is made directly. Everything else goes through a real super object.
-Object call_super(const Frame& frame, Handle self, const Name& name,
+Object call_super(const Frame& frame, rt::Guard& guard, Handle self, const Name& name,
                   std::initializer_list<Handle> arguments) {
     if (arguments.size() > max_super_arguments)
         rt::raise(PyExc_SystemError, "too many arguments for super()");
@@ -74,14 +83,15 @@ Object call_super(const Frame& frame, Handle self, const Name& name,
     std::size_t n = 0;
     stack[1] = self.ptr();
     for (Handle argument : arguments) stack[2 + n++] = argument.ptr();
-    PyTypeObject* type = Py_TYPE(self.ptr());
     Handle start = frame.defining_class();
-    PyObject* found = find_after(type, start.ptr(), name);
-    if (found != nullptr) {
-        Object held = rt::adopt(found);
-        if (PyFunction_Check(found) || rt::is_native_function(held)) {
-            return rt::steal(
-                PyObject_Vectorcall(found, stack + 1, (n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (guard.may_run(super_in_place)) {
+        PyObject* found = find_after(Py_TYPE(self.ptr()), start.ptr(), name);
+        if (found != nullptr) {
+            Object held = rt::adopt(found);
+            if (PyFunction_Check(found) || rt::is_native_function(held)) {
+                return rt::steal(
+                    PyObject_Vectorcall(found, stack + 1, (n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+            }
         }
     }
     PyObject* super_type = reinterpret_cast<PyObject*>(&PySuper_Type);
@@ -110,29 +120,34 @@ bool is_instance_of(Handle value, Handle cls) {
     return rt::is_instance(value, cls);
 }
 
-rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body) {
-    if (function == nullptr || !rt::is_native_function(function)) return nullptr;
-    auto* native = reinterpret_cast<rt::NativeFunction*>(function);
-    return native->definition->implementation == body ? native : nullptr;
-}
-
 Object own_method(Handle self, const Name& name, rt::Implementation body) {
     PyObject* found = nullptr;  // strong
     if (PyObject_GetOptionalAttr(self.ptr(), name.get(), &found) < 0) rt::throw_current();
     Object held = rt::adopt(found);
-    if (found == nullptr || !PyMethod_Check(found) || PyMethod_GET_SELF(found) != self.ptr()) return {};
-    PyObject* function = PyMethod_GET_FUNCTION(found);
-    if (as_own_function(function, body) == nullptr) return {};
-    return rt::borrow(function);
+    if (found == nullptr) return {};
+    rt::NativeFunction* function = own_bound_function(held, self, body);
+    return function ? rt::borrow(reinterpret_cast<PyObject*>(function)) : Object();
 }
 
-void set_private_field(Handle self, const Name& name, Handle value, rt::Implementation setattr_body) {
-    PyObject* setter = _PyType_LookupRef(Py_TYPE(self.ptr()), names::setattr_.get());  // strong or null
-    Object held = rt::adopt(setter);
-    if (setter == nullptr && PyErr_Occurred()) rt::throw_current();
-    if (as_own_function(setter, setattr_body) != nullptr) {
-        rt::check(PyObject_GenericSetAttr(self.ptr(), name.get(), value.ptr()));
-        return;
+namespace {
+
+// A private field stored as object.__setattr__ stores it, while the class's
+// __setattr__ is this module's own, which does exactly that for private names.
+const rt::FastPath private_field_in_place{
+    "private fields stored in place", {"_Wirelink.__init__", "_HandleConnection.__init__"}, {}};
+
+}  // namespace
+
+void set_private_field(rt::Guard& guard, Handle self, const Name& name, Handle value,
+                       rt::Implementation setattr_body) {
+    if (guard.may_run(private_field_in_place)) {
+        PyObject* setter = _PyType_LookupRef(Py_TYPE(self.ptr()), names::setattr_.get());  // strong or null
+        Object held = rt::adopt(setter);
+        if (setter == nullptr && PyErr_Occurred()) rt::throw_current();
+        if (as_own_function(setter, setattr_body) != nullptr) {
+            rt::check(PyObject_GenericSetAttr(self.ptr(), name.get(), value.ptr()));
+            return;
+        }
     }
     rt::setattr(self, name, value);
 }

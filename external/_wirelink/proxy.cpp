@@ -46,28 +46,36 @@ Object wirelink_setattr(const Arguments<setattr_signature>& f);
 constexpr rt::Signature init_signature{self_parameter(), positional("dispatcher", "Any"),
                                        positional("path", "tuple", defaults::expression(empty_tuple)),
                                        positional("handle", "Optional[int]", defaults::none())};
-Object wirelink_init(const Arguments<init_signature>& f) {
-    call_super(f, f.self(), names::init, {f["dispatcher"], f["path"]});
-    set_private_field(f.self(), names::handle, f["handle"], body_of<wirelink_setattr>);
+// The body of __init__, asking `guard` (the module's) for its fast paths.
+Object initialize(const Arguments<init_signature>& f, rt::Guard& guard) {
+    call_super(f, guard, f.self(), names::init, {f["dispatcher"], f["path"]});
+    set_private_field(guard, f.self(), names::handle, f["handle"], body_of<wirelink_setattr>);
     return rt::none();
 }
 
-}  // namespace
+Object wirelink_init(const Arguments<init_signature>& f) { return initialize(f, f.guard()); }
 
 // Calling a proxy class whose construction is object.__new__ followed by
 // this module's own __init__ (metaclass type, __new__ object's, not
 // abstract) makes the instance and runs that __init__'s body directly.
-Object make_proxy(Handle cls, Handle dispatcher, Handle path, Handle handle) {
+const rt::FastPath construction_in_place{
+    "proxy construction in place",
+    {"_Wirelink.__getattr__", "_HandleConnection._decode", "_HandleConnection._dispatch_call"},
+    {}};
+
+}  // namespace
+
+Object make_proxy(rt::Guard& guard, Handle cls, Handle dispatcher, Handle path, Handle handle) {
     auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-    if (Py_IS_TYPE(cls.ptr(), &PyType_Type) && type->tp_new == PyBaseObject_Type.tp_new &&
-        !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
+    if (guard.may_run(construction_in_place) && Py_IS_TYPE(cls.ptr(), &PyType_Type) &&
+        type->tp_new == PyBaseObject_Type.tp_new && !PyType_HasFeature(type, Py_TPFLAGS_IS_ABSTRACT)) {
         PyObject* init = _PyType_LookupRef(type, rt::names::init.get());  // strong or null
         Object held = rt::adopt(init);
         if (init == nullptr && PyErr_Occurred()) rt::throw_current();
         if (rt::NativeFunction* function = as_own_function(init, body_of<wirelink_init>)) {
             Object self = rt::steal(type->tp_alloc(type, 0));
             PyObject* values[4] = {self.ptr(), dispatcher.ptr(), path.ptr(), handle.ptr()};
-            wirelink_init(Arguments<init_signature>(Frame(function, values)));
+            initialize(Arguments<init_signature>(Frame(function, values)), guard);
             return self;
         }
     }
@@ -92,11 +100,11 @@ Object wirelink_getattr(const Arguments<getattr_signature>& f) {
         rt::throw_current();
     }
     Handle cls = reinterpret_cast<PyObject*>(Py_TYPE(self.ptr()));
-    Object dispatcher = rt::getattr(self, names::dispatcher);
     Object step = rt::tuple_of(name);
+    Object dispatcher = rt::getattr(self, names::dispatcher);
     Object path = rt::binary(PyNumber_Add, rt::getattr(self, names::path), step);
     Object handle = rt::getattr(self, names::handle);
-    return make_proxy(cls, dispatcher, path, handle);
+    return make_proxy(f.guard(), cls, dispatcher, path, handle);
 }
 
 constexpr rt::Signature call_signature{self_parameter(), var_positional("args", "Any")};
@@ -113,7 +121,7 @@ Object wirelink_call(const Arguments<call_signature>& f) {
     Object bound = rt::getattr(dispatcher, names::dispatch_call);
     Object path = dotted(rt::getattr(self, names::path));
     Object handle = rt::getattr(self, names::handle);
-    return dispatch(bound, dispatcher, path, f["args"], handle, {});
+    return dispatch(f.guard(), bound, dispatcher, path, f["args"], handle, {});
 }
 
 Object wirelink_setattr(const Arguments<setattr_signature>& f) {
@@ -128,7 +136,7 @@ Object wirelink_setattr(const Arguments<setattr_signature>& f) {
     Object path = dotted(rt::binary(PyNumber_Add, rt::getattr(self, names::path), step));
     Object arguments = rt::tuple_of(value);
     Object handle = rt::getattr(self, names::handle);
-    dispatch(bound, dispatcher, path, arguments, handle, names::set_kind.handle());
+    dispatch(f.guard(), bound, dispatcher, path, arguments, handle, names::set_kind.handle());
     return rt::none();
 }
 

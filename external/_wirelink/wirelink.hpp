@@ -6,6 +6,7 @@
 
 #include "runtime/definitions.hpp"
 #include "runtime/errors.hpp"
+#include "runtime/guard.hpp"
 #include "runtime/names.hpp"
 #include "runtime/operations.hpp"
 #include "runtime/vocabulary.hpp"
@@ -46,8 +47,10 @@ bool is_private_name(Handle name);
 // `raise error`, for the exception objects that the refusal builders return.
 [[noreturn]] void raise_error(Object error);
 
-// super().<name>(*arguments) in a method that `frame` runs for `self`.
-Object call_super(const Frame& frame, Handle self, const Name& name, std::initializer_list<Handle> arguments);
+// super().<name>(*arguments) in a method that `frame` runs for `self`;
+// `guard` is the frame's.
+Object call_super(const Frame& frame, rt::Guard& guard, Handle self, const Name& name,
+                  std::initializer_list<Handle> arguments);
 
 // isinstance(value, cls). Exact builtin values (numbers, strings, None,
 // lists, tuples, dicts) cannot report another __class__, so against a class
@@ -58,9 +61,27 @@ bool is_instance_of(Handle value, Handle cls);
 template <auto Body>
 inline constexpr rt::Implementation body_of = &rt::detail::invoke<Body>;
 
+// The fast paths of this module verify at each call that the method they
+// run in place is the one the object path would look up and call (this
+// module's own function, bound to the instance), so they rely on nothing
+// else; the guard is asked all the same, which lets the tests drive every
+// fast path and force every object path.
+
 // `function` when it is one of this module's native functions running
 // `body`, else null.
-rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body);
+inline rt::NativeFunction* as_own_function(PyObject* function, rt::Implementation body) {
+    if (function == nullptr || !rt::is_native_function(function)) return nullptr;
+    auto* native = reinterpret_cast<rt::NativeFunction*>(function);
+    return native->definition->implementation == body ? native : nullptr;
+}
+
+// The function of `bound`, an attribute just looked up on `self`, when it is
+// a method bound to `self` of this module's function running `body`; else
+// null.
+inline rt::NativeFunction* own_bound_function(Handle bound, Handle self, rt::Implementation body) {
+    if (!PyMethod_Check(bound.ptr()) || PyMethod_GET_SELF(bound.ptr()) != self.ptr()) return nullptr;
+    return as_own_function(PyMethod_GET_FUNCTION(bound.ptr()), body);
+}
 
 // The native function that `self.<name>(...)` would run (strong), when it
 // is this module's function running `body` bound to `self` (nothing in the
@@ -69,10 +90,11 @@ Object own_method(Handle self, const Name& name, rt::Implementation body);
 
 // bound(path, args[, handle=handle][, kind=kind]) where `bound` is
 // dispatcher._dispatch_call; a null handle or kind is not passed.
-Object dispatch(Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle, Handle kind);
+Object dispatch(rt::Guard& guard, Handle bound, Handle dispatcher, Handle path, Handle args, Handle handle,
+                Handle kind);
 
 // cls(dispatcher, path, handle) for a proxy class.
-Object make_proxy(Handle cls, Handle dispatcher, Handle path, Handle handle);
+Object make_proxy(rt::Guard& guard, Handle cls, Handle dispatcher, Handle path, Handle handle);
 
 inline rt::NativeFunction* native(Handle function) {
     return reinterpret_cast<rt::NativeFunction*>(function.ptr());
@@ -81,6 +103,7 @@ inline rt::NativeFunction* native(Handle function) {
 // `self.<name> = value` for a private field, stored directly when the
 // class's __setattr__ is this module's own (`setattr_body`), which stores
 // private names as object.__setattr__ does.
-void set_private_field(Handle self, const Name& name, Handle value, rt::Implementation setattr_body);
+void set_private_field(rt::Guard& guard, Handle self, const Name& name, Handle value,
+                       rt::Implementation setattr_body);
 
 }  // namespace quarnel::wirelink

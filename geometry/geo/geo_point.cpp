@@ -1,10 +1,12 @@
 // GeoPoint: a WGS84 latitude and longitude in degrees, kept as the very
 // objects given, in the ordinary instance attributes lat and lon.
 #include <cmath>
+#include <optional>
 
 #include "geometry/geo/geo.hpp"
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/kernel/numeric/isclose.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry {
 
@@ -53,17 +55,43 @@ Object geo_point_init(const Arguments<init_signature>& f) {
     return rt::none();
 }
 
+// math.isclose(a, b, abs_tol=ISCLOSE_ATOL) computed in place while `math` is
+// the module that the body imported and its isclose the interpreter's
+// builtin, which reads a float (numpy's float64 is one) as its double and a
+// compact int exactly; a negative tolerance is its own error, which the call
+// reports.
+const rt::FastPath builtin_isclose{
+    "math.isclose with ISCLOSE_ATOL",
+    {"GeoPoint.__eq__"},
+    {rt::relies_on::global(names::math), rt::relies_on::module_function(names::math, names::isclose)}};
+
+// Whether a and b are close by the builtin's rule, when both are plain numbers.
+std::optional<bool> close_in_place(Handle a, Handle b, double tolerance) {
+    double u, v;
+    if (!math_operand(a.ptr(), u) || !math_operand(b.ptr(), v)) return std::nullopt;
+    return numeric::isclose(u, v, numeric::default_relative_tolerance, tolerance);
+}
+
+// The tolerance, when it is a plain non-negative number.
+std::optional<double> plain_tolerance(Handle abs_tol) {
+    double tolerance;
+    if (!exact_double(abs_tol.ptr(), tolerance) || tolerance < 0.0) return std::nullopt;
+    return tolerance;
+}
+
 // math.isclose(a, b, abs_tol=ISCLOSE_ATOL), math and the tolerance read now.
 Object isclose(const Frame& f, Handle a, Handle b) {
-    Object function = rt::getattr(f.global(names::math), names::isclose);
-    Object abs_tol = f.global(names::isclose_atol);
-    // The builtin takes exact floats and small ints exactly; a negative
-    // tolerance is its own error, which the call reports.
-    double u, v, tolerance;
-    if (math_isclose.matches(function) && exact_double(a.ptr(), u) && exact_double(b.ptr(), v) &&
-        exact_double(abs_tol.ptr(), tolerance) && !(tolerance < 0.0)) {
-        return rt::boolean(numeric::isclose(u, v, numeric::default_relative_tolerance, tolerance));
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(builtin_isclose)) {
+        Object function = rt::getattr(f.global(names::math), names::isclose);
+        Object abs_tol = f.global(names::isclose_atol);
+        return rt::call_with_keywords(function, {a, b}, {{&names::abs_tol, abs_tol}});
     }
+    Object abs_tol = f.global(names::isclose_atol);
+    if (std::optional<double> tolerance = plain_tolerance(abs_tol)) {
+        if (std::optional<bool> close = close_in_place(a, b, *tolerance)) return rt::boolean(*close);
+    }
+    Object function = rt::borrow(guard.original(names::math, names::isclose));
     return rt::call_with_keywords(function, {a, b}, {{&names::abs_tol, abs_tol}});
 }
 

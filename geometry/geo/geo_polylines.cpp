@@ -51,7 +51,9 @@ Object chain_eq(const Arguments<eq_signature>& f) {
     // zip(self._points, other.points), the point of self on the left
     Object mine = rt::iterate(rt::getattr(self, stored_points));
     Object theirs = rt::iterate(rt::getattr(other, points_name));
+    rt::SignalCheck signals;
     for (;;) {
+        signals.step();
         Object a = rt::next_item(mine);
         if (!a) break;
         Object b = rt::next_item(theirs);

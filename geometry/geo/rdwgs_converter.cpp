@@ -2,15 +2,17 @@
 // grid (metres) and WGS84 latitude and longitude (degrees), as two static
 // methods of a class without state.
 //
-// Exact tuples and lists of exact floats and small ints, with the module's
-// class holding plain numbers as its reference point, run the series on
-// doubles (numeric/rd_wgs.cpp); everything else performs the same operations on
-// the objects themselves.
+// Exact tuples and lists of exact floats and small ints within the domain
+// run the series on doubles (numeric/rd_wgs.cpp) while the module global
+// RDWGSConverter is the class the module made, unchanged (its reference
+// point and its two functions are the module's own); everything else
+// performs the same operations on the objects themselves.
 #include <span>
 
 #include "geometry/geo/geo.hpp"
 #include "geometry/geo/numeric/rd_wgs.hpp"
 #include "geometry/kernel/arithmetic.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry {
 
@@ -119,19 +121,24 @@ bool snapshot(Handle coords, double& first, double& second) {
     return size >= 2 && exact_double(items[0], first) && exact_double(items[1], second);
 }
 
-// One reference value of a plain class: what reading the attribute gives,
-// when it is an exact float or a small int found in the class's own
-// namespace or its bases' (such a value has no __get__, and type's own
-// attributes have other names).
+// What the series on doubles and the conversions of GeoPoint rely on: the
+// class that the object path reads the reference point from, and whose
+// from_rd_to_wgs and from_wgs_to_rd GeoPoint calls.
+const rt::FastPath series_on_doubles_path{
+    "RD and WGS84 series on doubles",
+    {"RDWGSConverter.from_rd_to_wgs", "RDWGSConverter.from_wgs_to_rd", "GeoPoint.from_rd", "GeoPoint.rd"},
+    {rt::relies_on::class_as_defined(converter_name)}};
+
+// One reference value of the unchanged class: an exact float or a small
+// int, found in its own namespace (such a value has no __get__, and type's
+// own attributes have other names).
 bool class_number(PyTypeObject* cls, const Name& name, double& value) {
     PyObject* found = _PyType_Lookup(cls, name.get());  // borrowed; owner is the class
     return found != nullptr && exact_double(found, value);
 }
 
-// The reference point of `converter` (the module global RDWGSConverter) as
-// doubles, when it is a class made by type itself with plain numbers there.
+// The reference point of the class the module made, as doubles.
 bool origin_on_doubles(Handle converter, series::SeriesOrigin& origin) {
-    if (Py_TYPE(converter.ptr()) != &PyType_Type) return false;
     auto* cls = reinterpret_cast<PyTypeObject*>(converter.ptr());
     return class_number(cls, x0_name, origin.x0) && class_number(cls, y0_name, origin.y0) &&
            class_number(cls, phi0_name, origin.phi0) && class_number(cls, lam0_name, origin.lam0);
@@ -177,15 +184,20 @@ std::array<Object, 2> series_on_objects(const Frame& f, const Conversion& c, Han
     return {std::move(a), std::move(b)};
 }
 
-// The differences, the two sums and the results on doubles, RDWGSConverter
-// being `converter` (no code runs between its reads, so one lookup serves
-// them all); false where the objects must take over (the numeric code fails only
-// where a power overflows, which the objects then raise).
-bool series_on_doubles(Handle converter, const Conversion& c, double first, double second,
+// The differences, the two sums and the results on doubles, when the guard
+// allows it (no code runs between the object path's reads of the reference
+// point, so the class the module made serves them all); false where the
+// objects must take over (the numeric code fails only where a power
+// overflows, which the objects then raise).
+bool series_on_doubles(const Frame& f, const Conversion& c, double first, double second,
                        std::array<Object, 2>& result) {
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(series_on_doubles_path)) return false;
     series::SeriesOrigin origin;
     series::Pair values;
-    if (!origin_on_doubles(converter, origin) || !c.convert(first, second, origin, values)) return false;
+    if (!origin_on_doubles(guard.original(converter_name), origin) ||
+        !c.convert(first, second, origin, values))
+        return false;
     result = {rt::steal(PyFloat_FromDouble(values.first)), rt::steal(PyFloat_FromDouble(values.second))};
     return true;
 }
@@ -206,19 +218,18 @@ std::array<Object, 2> convert(const Frame& f, const Conversion& c, Handle coords
         on_doubles = snapshot(coords, first, second);
     }
     std::array<Object, 2> result;
-    if (on_doubles && series_on_doubles(f.global(converter_name), c, first, second, result)) return result;
+    if (on_doubles && series_on_doubles(f, c, first, second, result)) return result;
     return series_on_objects(f, c, coords);
 }
 
 // The same for the coordinates (first, second) of a new tuple, made only
 // when the objects' path needs it.
-std::array<Object, 2> convert_pair(const Frame& f, const Conversion& c, Handle converter, Handle first,
-                                   Handle second) {
+std::array<Object, 2> convert_pair(const Frame& f, const Conversion& c, Handle first, Handle second) {
     double a, b;
     std::array<Object, 2> result;
     if (exact_double(first.ptr(), a) && exact_double(second.ptr(), b) &&
         !series::outside(a, c.first_low, c.first_high) && !series::outside(b, c.second_low, c.second_high) &&
-        series_on_doubles(converter, c, a, b, result)) {
+        series_on_doubles(f, c, a, b, result)) {
         return result;
     }
     return convert(f, c, rt::tuple_of(first, second));
@@ -242,12 +253,6 @@ Object from_wgs_to_rd(const Arguments<coords_signature>& f) {
     return new_list(convert(f, wgs_to_rd_conversion, f["coords"]));
 }
 
-// The function is this module's own conversion with the given body.
-bool runs_body(Handle function, rt::Implementation body) {
-    return rt::is_native_function(function) &&
-           reinterpret_cast<rt::NativeFunction*>(function.ptr())->definition->implementation == body;
-}
-
 Object x0_value(rt::DefinitionContext&) { return rt::integer(155000); }
 Object y0_value(rt::DefinitionContext&) { return rt::integer(463000); }
 Object phi0_value(rt::DefinitionContext&) { return rt::floating(52.1551744); }
@@ -269,21 +274,18 @@ constexpr const char* converter_doc = R"(
 
 namespace geo {
 
+// While the class is the module's own, RDWGSConverter.from_rd_to_wgs is the
+// function above, which gives a new list of two: unpacking it is taking both.
 std::array<Object, 2> rd_to_wgs_unpacked(const Frame& frame, Handle coords) {
+    if (frame.guard().may_run(series_on_doubles_path)) return convert(frame, rd_to_wgs_conversion, coords);
     Object function = rt::getattr(frame.global(converter_name), from_rd_to_wgs_name);
-    // The module's own function gives a new list of two: unpacking it is taking both.
-    if (runs_body(function, &rt::detail::invoke<from_rd_to_wgs>)) {
-        return convert(frame, rd_to_wgs_conversion, coords);
-    }
     return rt::unpack<2>(rt::call(function, coords));
 }
 
 std::array<Object, 2> wgs_to_rd_unpacked(const Frame& frame, Handle latitude, Handle longitude) {
-    Object converter = frame.global(converter_name);
-    Object function = rt::getattr(converter, from_wgs_to_rd_name);
-    if (runs_body(function, &rt::detail::invoke<from_wgs_to_rd>)) {
-        return convert_pair(frame, wgs_to_rd_conversion, converter, latitude, longitude);
-    }
+    if (frame.guard().may_run(series_on_doubles_path))
+        return convert_pair(frame, wgs_to_rd_conversion, latitude, longitude);
+    Object function = rt::getattr(frame.global(converter_name), from_wgs_to_rd_name);
     return rt::unpack<2>(rt::call(function, rt::tuple_of(latitude, longitude)));
 }
 

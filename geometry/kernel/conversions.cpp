@@ -9,8 +9,6 @@ namespace {
 
 constexpr const char* triple = "Tuple[float, float, float]";
 
-const Name sin_name{"sin"}, cos_name{"cos"}, acos_name{"acos"}, atan2_name{"atan2"};
-
 // math.<name>, with `math` looked up as a module global at each use.
 Object math_function(const Frame& f, const Name& name) { return rt::getattr(f.global(names::math), name); }
 
@@ -41,11 +39,11 @@ constexpr rt::Signature spherical_to_cartesian_signature{positional("spherical_c
 Object spherical_to_cartesian(const Arguments<spherical_to_cartesian_signature>& f) {
     auto [r, theta, phi] = rt::unpack<3>(f["spherical_coordinates"]);
     // (r * sin(theta)) * cos(phi), (r * sin(theta)) * sin(phi), r * cos(theta)
-    Object x = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
-    x = rt::binary(PyNumber_Multiply, x, rt::call(math_function(f, cos_name), phi));
-    Object y = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, sin_name), theta));
-    y = rt::binary(PyNumber_Multiply, y, rt::call(math_function(f, sin_name), phi));
-    Object z = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, cos_name), theta));
+    Object x = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, names::sin), theta));
+    x = rt::binary(PyNumber_Multiply, x, rt::call(math_function(f, names::cos), phi));
+    Object y = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, names::sin), theta));
+    y = rt::binary(PyNumber_Multiply, y, rt::call(math_function(f, names::sin), phi));
+    Object z = rt::binary(PyNumber_Multiply, r, rt::call(math_function(f, names::cos), theta));
     return float_array(f, x, y, z);
 }
 
@@ -60,9 +58,9 @@ Object cartesian_to_spherical(const Arguments<cartesian_to_spherical_signature>&
     Object r = rt::call(sqrt, sum);
     // The quotient reaches acos unclamped; a zero r divides by zero under the
     // element's own rules (an error for Python numbers, nan for numpy scalars).
-    Object acos = math_function(f, acos_name);
+    Object acos = math_function(f, names::acos);
     Object theta = rt::call(acos, rt::binary(PyNumber_TrueDivide, element(c, 2), r));
-    Object atan2 = math_function(f, atan2_name);
+    Object atan2 = math_function(f, names::atan2);
     Object y = element(c, 1);
     Object phi = rt::call(atan2, y, element(c, 0));
     return float_array(f, r, theta, phi);
@@ -71,8 +69,8 @@ Object cartesian_to_spherical(const Arguments<cartesian_to_spherical_signature>&
 constexpr rt::Signature cylindrical_to_cartesian_signature{positional("cylindrical_coordinates", triple)};
 Object cylindrical_to_cartesian(const Arguments<cylindrical_to_cartesian_signature>& f) {
     auto [rho, phi, z] = rt::unpack<3>(f["cylindrical_coordinates"]);
-    Object x = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, cos_name), phi));
-    Object y = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, sin_name), phi));
+    Object x = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, names::cos), phi));
+    Object y = rt::binary(PyNumber_Multiply, rho, rt::call(math_function(f, names::sin), phi));
     return float_array(f, x, y, z);
 }
 
@@ -81,7 +79,7 @@ Object cartesian_to_cylindrical(const Arguments<cartesian_to_cylindrical_signatu
     auto [x, y, z] = rt::unpack<3>(f["cartesian_coordinates"]);
     Object sqrt = math_function(f, names::sqrt);
     Object rho = rt::call(sqrt, rt::binary(PyNumber_Add, square(x), square(y)));
-    Object phi = rt::call(math_function(f, atan2_name), y, x);
+    Object phi = rt::call(math_function(f, names::atan2), y, x);
     return float_array(f, rho, phi, z);
 }
 

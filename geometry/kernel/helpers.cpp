@@ -4,6 +4,7 @@
 #include "arithmetic.hpp"
 #include "geometry/geometry.hpp"
 #include "geometry/kernel/numeric/isclose.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry {
 
@@ -26,21 +27,45 @@ bool MathBuiltin::matches(Handle callable) {
 MathBuiltin math_isclose{"isclose"};
 MathBuiltin math_sqrt{"sqrt"};
 
+bool math_operand(PyObject* object, double& value) {
+    if (exact_double(object, value)) return true;
+    if (!PyFloat_Check(object) || !numpy::is_float64_scalar(object)) return false;
+    value = numpy::float64_value(object);
+    return true;
+}
+
+// math.isclose with the package tolerances, computed in place while `math`
+// is the module that the body imported and its isclose the interpreter's
+// builtin. The builtin reads a float (numpy's float64 is one) as the double
+// it holds and a compact int exactly, and raises only for negative
+// tolerances, which the call itself then reports.
+const rt::FastPath package_isclose{
+    "math.isclose with the package tolerances",
+    {"Point.__eq__", "Vector.__eq__", "Line.horizontal", "Line.vertical", "Line.get_line_function_parameters",
+     "Line.find_overlap", "calculate_intersection_bounded_lines"},
+    {rt::relies_on::global(names::math), rt::relies_on::module_function(names::math, names::isclose)}};
+
 bool tolerant_isclose(const Frame& frame, Handle a, Handle b) {
-    Object isclose = rt::getattr(frame.global(names::math), names::isclose);
+    rt::Guard& guard = frame.guard();
+    if (!guard.may_run(package_isclose)) {
+        Object isclose = rt::getattr(frame.global(names::math), names::isclose);
+        Object rel_tol = frame.global(names::isclose_rtol);
+        Object abs_tol = frame.global(names::isclose_atol);
+        return rt::is_true(rt::call_with_keywords(isclose, {a, b},
+                                                  {{&names::rel_tol, rel_tol}, {&names::abs_tol, abs_tol}}));
+    }
+    // The tolerances are globals read at every comparison, as the object path reads them.
     Object rel_tol = frame.global(names::isclose_rtol);
     Object abs_tol = frame.global(names::isclose_atol);
-    // The builtin converts exact floats and small ints exactly and raises
-    // only for negative tolerances, which the call itself reports.
     double values[4];
-    if (math_isclose.matches(isclose) && exact_double(a.ptr(), values[0]) &&
-        exact_double(b.ptr(), values[1]) && exact_double(rel_tol.ptr(), values[2]) &&
-        exact_double(abs_tol.ptr(), values[3]) && !(values[2] < 0.0 || values[3] < 0.0)) {
+    if (math_operand(a.ptr(), values[0]) && math_operand(b.ptr(), values[1]) &&
+        exact_double(rel_tol.ptr(), values[2]) && exact_double(abs_tol.ptr(), values[3]) &&
+        !(values[2] < 0.0 || values[3] < 0.0)) {
         return numeric::isclose(values[0], values[1], values[2], values[3]);
     }
-    Object result =
-        rt::call_with_keywords(isclose, {a, b}, {{&names::rel_tol, rel_tol}, {&names::abs_tol, abs_tol}});
-    return rt::check(PyObject_IsTrue(result.ptr())) != 0;
+    Object isclose = rt::borrow(guard.original(names::math, names::isclose));
+    return rt::is_true(
+        rt::call_with_keywords(isclose, {a, b}, {{&names::rel_tol, rel_tol}, {&names::abs_tol, abs_tol}}));
 }
 
 bool isclose_absolute(const Frame& frame, Handle a, Handle b) {

@@ -18,7 +18,6 @@ const Name diag_name{"diag"}, outer_name{"outer"}, dot_name{"dot"}, sum_name{"su
 const Name atleast_1d_name{"atleast_1d"}, expand_dims_name{"expand_dims"};
 const Name copy_name{"copy"}, ndim_name{"ndim"};
 const Name coordinates_name{"coordinates"}, unit_vector_name{"unit_vector"};
-const Name sin_name{"sin"}, cos_name{"cos"};
 
 Object numpy_function(const Frame& f, const Name& name) { return rt::getattr(f.global(names::np), name); }
 
@@ -96,8 +95,8 @@ Object cross_product_matrix(const Frame& f, Handle u) {
 
 // Rodrigues' formula: R = c I + (1 - c) u u^T + s [u]x for the unit axis u.
 Object rotation_block(const Frame& f, Handle angle, Handle direction) {
-    Object s = rt::call(rt::getattr(f.global(names::math), sin_name), angle);
-    Object c = rt::call(rt::getattr(f.global(names::math), cos_name), angle);
+    Object s = rt::call(rt::getattr(f.global(names::math), names::sin), angle);
+    Object c = rt::call(rt::getattr(f.global(names::math), names::cos), angle);
     Object u = rt::call(f.global(unit_vector_name), leading_items(direction, 3));
     Object rotation = rt::call(numpy_function(f, diag_name), rt::list_of(c, c, c));
     Object outer = rt::call(numpy_function(f, outer_name), u, u);

@@ -7,7 +7,6 @@ namespace quarnel::geometry {
 namespace {
 
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
-const Name cartesian_to_spherical_name{"cartesian_to_spherical"};
 const Name scientific_format{".3e"};
 
 // The truth of `None == value`, None being the left operand. Exact ints and
@@ -137,7 +136,7 @@ Object point_get_local_coordinates(const Arguments<point_get_local_coordinates_s
     Object origin = rt::call(rt::getattr(f.global(names::np), names::array), origin_tuple);
     Object local = rt::steal(PyNumber_Subtract(here.ptr(), origin.ptr()));
     if (rt::check(PyObject_IsTrue(spherical.ptr()))) {
-        return rt::call(f.global(cartesian_to_spherical_name), local);
+        return rt::call(f.global(names::cartesian_to_spherical), local);
     }
     return local;
 }

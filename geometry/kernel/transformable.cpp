@@ -18,7 +18,6 @@ constexpr const char* point_like = "Union['Point', Tuple[float, float, float]]";
 constexpr const char* same_object = "'TransformableObject'";
 
 const Name uuid_field_name{"_uuid"};
-const Name translation_matrix_name{"translation_matrix"};
 const Name scaling_matrix_name{"scaling_matrix"};
 const Name rotation_matrix_name{"rotation_matrix"};
 const Name reflection_matrix_name{"reflection_matrix"};
@@ -41,7 +40,7 @@ Object multiply_on_left(Handle self, Handle matrix) {
 const rt::FastPath placement_fast_path{
     "identity placement",
     {"TransformableObject.__init__"},
-    {rt::relies_on::global(translation_matrix_name), rt::relies_on::class_as_defined(names::Vector),
+    {rt::relies_on::global(names::translation_matrix), rt::relies_on::class_as_defined(names::Vector),
      rt::relies_on::global(names::np), rt::relies_on::module_function(names::np, names::identity)}};
 
 constexpr rt::Signature transformable_init_signature{self_parameter(),
@@ -53,7 +52,7 @@ Object transformable_init(const Arguments<transformable_init_signature>& f) {
         identity = numpy::identity4();
     } else {
         Object origin = rt::tuple_of(0, 0, 0);
-        identity = rt::call(f.global(translation_matrix_name), origin);
+        identity = rt::call(f.global(names::translation_matrix), origin);
     }
     rt::setattr(self, names::transformation, identity);
     rt::setattr(self, names::identifier, identifier);
@@ -63,7 +62,7 @@ Object transformable_init(const Arguments<transformable_init_signature>& f) {
 constexpr rt::Signature transformable_translate_signature{self_parameter(),
                                                           positional("translation_vector", vector_like)};
 Object transformable_translate(const Arguments<transformable_translate_signature>& f) {
-    Object matrix = rt::call(f.global(translation_matrix_name), f["translation_vector"]);
+    Object matrix = rt::call(f.global(names::translation_matrix), f["translation_vector"]);
     return multiply_on_left(f.self(), matrix);
 }
 

@@ -4,6 +4,7 @@
 
 #include "arithmetic.hpp"
 #include "geometry/geometry.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry {
 
@@ -134,16 +135,29 @@ Object vector_squared_magnitude(const Arguments<self_signature>& f) {
     return sum.result();
 }
 
+// math.sqrt of a plain number, computed in place while `math` is the module
+// that the body imported and its sqrt the interpreter's builtin: it reads a
+// float (numpy's float64 is one) as its double and a compact int exactly,
+// and gives a non-negative finite one its correctly rounded square root, as
+// the C library's sqrt does; other values are its own to refuse.
+const rt::FastPath builtin_sqrt{
+    "math.sqrt of a plain number",
+    {"Vector.magnitude", "Vector.normalize", "Arc.radius", "ArcRevolve.surface_area"},
+    {rt::relies_on::global(names::math), rt::relies_on::module_function(names::math, names::sqrt)}};
+
 Object vector_magnitude(const Arguments<self_signature>& f) {
-    Object sqrt = rt::getattr(f.global(names::math), names::sqrt);
-    Object squared = rt::getattr(f.self(), squared_magnitude_name);
-    // The builtin takes a non-negative finite float or small int exactly and
-    // returns its correctly rounded square root, as the C library's does.
-    double value;
-    if (math_sqrt.matches(sqrt) && exact_double(squared.ptr(), value) && std::isfinite(value) &&
-        value >= 0.0) {
-        return rt::steal(PyFloat_FromDouble(std::sqrt(value)));
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(builtin_sqrt)) {
+        Object sqrt = rt::getattr(f.global(names::math), names::sqrt);
+        return rt::call(sqrt, rt::getattr(f.self(), squared_magnitude_name));
     }
+    // math.sqrt is looked up before the square is read, so what the object
+    // path would call is the builtin, whatever reading the square does.
+    Object sqrt = rt::borrow(guard.original(names::math, names::sqrt));
+    Object squared = rt::getattr(f.self(), squared_magnitude_name);
+    double value;
+    if (math_operand(squared.ptr(), value) && std::isfinite(value) && value >= 0.0)
+        return rt::steal(PyFloat_FromDouble(std::sqrt(value)));
     return rt::call(sqrt, squared);
 }
 

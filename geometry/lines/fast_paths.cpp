@@ -14,7 +14,6 @@ const Name fget_name{"fget"};
 const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
 const Name iter_name{"__iter__"}, eq_name{"__eq__"}, getitem_name{"__getitem__"};
 const Name squared_magnitude_name{"squared_magnitude"};
-const Name translation_matrix_name{"translation_matrix"};
 const Name check_overlap_sign_x{"_check_overlap_sign_x"}, check_overlap_sign_y{"_check_overlap_sign_y"};
 
 // What the object paths of the line functions and of Line's own methods
@@ -35,7 +34,7 @@ const rt::FastPath line_fast_path{
      rt::relies_on::global(names::calculate_intersection_extended_line_with_y),
      rt::relies_on::global(names::get_line_function_parameters),
      rt::relies_on::global(names::line_is_horizontal), rt::relies_on::global(names::line_is_vertical),
-     rt::relies_on::global(names::between_bounds), rt::relies_on::global(translation_matrix_name),
+     rt::relies_on::global(names::between_bounds), rt::relies_on::global(names::translation_matrix),
      rt::relies_on::global(names::find_overlap), rt::relies_on::global(names::np),
      rt::relies_on::module_function(names::np, names::identity),
      rt::relies_on::module_function(names::math, names::isclose),

@@ -20,12 +20,10 @@ namespace quarnel::geometry::polygon_fast {
 namespace names {
 using namespace geometry::names;
 inline const Name Polygon{"Polygon"}, Triangle{"Triangle"};
-inline const Name circumference_is_clockwise{"circumference_is_clockwise"}, current_next{"_current_next"};
-inline const Name tee{"tee"}, next{"next"}, zip{"zip"}, sum{"sum"};
+inline const Name circumference_is_clockwise{"circumference_is_clockwise"};
+inline const Name sum{"sum"};
 inline const Name calculate_intersection_bounded_lines{"calculate_intersection_bounded_lines"};
 inline const Name point_is_on_bounded_line{"point_is_on_bounded_line"};
-// Looked up by TransformableObject's constructor, which every new Line runs.
-inline const Name translation_matrix{"translation_matrix"};
 // The polygon's field holding its ring.
 inline const Name points{"points"};
 }  // namespace names

@@ -33,10 +33,6 @@ inline const Name find_lowest_or_highest_profile{"_find_lowest_or_highest_profil
 inline const Name strict{"strict"}, inclusive{"inclusive"};
 inline const Name calculate_intersection_bounded_lines{"calculate_intersection_bounded_lines"};
 inline const Name point_is_on_bounded_line{"point_is_on_bounded_line"};
-inline const Name current_next{"_current_next"};
-// What _current_next (rings.cpp) looks up at its call: itertools.tee, bound
-// as a module global, and the builtins next and zip.
-inline const Name tee{"tee"}, next{"next"}, zip{"zip"};
 }  // namespace names
 
 // `polyline.points` read as an attribute, so a subclass's own property counts.

@@ -4,15 +4,12 @@
 #include "geometry/solids/numeric/arc.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 
+#include "geometry/kernel/numpy_values.hpp"
+#include "geometry/kernel/plain_numbers.hpp"
 #include "geometry/solids/solids.hpp"
-
-namespace quarnel::geometry {
-extern const rt::FunctionDefinition cartesian_to_spherical_function;
-extern const rt::FunctionDefinition spherical_to_cartesian_function;
-}  // namespace quarnel::geometry
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry::solids {
 
@@ -23,8 +20,7 @@ const Name orig_centre{"_orig_centre_point"}, orig_start{"_orig_start_point"}, o
 const Name n_segments_field{"_n_segments"}, theta1_theta2{"theta1_theta2"}, angle_name{"angle"};
 const Name get_local_coordinates{"get_local_coordinates"}, local_origin{"local_origin"},
     spherical{"spherical"};
-const Name tile{"tile"}, spherical_to_cartesian{"spherical_to_cartesian"}, num_keyword{"num"};
-const Name cartesian_to_spherical_name{"cartesian_to_spherical"};
+const Name tile{"tile"}, num_keyword{"num"};
 const Name load_path{"load_path"}, colors{"colors"};
 
 constexpr const char* point_like = "Union[Point, Tuple[float, float, float]]";
@@ -139,60 +135,61 @@ Number positive_azimuth(const Frame& f, const Number& phi) {
 
 // --- discretize on doubles ---------------------------------------------------------
 //
-// The object path runs Point.get_local_coordinates, cartesian_to_spherical,
-// np.tile, spherical_to_cartesian and np.array on float64 values; the numeric code
-// does the same arithmetic with the same libm calls on doubles. It is taken
-// only when those are the module's own: the points are exact instances of
-// the module global Point with the module's own get_local_coordinates, the
-// conversion globals are the module's functions, np is numpy, every
-// coordinate is a float and nothing divides by zero (the object path would
-// warn and produce nan there).
+// The object path places the arc's stored points with its matrix (numpy's
+// dot), runs Point.get_local_coordinates, cartesian_to_spherical, np.tile,
+// spherical_to_cartesian and np.array on the float64 values and reads
+// math.pi; the numeric code does the same arithmetic with the same libm calls
+// on doubles. It is taken for an exact Arc whose placement runs no Python
+// code (an exact float64 matrix, exact Points of plain numbers, a bool flag)
+// while everything the object path reaches is the module's own, and only
+// where the placed coordinates are finite and nothing divides by zero (the
+// object path would warn and produce nan there).
+const rt::FastPath discretize_on_doubles_path{
+    "Arc.discretize on doubles",
+    {"Arc.discretize", "Arc._to_trimesh", "ArcRevolve._trimesh_linestring", "ArcRevolve._to_trimesh"},
+    {rt::relies_on::class_as_defined(sn::Arc), rt::relies_on::class_as_defined(names::Point),
+     rt::relies_on::global(names::np), rt::relies_on::module_function(names::np, names::array),
+     rt::relies_on::module_function(names::np, tile), rt::relies_on::global(names::cartesian_to_spherical),
+     rt::relies_on::global(names::spherical_to_cartesian), rt::relies_on::global(names::math),
+     rt::relies_on::module_function(names::math, names::pi),
+     rt::relies_on::module_function(names::math, names::sqrt),
+     rt::relies_on::module_function(names::math, names::acos),
+     rt::relies_on::module_function(names::math, names::atan2),
+     rt::relies_on::module_function(names::math, names::sin),
+     rt::relies_on::module_function(names::math, names::cos)}};
 
-// Whether `global` is the module's own function made from `definition`.
-bool is_own_function(const Frame& f, const Name& name, const rt::FunctionDefinition& definition) {
-    Object value = f.global(name);
-    return rt::is_native_function(value) &&
-           reinterpret_cast<rt::NativeFunction*>(value.ptr())->definition == &definition;
+const Name stored_x{"_x"}, stored_y{"_y"}, stored_z{"_z"};
+const Name* const point_fields[] = {&stored_x, &stored_y, &stored_z};
+const Name* const arc_fields[] = {&names::transformation, &orig_centre, &orig_start, &orig_end,
+                                  &sn::short_arc_field};
+
+// Whether placing `point` runs no Python code: an exact Point whose stored
+// coordinates are plain numbers (numpy takes them into its product exactly).
+bool plain_stored_point(const rt::Guard& guard, Handle point) {
+    if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != guard.original(names::Point)) return false;
+    PyObject* values[3];  // borrowed; owner is the instance dict
+    double value;
+    return guard.read_fields(point, point_fields, values) &&
+           plain_number(values[0], ranges::exact_or_float64, value) &&
+           plain_number(values[1], ranges::exact_or_float64, value) &&
+           plain_number(values[2], ranges::exact_or_float64, value);
 }
 
-// Whether `point_class` is the module's Point with its own get_local_coordinates.
-bool is_own_point_class(Handle point_class) {
-    if (!PyType_Check(point_class.ptr())) return false;
-    PyObject* method =
-        _PyType_Lookup(reinterpret_cast<PyTypeObject*>(point_class.ptr()), get_local_coordinates.get());
-    if (method == nullptr || !rt::is_native_function(method)) return false;
-    auto* function = reinterpret_cast<rt::NativeFunction*>(method);
-    return function->func_class == point_class.ptr() &&
-           std::strcmp(function->definition->name, "get_local_coordinates") == 0;
-}
-
-// The three float coordinates of an exact instance of `point_class`, as tuple(point) gives them.
-std::optional<numeric::Coordinates> float_coordinates(Handle point, Handle point_class) {
-    if (reinterpret_cast<PyObject*>(Py_TYPE(point.ptr())) != point_class.ptr()) return std::nullopt;
-    Object values = rt::steal(PySequence_Tuple(point.ptr()));
-    if (PyTuple_GET_SIZE(values.ptr()) != 3) return std::nullopt;
+// The coordinates of a placed point (an exact Point of float64 values, as
+// the placement makes it), when they are finite.
+std::optional<numeric::Coordinates> finite_coordinates(const rt::Guard& guard, Handle point) {
+    PyObject* values[3];  // borrowed; owner is the instance dict
     double c[3];
-    for (Py_ssize_t i = 0; i < 3; ++i) {
-        PyObject* value = PyTuple_GET_ITEM(values.ptr(), i);
-        if (!PyFloat_Check(value)) return std::nullopt;
-        c[i] = PyFloat_AS_DOUBLE(value);
-        if (!std::isfinite(c[i])) return std::nullopt;
+    if (!guard.read_fields(point, point_fields, values)) return std::nullopt;
+    for (int i = 0; i < 3; ++i) {
+        if (!plain_number(values[i], ranges::exact_or_float64, c[i]) || !std::isfinite(c[i]))
+            return std::nullopt;
     }
     return numeric::Coordinates{c[0], c[1], c[2]};
 }
 
-bool is_numpy(Handle module) {
-    if (!PyModule_CheckExact(module.ptr())) return false;
-    const char* name = PyModule_GetName(module.ptr());
-    if (name == nullptr) {
-        PyErr_Clear();
-        return false;
-    }
-    return std::strcmp(name, "numpy") == 0;
-}
-
-// The points of discretize(num) by the numeric code, or nullopt where the general
-// path must run. Reads the arc's points and flag as the object path does.
+// The points of discretize(num) by the numeric code, or nullopt where the
+// object path must run. Places the arc's points as its properties do.
 std::optional<Object> discretize_on_doubles(const Frame& f, Handle self, Handle num) {
     if (!PyLong_CheckExact(num.ptr())) return std::nullopt;
     long count = PyLong_AsLong(num.ptr());
@@ -201,33 +198,40 @@ std::optional<Object> discretize_on_doubles(const Frame& f, Handle self, Handle 
         return std::nullopt;
     }
     if (count < 2 || count > 1'000'000) return std::nullopt;
-    Object point_class = f.global(names::Point);
-    Object np = f.global(names::np);
-    if (!is_own_point_class(point_class) || !is_numpy(np) ||
-        !is_own_function(f, spherical_to_cartesian, spherical_to_cartesian_function) ||
-        !is_own_function(f, cartesian_to_spherical_name, cartesian_to_spherical_function)) {
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(discretize_on_doubles_path)) return std::nullopt;
+    if (reinterpret_cast<PyObject*>(Py_TYPE(self.ptr())) != guard.original(sn::Arc)) return std::nullopt;
+    PyObject* fields[5];  // borrowed; owner is the instance dict
+    constexpr Py_ssize_t matrix_shape[] = {4, 4};
+    double matrix[16];
+    if (!guard.read_fields(self, arc_fields, fields) ||
+        !numpy::read_doubles(fields[0], matrix_shape, matrix) || !plain_stored_point(guard, fields[1]) ||
+        !plain_stored_point(guard, fields[2]) || !plain_stored_point(guard, fields[3]) ||
+        (fields[4] != Py_True && fields[4] != Py_False)) {
         return std::nullopt;
     }
-    Object c = rt::getattr(self, sn::centre_point);
-    Object s = rt::getattr(self, sn::start_point);
-    Object e = rt::getattr(self, sn::end_point);
-    auto centre = float_coordinates(c, point_class), start = float_coordinates(s, point_class);
-    auto end = float_coordinates(e, point_class);
+    bool short_arc = fields[4] == Py_True;
+    Object c = placed(f, self, orig_centre), s = placed(f, self, orig_start), e = placed(f, self, orig_end);
+    auto centre = finite_coordinates(guard, c), start = finite_coordinates(guard, s);
+    auto end = finite_coordinates(guard, e);
     if (!centre || !start || !end) return std::nullopt;
     numeric::Spherical from =
         numeric::to_spherical({start->x - centre->x, start->y - centre->y, start->z - centre->z});
     numeric::Spherical to =
         numeric::to_spherical({end->x - centre->x, end->y - centre->y, end->z - centre->z});
     if (!(from.r > 0) || !(to.r > 0)) return std::nullopt;
-    bool short_arc = rt::is_true(rt::getattr(self, sn::short_arc_field));
+    numeric::Interrupt interrupt = interrupt_on_signals();
     std::vector<numeric::Coordinates> coordinates =
-        numeric::discretize_arc(*centre, *start, *end, short_arc, static_cast<std::size_t>(count));
+        numeric::discretize_arc(*centre, *start, *end, short_arc, static_cast<std::size_t>(count), interrupt);
+    if (interrupt.stopped()) rt::throw_current();
     // The object path's coordinates are numpy float64 scalars.
-    Object float64 = rt::getattr(np, names::float64);
+    Handle point_class = guard.original(names::Point);
     List points;
+    rt::SignalCheck signals;
     for (const numeric::Coordinates& p : coordinates) {
-        points.append(rt::call(point_class, rt::call(float64, rt::floating(p.x)),
-                               rt::call(float64, rt::floating(p.y)), rt::call(float64, rt::floating(p.z))));
+        signals.step();
+        Object x = numpy::float64_scalar(p.x), y = numpy::float64_scalar(p.y), z = numpy::float64_scalar(p.z);
+        points.append(rt::call(point_class, x, y, z));
     }
     return Object(points);
 }
@@ -273,7 +277,9 @@ Object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     Py_ssize_t count = PyNumber_AsSsize_t(rt::steal(PyNumber_Index(num.ptr())).ptr(), PyExc_OverflowError);
     if (count == -1 && PyErr_Occurred()) rt::throw_current();
     List angles;
+    rt::SignalCheck signals;
     for (Py_ssize_t i = 0; i < count; ++i) {
+        signals.step();
         Number azimuth =
             i == 0 ? start_phi
             : i == count - 1
@@ -291,7 +297,7 @@ Object arc_discretize(const Arguments<arc_discretize_signature>& f) {
     List points;
     Object centre_coordinates = rt::call(rt::getattr(np, names::array), rt::steal(PySequence_Tuple(c.ptr())));
     rt::for_each(coordinates, [&](Handle row) {
-        Object cartesian = rt::call(f.global(spherical_to_cartesian), row);
+        Object cartesian = rt::call(f.global(names::spherical_to_cartesian), row);
         Object global = rt::binary(PyNumber_Add, cartesian, centre_coordinates);
         points.append(rt::call(f.global(names::Point), rt::get_item(global, 0), rt::get_item(global, 1),
                                rt::get_item(global, 2)));

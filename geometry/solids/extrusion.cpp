@@ -179,7 +179,9 @@ Object arc_extrusion_construct_segments(const Arguments<arc_extrusion_construct_
     Py_ssize_t count = PyNumber_AsSsize_t(count_object.ptr(), PyExc_OverflowError);
     if (count == -1 && PyErr_Occurred()) rt::throw_current();
     List segments;
+    rt::SignalCheck signals;  // the segments are as many as the caller asks
     for (Py_ssize_t i = 0; i < count; ++i) {
+        signals.step();
         Object line =
             rt::call(f.global(sn::Line), rt::get_item(arc_points, i), rt::get_item(arc_points, i + 1));
         segments.append(

@@ -5,12 +5,10 @@
 // they hold (the caller's object), never from the body's own matrix.
 #include <optional>
 
+#include "geometry/kernel/numpy_values.hpp"
 #include "geometry/solids/numeric/arc.hpp"
 #include "geometry/solids/solids.hpp"
-
-namespace quarnel::geometry {
-extern const rt::FunctionDefinition current_next_function;
-}  // namespace quarnel::geometry
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry::solids {
 
@@ -349,31 +347,59 @@ Object arc_revolve_height(const Self& f) {
     return absolute(y_max - y_min).object();
 }
 
-// The orientation sum of the ring of `points` closed by its first point, on
-// doubles: taken when every coordinate is a float (numpy float64 included,
-// whose + - * are the double operations) and `_current_next` is the module's
-// own and the points are exact module Points; the sum then has the value and the truth of the Python-number
-// sum.
+// The orientation sum of the ring of the discretised points closed by its
+// first point, on doubles: taken while `_current_next` is the module's own
+// and Point the module's class, for an exact list of exact Points whose x
+// and y are exact floats or numpy float64 scalars (whose + - * are the
+// double operations; a float subclass keeps its own). The sum then has the
+// value and the truth of the Python-number sum. Reading the points runs no
+// code, so the list cannot change while it is walked.
+const rt::FastPath ring_sum_on_doubles_path{
+    "ArcRevolve profile orientation on doubles",
+    {"ArcRevolve._trimesh_linestring", "ArcRevolve._to_trimesh"},
+    {rt::relies_on::global(sn::current_next), rt::relies_on::global(names::tee),
+     rt::relies_on::builtin(names::next), rt::relies_on::builtin(names::zip),
+     rt::relies_on::class_as_defined(names::Point)}};
+
+const Name stored_x{"_x"}, stored_y{"_y"};
+const Name* const planar_fields[] = {&stored_x, &stored_y};
+
+// Whether `value` is a float that adds, subtracts and multiplies as a double.
+bool double_number(PyObject* value, double& out) {
+    if (PyFloat_CheckExact(value)) {
+        out = PyFloat_AS_DOUBLE(value);
+        return true;
+    }
+    if (!numpy::is_float64_scalar(value)) return false;
+    out = numpy::float64_value(value);
+    return true;
+}
+
 std::optional<double> ring_sum_on_doubles(const Frame& f, Handle points,
                                           std::vector<std::array<Object, 2>>& xy) {
-    Object pairs = f.global(sn::current_next);
-    if (!rt::is_native_function(pairs) ||
-        reinterpret_cast<rt::NativeFunction*>(pairs.ptr())->definition != &current_next_function) {
-        return std::nullopt;
-    }
+    if (!PyList_CheckExact(points.ptr())) return std::nullopt;
+    rt::Guard& guard = f.guard();
+    if (!guard.may_run(ring_sum_on_doubles_path)) return std::nullopt;
+    PyObject* point_class = guard.original(names::Point);
     std::vector<numeric::Coordinates> ring;
-    bool floats = true;
-    Object point_class = f.global(names::Point);
-    rt::for_each(points, [&](Handle p) {
-        // exact module Points: their coordinates read the same every time
-        floats = floats && reinterpret_cast<PyObject*>(Py_TYPE(p.ptr())) == point_class.ptr();
-        if (!floats) return;
-        Object x = rt::getattr(p, names::x), y = rt::getattr(p, names::y);
-        floats = floats && PyFloat_Check(x.ptr()) && PyFloat_Check(y.ptr());
-        if (floats) ring.push_back({PyFloat_AS_DOUBLE(x.ptr()), PyFloat_AS_DOUBLE(y.ptr()), 0.0});
-        xy.push_back({x, y});
-    });
-    if (!floats || ring.empty()) return std::nullopt;
+    Py_ssize_t count = PyList_GET_SIZE(points.ptr());
+    ring.reserve(static_cast<std::size_t>(count));
+    xy.reserve(static_cast<std::size_t>(count));
+    rt::SignalCheck signals;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        signals.step();
+        PyObject* p = PyList_GET_ITEM(points.ptr(), i);  // borrowed; no code runs while the list is read
+        PyObject* values[2];                             // borrowed; owner is the point's dict
+        double x, y;
+        if (reinterpret_cast<PyObject*>(Py_TYPE(p)) != point_class ||
+            !guard.read_fields(p, planar_fields, values) || !double_number(values[0], x) ||
+            !double_number(values[1], y)) {
+            return std::nullopt;
+        }
+        ring.push_back({x, y, 0.0});
+        xy.push_back({rt::borrow(values[0]), rt::borrow(values[1])});
+    }
+    if (ring.empty()) return std::nullopt;
     return numeric::ring_orientation_sum(ring);
 }
 
@@ -384,13 +410,11 @@ Object arc_revolve_trimesh_linestring(const Self& f) {
     Object arc = rt::getattr(f.self(), arc_field);
     Object points = rt::call_method(arc, sn::discretize, rt::integer(20));
     std::vector<std::array<Object, 2>> xy;
-    if (PyList_CheckExact(points.ptr())) {
-        if (std::optional<double> total = ring_sum_on_doubles(f, points, xy)) {
-            List profile;
-            for (const auto& [x, y] : xy) profile.append(tuple_of({x, y}));
-            if (*total > 0) rt::check(PyList_Reverse(profile.ptr()));
-            return profile;
-        }
+    if (std::optional<double> total = ring_sum_on_doubles(f, points, xy)) {
+        List profile;
+        for (const auto& [x, y] : xy) profile.append(tuple_of({x, y}));
+        if (*total > 0) rt::check(PyList_Reverse(profile.ptr()));
+        return profile;
     }
     Object ring = rt::steal(PySequence_List(points.ptr()));
     rt::check(PyList_Append(ring.ptr(), rt::get_item(points, 0).ptr()));

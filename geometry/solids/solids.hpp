@@ -95,7 +95,8 @@ namespace solid_names {
 inline const Name line{"_line"}, start_point{"start_point"}, end_point{"end_point"}, length{"length"};
 inline const Name Line{"Line"}, Arc{"Arc"}, ArcRevolve{"ArcRevolve"}, LineRevolve{"LineRevolve"};
 inline const Name Extrusion{"Extrusion"}, Polygon{"Polygon"}, Triangle{"Triangle"};
-inline const Name TriangleAssembly{"TriangleAssembly"}, current_next{"_current_next"};
+inline const Name TriangleAssembly{"TriangleAssembly"};
+using names::current_next;
 inline const Name CircularExtrusion{"CircularExtrusion"}, rotation_matrix{"rotation_matrix"};
 inline const Name children{"_children"}, material_field{"_material"}, uuid_field{"_uuid"};
 inline const Name rotation_angle{"rotation_angle"}, rotation_angle_field{"_rotation_angle"};
@@ -103,7 +104,8 @@ inline const Name radius{"radius"}, centre_point{"centre_point"}, translate{"tra
 inline const Name revolve{"revolve"}, discretize{"discretize"}, short_arc{"short_arc"};
 inline const Name short_arc_field{"_short_arc"}, n_segments{"n_segments"}, color{"color"};
 inline const Name align_vectors{"align_vectors"}, creation{"creation"}, density{"density"};
-inline const Name sin{"sin"}, cos{"cos"}, atan2{"atan2"}, acos{"acos"}, radians{"radians"};
+using names::acos, names::atan2, names::cos, names::sin;
+inline const Name radians{"radians"};
 inline const Name vector_to{"vector_to"}, magnitude{"magnitude"}, squared_magnitude{"squared_magnitude"};
 inline const Name logger{"logger"}, warning{"warning"}, profile_rotation{"profile_rotation"};
 inline const Name normalize{"normalize"}, cross{"cross"}, dot{"dot"}, direction{"direction"};

@@ -31,7 +31,12 @@ guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built wi
 MODULE = geometry
 ORIGINAL = dict(vars(geometry))
 REGISTRY = {name: (callables, reliances) for name, callables, reliances in guard_probe.fast_paths(MODULE)}
-PATH_OF = {callable_name: name for name, (callables, _) in REGISTRY.items() for callable_name in callables}
+# A callable can take several fast paths (a method whose object path calls
+# another that has one of its own).
+PATHS_OF = {}
+for _path, (_callables, _) in REGISTRY.items():
+    for _callable in _callables:
+        PATHS_OF.setdefault(_callable, []).append(_path)
 
 Line, Point, Polygon, Triangle = ORIGINAL["Line"], ORIGINAL["Point"], ORIGINAL["Polygon"], ORIGINAL["Triangle"]
 
@@ -92,6 +97,23 @@ def crossing():
 
 def rising():
     return polyline((0, 0.25), (1.5, 0.2), (4, 2))
+
+
+def vector(x, y, z):
+    return ORIGINAL["Vector"](x, y, z)
+
+
+def arc():
+    # turned and moved, so that the discretisation applies a full placement
+    return ORIGINAL["Arc"]((1, 2), (3.5, 2), (1, 4.5), False).rotate(0.3, (0, 0, 1)).translate((0.25, -1, 0))
+
+
+def arc_revolve():
+    return ORIGINAL["ArcRevolve"](ORIGINAL["Arc"]((3, 0), (4, 0), (3, 1)))
+
+
+def geo_point(latitude, longitude):
+    return ORIGINAL["GeoPoint"](latitude, longitude)
 
 
 def function(name):
@@ -162,6 +184,21 @@ CALLS = {
     "Polygon.cross_sectional_area": lambda: (member("s.cross_sectional_area"), [polygon()]),
     "Polygon.centroid": lambda: (member("s.centroid"), [polygon()]),
     "Polygon.moment_of_inertia": lambda: (member("s.moment_of_inertia"), [polygon()]),
+    "Point.__eq__": lambda: (member("s == rest[0]"), [Point(1.5, 2.5, 3.5), Point(1.5, 2.5, 3.50001)]),
+    "Vector.__eq__": lambda: (member("s == rest[0]"), [vector(1.5, 2.5, 3.5), vector(1.5, 2.5 + 1e-12, 3.5)]),
+    "Vector.magnitude": lambda: (member("s.magnitude"), [vector(3.0, 4.0, 12.0)]),
+    "Vector.normalize": lambda: (member("s.normalize()"), [vector(3.0, 4.0, 12.0)]),
+    "Arc.radius": lambda: (member("s.radius"), [arc()]),
+    "Arc.discretize": lambda: (member("s.discretize(9)"), [arc()]),
+    "Arc._to_trimesh": lambda: (member("s._to_trimesh()"), [arc()]),
+    "ArcRevolve.surface_area": lambda: (member("s.surface_area"), [arc_revolve()]),
+    "ArcRevolve._trimesh_linestring": lambda: (member("s._trimesh_linestring"), [arc_revolve()]),
+    "ArcRevolve._to_trimesh": lambda: (member("s._to_trimesh()"), [arc_revolve()]),
+    "GeoPoint.__eq__": lambda: (member("s == rest[0]"), [geo_point(52.0, 5.0), geo_point(52.0 + 1e-9, 5.0)]),
+    "GeoPoint.rd": lambda: (member("s.rd"), [geo_point(52.25, 5.5)]),
+    "GeoPoint.from_rd": lambda: (function("GeoPoint").from_rd, [(150000.5, 450000)]),
+    "RDWGSConverter.from_rd_to_wgs": lambda: (function("RDWGSConverter").from_rd_to_wgs, [(150000.5, 450000)]),
+    "RDWGSConverter.from_wgs_to_rd": lambda: (function("RDWGSConverter").from_wgs_to_rd, [[52.25, 5.5]]),
     "Line.__init__": lambda: (function("Line"), [Point(0.5, 1.0, 2.0), (1, 2.5)]),
     "TransformableObject.__init__": lambda: (function("Line"), [Point(0.0, 0.0), Point(1.0, 2.0)]),
     "Polyline.points": lambda: (member("s.points"), [zigzag()]),
@@ -207,7 +244,7 @@ CALLS = {
     ),
 }
 
-CALLABLES = sorted(PATH_OF)
+CALLABLES = sorted(PATHS_OF)
 
 
 def counts(name):
@@ -223,22 +260,28 @@ def set_object_paths_only(only):
     guard_probe.object_paths_only(MODULE, only)
 
 
-def taken_by(name):
-    """Whether a fresh call of `name` takes its fast path now."""
+def taken_paths(name):
+    """The fast paths of `name` that a fresh call of it takes now."""
     guard_probe.reset_counts(MODULE)
     function_, inputs = CALLS[name]()
     hostile.outcome(lambda: function_(*inputs))
-    return counts(PATH_OF[name])[0] > 0
+    return [path for path in PATHS_OF[name] if counts(path)[0] > 0]
+
+
+def taken_by(name, path=None):
+    """Whether a fresh call of `name` takes `path` (or any of its fast paths) now."""
+    taken = taken_paths(name)
+    return path in taken if path is not None else bool(taken)
 
 
 def test_every_callable_in_the_registry_has_a_call():
-    assert set(PATH_OF) <= set(CALLS), sorted(set(PATH_OF) - set(CALLS))
-    assert set(CALLS) <= set(PATH_OF), sorted(set(CALLS) - set(PATH_OF))
+    assert set(PATHS_OF) <= set(CALLS), sorted(set(PATHS_OF) - set(CALLS))
+    assert set(CALLS) <= set(PATHS_OF), sorted(set(CALLS) - set(PATHS_OF))
 
 
 @pytest.mark.parametrize("name", CALLABLES)
 def test_a_plain_call_takes_its_fast_path_and_gives_the_object_paths_outcome(name):
-    assert taken_by(name), f"{name} did not take {PATH_OF[name]}"
+    assert taken_by(name), f"{name} took none of {PATHS_OF[name]}"
     assert run(name) == run(name, object_paths_only=True)
 
 
@@ -278,12 +321,11 @@ RELIANCES = [
     "path, kind, name, attribute", RELIANCES, ids=[f"{p}-{k}-{n}-{a}" for p, k, n, a in RELIANCES]
 )
 def test_rebinding_a_reliance_switches_its_fast_path_off_and_undoing_it_on(path, kind, name, attribute):
-    callable_name = REGISTRY[path][0][0]
-    assert taken_by(callable_name)
+    callable_name = next(c for c in REGISTRY[path][0] if taken_by(c, path))
     with reliance_change(kind, name, attribute):
-        assert not taken_by(callable_name)
+        assert not taken_by(callable_name, path)
         assert counts(path)[1] > 0
-    assert taken_by(callable_name)
+    assert taken_by(callable_name, path)
 
 
 # ---- spies: what an object path really reaches
@@ -451,7 +493,7 @@ def undeclared(name, used):
     member that `name` itself is does not count: replacing it replaces the
     fast path with it)."""
     own = tuple(name.split(".")) if "." in name else None
-    allowed = declared(PATH_OF[name])
+    allowed = set().union(*(declared(path) for path in taken_paths(name)))
     return {
         entry
         for entry in used
@@ -481,4 +523,4 @@ def test_what_the_object_path_reaches_is_declared(name):
     # runs and must reach it. A skipped entry is an undeclared reliance.
     candidates = undeclared(name, used_by(name, object_paths_only=True))
     skipped = {entry for entry in candidates if entry not in used_by(name, False, only={entry})}
-    assert not skipped, f"{name} skips {sorted(skipped)} without {PATH_OF[name]} relying on them"
+    assert not skipped, f"{name} skips {sorted(skipped)} without {taken_paths(name)} relying on them"

@@ -74,12 +74,19 @@ std::vector<double> arc_azimuths(double start_phi, double end_phi, bool short_ar
 
 std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end,
                                         bool short_arc, std::size_t num) {
+    Interrupt never;
+    return discretize_arc(centre, start, end, short_arc, num, never);
+}
+
+std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end,
+                                        bool short_arc, std::size_t num, Interrupt& interrupt) {
     Spherical from = to_spherical({start.x - centre.x, start.y - centre.y, start.z - centre.z});
     Spherical to = to_spherical({end.x - centre.x, end.y - centre.y, end.z - centre.z});
     std::vector<double> angles = arc_azimuths(from.phi, to.phi, short_arc, num);
     std::vector<Coordinates> points;
     points.reserve(num);
     for (double azimuth : angles) {
+        if (interrupt.step()) return {};
         Coordinates local = to_cartesian({from.r, from.theta, azimuth});
         points.push_back({local.x + centre.x, local.y + centre.y, local.z + centre.z});
     }

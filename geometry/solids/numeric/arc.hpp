@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "geometry/kernel/numeric/interrupt.hpp"
+
 namespace quarnel::geometry::numeric {
 
 struct Coordinates {
@@ -36,6 +38,9 @@ std::vector<double> arc_azimuths(double start_phi, double end_phi, bool short_ar
 // the azimuth varies.
 std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end,
                                         bool short_arc, std::size_t num);
+// The same, a step of `interrupt` for each point: nothing when it stopped.
+std::vector<Coordinates> discretize_arc(Coordinates centre, Coordinates start, Coordinates end,
+                                        bool short_arc, std::size_t num, Interrupt& interrupt);
 
 // Twice the clockwise area of the ring of `points` closed back to its first
 // point: sum of (x2 - x1) * (y2 + y1) over consecutive pairs, in order.

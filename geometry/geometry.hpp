@@ -77,20 +77,4 @@ Object black_color(rt::DefinitionContext& context);
 // point and vector indexing: the component position 0, 1 or 2.
 int coordinate_index(Handle index);
 
-// Recognises the interpreter's own builtin function math.<name>: by its
-// module's definition and its name the first time, and from then on by the
-// address of its C function (kept for comparison only, never called).
-class MathBuiltin {
-  public:
-    explicit MathBuiltin(const char* name) : name_(name) {}
-    bool matches(Handle callable);
-
-  private:
-    const char* name_;
-    PyCFunction function_ = nullptr;
-};
-
-extern MathBuiltin math_isclose;
-extern MathBuiltin math_sqrt;
-
 }  // namespace quarnel::geometry

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 
 #include "arithmetic.hpp"
 #include "geometry/geometry.hpp"
@@ -7,25 +6,6 @@
 #include "runtime/guard.hpp"
 
 namespace quarnel::geometry {
-
-bool MathBuiltin::matches(Handle callable) {
-    PyObject* object = callable.ptr();
-    if (!PyCFunction_Check(object)) return false;
-    PyCFunction function = PyCFunction_GET_FUNCTION(object);
-    if (function_ != nullptr) return function == function_;
-    // First sight: a builtin of the math module's own definition, named so.
-    PyObject* module = PyCFunction_GET_SELF(object);  // borrowed
-    if (module == nullptr || !PyModule_Check(module)) return false;
-    PyModuleDef* definition = PyModule_GetDef(module);
-    bool found = definition != nullptr && definition->m_name != nullptr &&
-                 std::strcmp(definition->m_name, "math") == 0 &&
-                 std::strcmp(reinterpret_cast<PyCFunctionObject*>(object)->m_ml->ml_name, name_) == 0;
-    if (found) function_ = function;
-    return found;
-}
-
-MathBuiltin math_isclose{"isclose"};
-MathBuiltin math_sqrt{"sqrt"};
 
 bool math_operand(PyObject* object, double& value) {
     if (exact_double(object, value)) return true;

@@ -3,6 +3,7 @@
 #include "geometry/geometry.hpp"
 #include "geometry/kernel/arithmetic.hpp"
 #include "geometry/profiles/polygon_fast_paths.hpp"
+#include "runtime/guard.hpp"
 
 namespace quarnel::geometry {
 
@@ -11,11 +12,13 @@ namespace {
 namespace names = polygon_fast::names;
 
 // `if not math.isclose(value, 0):` with the default tolerances, which let
-// only an exact zero pass.
+// only an exact zero pass: decided on the double when the function looked
+// up is the interpreter's own math.isclose (the object the guard recorded).
 bool is_zero_by_isclose(const Frame& f, Handle value) {
     Object isclose = rt::getattr(f.global(names::math), names::isclose);
     double number;
-    if (math_isclose.matches(isclose) && exact_double(value.ptr(), number)) return number == 0.0;
+    if (isclose.ptr() == f.guard().original(names::math, names::isclose) && exact_double(value.ptr(), number))
+        return number == 0.0;
     Object zero = rt::steal(PyLong_FromLong(0));
     return rt::is_true(rt::call(isclose, value, zero));
 }

@@ -7,8 +7,6 @@ effect at the next call, and a long polyline comparison answers Ctrl-C.
 """
 
 import math
-import signal
-import traceback
 import warnings
 
 import numpy as np
@@ -18,6 +16,7 @@ import quarnel.geometry as geometry
 from quarnel.geometry import GeoPoint, GeoPolyline, RDWGSConverter
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 GEO_PATHS = ["math.isclose with ISCLOSE_ATOL", "RD and WGS84 series on doubles"]
 
@@ -52,11 +51,8 @@ def outcome(call):
 
 
 def on_object_paths(call):
-    guard_probe.object_paths_only(geometry, True)
-    try:
+    with guarded.object_paths_only(geometry):
         return outcome(call)
-    finally:
-        guard_probe.object_paths_only(geometry, False)
 
 
 def counts(name):
@@ -141,25 +137,8 @@ def test_a_conversion_replaced_on_the_class_is_called_by_geo_point(monkeypatch):
     assert GeoPoint.from_rd((155000, 463000)) == GeoPoint(52.1551744, 5.38720621)
 
 
-def interrupted_traceback(call):
-    """Runs `call` with a Ctrl-C arriving soon after it starts: the names of the frames it left through."""
-
-    def interrupt(signum, frame):
-        raise KeyboardInterrupt
-
-    previous = signal.signal(signal.SIGALRM, interrupt)
-    signal.setitimer(signal.ITIMER_REAL, 0.02)
-    try:
-        call()
-    except KeyboardInterrupt as error:
-        return [entry.name for entry in traceback.extract_tb(error.__traceback__)]
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
-    pytest.fail("the call ran to its end")
-
 
 def test_a_long_polyline_comparison_answers_ctrl_c():
     points = [GeoPoint(52.0, 5.0)] * 5_000_000
     first, second = GeoPolyline(*points), GeoPolyline(*points)
-    assert "GeoPolyline.__eq__" in interrupted_traceback(lambda: first == second)
+    assert "GeoPolyline.__eq__" in guarded.interrupted_traceback(lambda: first == second)

@@ -16,6 +16,7 @@ import quarnel.geometry as geometry
 from quarnel.geometry import Arc, ArcRevolve, Line, Point, Vector
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 KERNEL_PATHS = ["math.isclose with the package tolerances", "math.sqrt of a plain number"]
 
@@ -70,11 +71,8 @@ def outcome(call):
 
 
 def on_object_paths(call):
-    guard_probe.object_paths_only(geometry, True)
-    try:
+    with guarded.object_paths_only(geometry):
         return outcome(call)
-    finally:
-        guard_probe.object_paths_only(geometry, False)
 
 
 def taken(name):

@@ -12,6 +12,7 @@ import math
 import pytest
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 import plain_meshes
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Triangle, TriangleAssembly
@@ -28,11 +29,8 @@ def outcome(call):
 
 
 def on_object_paths(call):
-    guard_probe.object_paths_only(geometry, True)
-    try:
+    with guarded.object_paths_only(geometry):
         return outcome(call)
-    finally:
-        guard_probe.object_paths_only(geometry, False)
 
 
 def counts(name):

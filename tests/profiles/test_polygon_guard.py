@@ -16,6 +16,7 @@ import signal
 import pytest
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Polygon
@@ -39,11 +40,8 @@ def outcome(action):
 
 
 def on_object_paths(action):
-    guard_probe.object_paths_only(geometry, True)
-    try:
+    with guarded.object_paths_only(geometry):
         return outcome(action)
-    finally:
-        guard_probe.object_paths_only(geometry, False)
 
 
 def star(rng, n, scale=1.0):

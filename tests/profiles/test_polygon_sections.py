@@ -12,6 +12,7 @@ import random
 import pytest
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Polygon
@@ -43,11 +44,8 @@ def measures(polygon):
 
 
 def on_object_paths(action):
-    guard_probe.object_paths_only(geometry, True)
-    try:
+    with guarded.object_paths_only(geometry):
         return action()
-    finally:
-        guard_probe.object_paths_only(geometry, False)
 
 
 @pytest.mark.parametrize("z", [0, 0.0], ids=["int-zero-z", "float-zero-z"])

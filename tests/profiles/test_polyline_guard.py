@@ -11,6 +11,7 @@ import signal
 import pytest
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 import quarnel.geometry as geometry
 from quarnel.geometry import Point, Polyline
@@ -31,13 +32,8 @@ def registry():
     return {name: (callables, relies_on) for name, callables, relies_on in guard_probe.fast_paths(geometry)}
 
 
-@contextlib.contextmanager
 def object_paths_only():
-    guard_probe.object_paths_only(geometry, True)
-    try:
-        yield
-    finally:
-        guard_probe.object_paths_only(geometry, False)
+    return guarded.object_paths_only(geometry)
 
 
 def outcome(call):

@@ -7,14 +7,13 @@ the results. The direct _dispatch_call holds the defaults it takes for the whole
 lookup holds the MRO it walks, and _encode and _decode of long lists answer Ctrl-C.
 """
 
-import signal
-import traceback
 
 import pytest
 
 import quarnel.external._worker as worker_module
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 WIRELINK_PATHS = [
     "_dispatch_call entered in place",
@@ -236,23 +235,6 @@ def test_the_super_lookup_holds_the_mro_that_a_lookup_replaces(wirelink):
     assert connection._session is session and connection._roots == {}
 
 
-def interrupted_traceback(call):
-    """Runs `call` with a Ctrl-C arriving soon after it starts: the names of the frames it left through."""
-
-    def interrupt(signum, frame):
-        raise KeyboardInterrupt
-
-    previous = signal.signal(signal.SIGALRM, interrupt)
-    signal.setitimer(signal.ITIMER_REAL, 0.02)
-    try:
-        call()
-    except KeyboardInterrupt as error:
-        return [entry.name for entry in traceback.extract_tb(error.__traceback__)]
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
-    pytest.fail("the call ran to its end")
-
 
 @pytest.mark.parametrize("method, item", [("_encode", 1.5), ("_decode", 7)])
 @pytest.mark.parametrize("object_paths", [False, True])
@@ -261,7 +243,7 @@ def test_long_lists_answer_ctrl_c(wirelink, classes, method, item, object_paths)
     items = [item] * 5_000_000
     guard_probe.object_paths_only(wirelink, object_paths)
     try:
-        names = interrupted_traceback(lambda: getattr(connection, method)(items))
+        names = guarded.interrupted_traceback(lambda: getattr(connection, method)(items))
     finally:
         guard_probe.object_paths_only(wirelink, False)
     assert "_HandleConnection." + method in names

@@ -9,10 +9,8 @@ conversions and operators; a long discretisation answers Ctrl-C.
 
 import math
 import pathlib
-import signal
 import struct
 import sys
-import traceback
 
 import numpy as np
 import pytest
@@ -24,6 +22,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench"))
 import plain_solids  # noqa: E402
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 SOLID_PATHS = ["Arc.discretize on doubles", "ArcRevolve profile orientation on doubles"]
 
@@ -61,11 +60,8 @@ def outcome(call):
 
 
 def on_object_paths(call):
-    guard_probe.object_paths_only(geometry, True)
-    try:
+    with guarded.object_paths_only(geometry):
         return outcome(call)
-    finally:
-        guard_probe.object_paths_only(geometry, False)
 
 
 def counts(name):
@@ -245,29 +241,12 @@ def test_instances_that_placement_would_run_code_for_take_the_object_path(change
         assert native == ("value", picture(plain))
 
 
-def interrupted_traceback(call):
-    """Runs `call` with a Ctrl-C arriving soon after it starts: the names of the frames it left through."""
-
-    def interrupt(signum, frame):
-        raise KeyboardInterrupt
-
-    previous = signal.signal(signal.SIGALRM, interrupt)
-    signal.setitimer(signal.ITIMER_REAL, 0.02)
-    try:
-        call()
-    except KeyboardInterrupt as error:
-        return [entry.name for entry in traceback.extract_tb(error.__traceback__)]
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
-    pytest.fail("the call ran to its end")
-
 
 @pytest.mark.parametrize("object_paths", [False, True])
 def test_a_long_discretisation_answers_ctrl_c(object_paths):
     arc = placed_arc()
     guard_probe.object_paths_only(geometry, object_paths)
     try:
-        assert "Arc.discretize" in interrupted_traceback(lambda: arc.discretize(1_000_000))
+        assert "Arc.discretize" in guarded.interrupted_traceback(lambda: arc.discretize(1_000_000))
     finally:
         guard_probe.object_paths_only(geometry, False)

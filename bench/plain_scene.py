@@ -1,20 +1,11 @@
 """A plain-Python scene base class and Line construction with the behaviour of quarnel.geometry's, built on the
-plain Point and Vector, for the construction benchmarks: every step is the interpreter's own."""
+plain Point and the plain translation_matrix, for the construction benchmarks: every step is the interpreter's own."""
 
 import abc
 
-import numpy as np
+from plain_group import translation_matrix
 from plain_point import Point
-from plain_vector import Vector
 from quarnel.core import Color
-
-
-def translation_matrix(direction):
-    if isinstance(direction, Vector):
-        direction = direction.coordinates
-    matrix = np.identity(4)
-    matrix[:3, 3] = direction
-    return matrix
 
 
 class TransformableObject(abc.ABC):

@@ -112,13 +112,9 @@ def test_validation_and_ear_clipping_agree(coordinates):
     assert repr(polygon.moment_of_inertia) == repr(reference.moment_of_inertia)
 
 
-@pytest.mark.parametrize("coordinates", [c for c in random_rings() if c.id.startswith(("star", "crossing"))][:20])
-def test_changed_points_agree(coordinates):
-    # rings changed after construction skip validation: the ear search meets
-    # whatever it is given, crossings and duplicates included
-    rng = random.Random(len(coordinates))
-    ring = [Point(*c) for c in coordinates]
-    ring.insert(rng.randrange(len(ring)), ring[rng.randrange(len(ring))])
+def assert_clipped_alike(ring):
+    """The ear clipping of `ring`, set after construction (so that invalid
+    rings reach it too), gives the object path's triangles or error."""
     polygon = Polygon([Point(0, 0), Point(1, 0), Point(0, 1)])
     reference = ObjectPathPolygon([Point(0, 0), Point(1, 0), Point(0, 1)])
     polygon.points = list(ring)
@@ -130,6 +126,16 @@ def test_changed_points_agree(coordinates):
         assert fast == slow
     else:
         assert corner_positions(polygon, fast[1]) == corner_positions(reference, slow[1])
+
+
+@pytest.mark.parametrize("coordinates", [c for c in random_rings() if c.id.startswith(("star", "crossing"))][:20])
+def test_changed_points_agree(coordinates):
+    # rings changed after construction skip validation: the ear search meets
+    # whatever it is given, crossings and duplicates included
+    rng = random.Random(len(coordinates))
+    ring = [Point(*c) for c in coordinates]
+    ring.insert(rng.randrange(len(ring)), ring[rng.randrange(len(ring))])
+    assert_clipped_alike(ring)
 
 
 def larger_rings():
@@ -146,20 +152,9 @@ def larger_rings():
 @pytest.mark.parametrize("coordinates", larger_rings())
 def test_larger_rings_agree(coordinates):
     # enough corners for the ear search to keep its verdicts across many cuts
-    # and to find the corners near an ear through its grid; set after
-    # construction, so that invalid rings reach the ear search as well
+    # and to find the corners near an ear through its grid
     ring = [Point(*c) for c in coordinates]
-    polygon = Polygon([Point(0, 0), Point(1, 0), Point(0, 1)])
-    reference = ObjectPathPolygon([Point(0, 0), Point(1, 0), Point(0, 1)])
-    polygon.points = list(ring)
-    reference.points = list(ring)
-    fast = outcome(polygon._triangles)
-    slow = outcome(reference._triangles)
-    assert fast[0] == slow[0]
-    if fast[0] == "error":
-        assert fast == slow
-    else:
-        assert corner_positions(polygon, fast[1]) == corner_positions(reference, slow[1])
+    assert_clipped_alike(ring)
 
 
 def test_other_numbers_take_the_object_path():

@@ -22,6 +22,7 @@ ones). The glTF validator is replaced by a stand-in that accepts every file.
 
 import gc
 import re
+from array import array
 import sys
 import warnings
 
@@ -95,11 +96,14 @@ def _hunt(item, nextitem):
         for fixture in fixtures
         if fixture.scope != "function"
     ]
-    ref_deltas, block_deltas, numpy_used = [], [], False
+    # The counts after each run go into arrays made before the first: the
+    # hunt's own bookkeeping must not allocate between two counts (a new int
+    # kept in a list of deltas would be counted as the test's block).
+    runs = WARMUPS + RUNS
+    refs, blocks, numpy_objects = (array("q", [0]) * (runs + 1) for _ in range(3))
     _settle()
-    refs_after, blocks_after, numpy_after = _counts()
-    for run in range(WARMUPS + RUNS):
-        refs, blocks, numpy_objects = refs_after, blocks_after, numpy_after
+    refs[0], blocks[0], numpy_objects[0] = _counts()
+    for run in range(runs):
         # A run's warnings go to a list of its own (pytest's recorder keeps
         # every warning until the test ends), its captured output nowhere.
         kept = [(fixture, len(fixture._finalizers)) for fixture in wider]
@@ -112,19 +116,19 @@ def _hunt(item, nextitem):
             del fixture._finalizers[count:]
         failures = [report.longreprtext for report in reports if report.failed]
         skipped = any(report.skipped for report in reports)
-        del reports
+        del reports, kept
         _settle()
-        refs_after, blocks_after, numpy_after = _counts()
+        refs[run + 1], blocks[run + 1], numpy_objects[run + 1] = _counts()
         if failures:
             return f"passes once but fails when run again in the same process (run {run + 2}):\n" + "\n".join(
                 failures
             )
         if skipped:
             return None
-        if run >= WARMUPS:
-            ref_deltas.append(refs_after - refs)
-            block_deltas.append(blocks_after - blocks)
-            numpy_used = numpy_used or numpy_after != numpy_objects
+    measured = range(WARMUPS, runs)
+    ref_deltas = [refs[run + 1] - refs[run] for run in measured]
+    block_deltas = [blocks[run + 1] - blocks[run] for run in measured]
+    numpy_used = any(numpy_objects[run + 1] != numpy_objects[run] for run in measured)
     # Numpy also runs on objects made before the test (its module's constants
     # and parameters) without making new ones.
     numpy = sys.modules.get("numpy")

@@ -43,10 +43,7 @@ def picture(value):
 def outcome(call):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        try:
-            result = ("value", picture(call()))
-        except Exception as error:  # noqa: BLE001 - the error is the outcome compared
-            result = ("error", type(error), str(error))
+        result = guarded.outcome(call, picture)
     return result, [str(w.message) for w in caught]
 
 
@@ -60,11 +57,11 @@ def counts(name):
 
 
 def geo_fast_paths():
-    return [entry for entry in guard_probe.fast_paths(geometry) if entry[0] in GEO_PATHS]
+    return guarded.fast_paths(geometry, GEO_PATHS)
 
 
 def test_the_registry_names_what_the_object_paths_reach():
-    registry = {name: (callables, reliances) for name, callables, reliances in geo_fast_paths()}
+    registry = geo_fast_paths()
     assert set(registry) == set(GEO_PATHS)
     assert set(registry["math.isclose with ISCLOSE_ATOL"][1]) == {
         ("global", "math", None), ("module_function", "math", "isclose")}
@@ -79,7 +76,7 @@ class SubPoint(GeoPoint):
 
 @pytest.mark.parametrize(
     "path, callable_name",
-    [(name, callable_name) for name, callables, _ in geo_fast_paths() for callable_name in callables],
+    [(name, callable_name) for name, (callables, _) in geo_fast_paths().items() for callable_name in callables],
 )
 def test_every_callable_takes_its_fast_path_and_equals_its_object_path(path, callable_name):
     make, run = CALLS[callable_name]

@@ -64,15 +64,11 @@ def picture(value):
 
 
 def outcome(call):
-    try:
-        return ("value", picture(call()))
-    except Exception as error:  # noqa: BLE001 - the error is the outcome compared
-        return ("error", type(error), str(error))
+    return guarded.outcome(call, picture)
 
 
 def on_object_paths(call):
-    with guarded.object_paths_only(geometry):
-        return outcome(call)
+    return guarded.on_object_paths(geometry, call, picture)
 
 
 def taken(name):
@@ -80,11 +76,11 @@ def taken(name):
 
 
 def kernel_fast_paths():
-    return [entry for entry in guard_probe.fast_paths(geometry) if entry[0] in KERNEL_PATHS]
+    return guarded.fast_paths(geometry, KERNEL_PATHS)
 
 
 def test_the_registry_names_every_kernel_fast_path_with_its_reliances():
-    registry = {name: (callables, reliances) for name, callables, reliances in kernel_fast_paths()}
+    registry = kernel_fast_paths()
     assert set(registry) == set(KERNEL_PATHS)
     assert ("module_function", "math", "isclose") in registry["math.isclose with the package tolerances"][1]
     assert ("module_function", "math", "sqrt") in registry["math.sqrt of a plain number"][1]
@@ -95,7 +91,7 @@ def test_the_registry_names_every_kernel_fast_path_with_its_reliances():
 
 @pytest.mark.parametrize(
     "path, callable_name",
-    [(name, callable_name) for name, callables, _ in kernel_fast_paths() for callable_name in callables],
+    [(name, callable_name) for name, (callables, _) in kernel_fast_paths().items() for callable_name in callables],
 )
 def test_every_callable_takes_its_fast_path_and_equals_its_object_path(path, callable_name):
     make, run = CALLS[callable_name]

@@ -43,7 +43,7 @@ def fresh_counts():
 
 
 def test_fast_paths_declare_what_their_object_paths_reach():
-    paths = {name: (callables, relies_on) for name, callables, relies_on in guard_probe.fast_paths(geometry)}
+    paths = guarded.fast_paths(geometry)
     assert paths[AREA] == (("Triangle.area",), [("class", "Triangle", None), ("class", "Point", None),
                                                 ("class", "Vector", None), ("module_function", "math", "sqrt")])
     callables, relies_on = paths[MERGE]

@@ -32,16 +32,11 @@ def counts():
     return lambda name: guard_probe.counts(geometry)[name]
 
 
-def outcome(action):
-    try:
-        return ("value", action())
-    except Exception as error:  # noqa: BLE001 - the error is the outcome compared
-        return ("error", type(error), str(error))
+outcome = guarded.outcome
 
 
 def on_object_paths(action):
-    with guarded.object_paths_only(geometry):
-        return outcome(action)
+    return guarded.on_object_paths(geometry, action)
 
 
 def star(rng, n, scale=1.0):
@@ -59,7 +54,7 @@ def empty_every_list_holding(item):
 
 
 def test_every_fast_path_names_callables_of_the_module():
-    paths = {name: callables for name, callables, _ in guard_probe.fast_paths(geometry)}
+    paths = {name: callables for name, (callables, _) in guarded.fast_paths(geometry).items()}
     assert {ORIENTATION, VALIDATION, EAR_CLIPPING} <= set(paths)
     for name in (ORIENTATION, VALIDATION, EAR_CLIPPING):
         for qualname in paths[name]:

@@ -29,7 +29,7 @@ POLYLINE_PATHS = {
 
 
 def registry():
-    return {name: (callables, relies_on) for name, callables, relies_on in guard_probe.fast_paths(geometry)}
+    return guarded.fast_paths(geometry)
 
 
 def object_paths_only():

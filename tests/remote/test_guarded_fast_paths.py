@@ -113,11 +113,11 @@ def counts(wirelink, name):
 
 
 def wirelink_fast_paths(wirelink):
-    return [entry for entry in guard_probe.fast_paths(wirelink) if entry[0] in WIRELINK_PATHS]
+    return guarded.fast_paths(wirelink, WIRELINK_PATHS)
 
 
 def test_the_registry_names_every_fast_path_of_the_connection(wirelink):
-    registry = {name: (callables, reliances) for name, callables, reliances in wirelink_fast_paths(wirelink)}
+    registry = wirelink_fast_paths(wirelink)
     assert set(registry) == set(WIRELINK_PATHS)
     for name, (callables, reliances) in registry.items():
         expected = [("class", "_Wirelink", None)] if name in CLASS_RELIANT else []
@@ -143,7 +143,7 @@ def test_the_registry_names_every_fast_path_of_the_connection(wirelink):
     ] for name in names
 ])
 def test_every_callable_takes_its_fast_path_and_equals_its_object_path(wirelink, classes, path, callable_name):
-    registered = {name: callables for name, callables, _ in wirelink_fast_paths(wirelink)}
+    registered = {name: callables for name, (callables, _) in wirelink_fast_paths(wirelink).items()}
     assert callable_name in registered[path]
     before = counts(wirelink, path)[0]
     fast = outcome(classes, callable_name)
@@ -156,7 +156,7 @@ def test_every_callable_takes_its_fast_path_and_equals_its_object_path(wirelink,
 
 
 def test_the_table_covers_every_callable_of_the_registry(wirelink):
-    listed = {name for _, callables, _ in wirelink_fast_paths(wirelink) for name in callables}
+    listed = {name for callables, _ in wirelink_fast_paths(wirelink).values() for name in callables}
     assert listed == set(CALLS)
 
 

@@ -27,10 +27,11 @@ import hostile
 import quarnel.geometry as geometry
 
 guard_probe = pytest.importorskip("guard_probe", reason="guard_probe is built with the C++ test programs")
+import guarded
 
 MODULE = geometry
 ORIGINAL = dict(vars(geometry))
-REGISTRY = {name: (callables, reliances) for name, callables, reliances in guard_probe.fast_paths(MODULE)}
+REGISTRY = guarded.fast_paths(MODULE)
 # A callable can take several fast paths (a method whose object path calls
 # another that has one of its own).
 PATHS_OF = {}

@@ -53,15 +53,11 @@ def picture(value):
 
 
 def outcome(call):
-    try:
-        return ("value", picture(call()))
-    except Exception as error:  # noqa: BLE001 - the error is the outcome compared
-        return ("error", type(error), str(error))
+    return guarded.outcome(call, picture)
 
 
 def on_object_paths(call):
-    with guarded.object_paths_only(geometry):
-        return outcome(call)
+    return guarded.on_object_paths(geometry, call, picture)
 
 
 def counts(name):
@@ -69,11 +65,11 @@ def counts(name):
 
 
 def solid_fast_paths():
-    return [entry for entry in guard_probe.fast_paths(geometry) if entry[0] in SOLID_PATHS]
+    return guarded.fast_paths(geometry, SOLID_PATHS)
 
 
 def test_the_registry_names_what_the_object_paths_reach():
-    registry = {name: (callables, reliances) for name, callables, reliances in solid_fast_paths()}
+    registry = solid_fast_paths()
     assert set(registry) == set(SOLID_PATHS)
     discretize = set(registry["Arc.discretize on doubles"][1])
     assert {("class", "Arc", None), ("class", "Point", None), ("module_function", "np", "tile"),
@@ -88,7 +84,7 @@ def test_the_registry_names_what_the_object_paths_reach():
 
 @pytest.mark.parametrize(
     "path, callable_name",
-    [(name, callable_name) for name, callables, _ in solid_fast_paths() for callable_name in callables],
+    [(name, callable_name) for name, (callables, _) in solid_fast_paths().items() for callable_name in callables],
 )
 def test_every_callable_takes_its_fast_path_and_equals_its_object_path(path, callable_name):
     make, run = CALLS[callable_name]
